@@ -1,0 +1,29 @@
+# A module is a static library of every .cpp in its directory; new files are picked up at the
+# next configure (CONFIGURE_DEPENDS), so adding a source never means editing a CMakeLists.
+function(vx_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# One GoogleTest executable of every *_test.cpp in a directory.
+function(vx_test_dir name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  if(NOT srcs)
+    return()
+  endif()
+  file(GLOB helpers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_util.cpp")
+  add_executable(${name} ${srcs} ${helpers})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  target_compile_definitions(${name} PRIVATE
+    VX_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VX_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    VX_STAGE_DIR="${VX_STAGE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "VX_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+endfunction()
