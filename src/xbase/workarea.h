@@ -1,0 +1,120 @@
+// A work area: one open table with its structural compound index and a cursor over it.
+//
+// The cursor has a current record, a controlling order (a tag of the structural index, or
+// none: record-number order) and moves top, bottom, skip, go and the nearest seek. Every
+// record change made through the table reaches the index inside the same call (the work area
+// listens to its table), so after each completed operation the .cdx holds exactly the keys a
+// fresh build would hold.
+//
+// Cursor positions: recno() is 0 when the table is empty; eof() is true past the last record
+// (after a skip off the end or a seek that found nothing after the value), bof() before the
+// first. As in FoxPro, past the end recno() is recordCount() + 1.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/cdx.h"
+#include "xbase/table.h"
+
+namespace vx::xbase {
+
+// An index order as the program defines it.
+struct OrderDef {
+  std::string name;
+  std::string keyExpr;
+  std::string forExpr;       // empty: every record
+  bool candidate = false;
+  bool unique = false;
+  bool descending = false;
+};
+
+class WorkArea {
+ public:
+  // Opens the table and its structural index (same base name, ".cdx", any letter case).
+  // When the .cdx is missing and `ordersIfMissing` is not empty, those orders are built in that
+  // sequence. A .cdx that cannot be trusted (damaged, or not matching the table) is rebuilt
+  // from the tag definitions it holds, or from `ordersIfMissing` when even those cannot be
+  // read; `notice`, when given, then receives a sentence saying so. Throws XbaseError when the
+  // table itself cannot be opened.
+  static std::unique_ptr<WorkArea> open(const std::filesystem::path& dbf, std::string alias,
+                                        const std::vector<OrderDef>& ordersIfMissing = {},
+                                        std::string* notice = nullptr);
+  // Creates a new table (replacing one of that name) with the given orders (none: no .cdx).
+  static std::unique_ptr<WorkArea> create(const std::filesystem::path& dbf, std::string alias,
+                                          const std::vector<FieldSpec>& fields,
+                                          const std::vector<OrderDef>& orders = {});
+  ~WorkArea();
+
+  const std::string& alias() const { return alias_; }
+  Table& table() { return *table_; }
+  const Table& table() const { return *table_; }
+  uint32_t recordCount() const { return table_->recordCount(); }
+
+  // --- Orders (tags of the structural index, in their stored sequence). ---
+  std::vector<TagInfo> orders() const;
+  bool hasOrder(std::string_view name) const;
+  // Builds a new order, or rebuilds an existing one of that name in its place.
+  void buildOrder(const OrderDef& def);
+  // Rebuilds every order from the table.
+  void reindex();
+  // Compares every order with a fresh build; returns one line per difference (empty: all equal).
+  std::vector<std::string> check() const;
+  // The key that `order` gives record `recno` (padded to the key length).
+  std::string keyOf(std::string_view order, uint32_t recno) const;
+  CdxFile* index() { return cdx_.get(); }
+
+  // --- Cursor. ---
+  void setOrder(std::string_view name);   // "" for record-number order; XbaseError if unknown
+  const std::string& order() const { return order_; }   // "" when none, else the tag name as stored
+  uint32_t recno() const { return recno_; }
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  void goTop();
+  void goBottom();
+  void go(uint32_t recno);                // XbaseError when out of range
+  void skip(int n = 1);
+  // Nearest seek in the controlling order: lands on the first key that begins with `value`
+  // (compared over value's own length), else on the first key after it, else past the end.
+  // Returns true when a key begins with the value. XbaseError when no order is set.
+  bool seek(std::string_view value);
+
+  // Shorthands on the current record.
+  Record current() const { return table_->record(recno_); }
+  Value get(std::string_view field) const { return table_->get(recno_, field); }
+  void set(std::string_view field, const Value& v) { table_->set(recno_, field, v); }
+  uint32_t appendBlank();                 // appends and makes the new record current
+
+ private:
+  WorkArea() = default;
+  struct Index;
+  std::string alias_;
+  std::unique_ptr<Table> table_;
+  std::unique_ptr<CdxFile> cdx_;
+  std::unique_ptr<Index> index_;
+  std::string order_;
+  uint32_t recno_ = 0;
+  bool eof_ = true, bof_ = true;
+};
+
+// The program's open tables by alias (its work areas). Opening under an alias that is still in
+// use closes the earlier table first, so a failed opening never blocks a later one.
+class WorkAreas {
+ public:
+  WorkArea& add(std::unique_ptr<WorkArea> area);   // replaces any area of the same alias
+  WorkArea* find(std::string_view alias);
+  WorkArea& get(std::string_view alias);           // XbaseError when not open
+  bool isOpen(std::string_view alias) const;
+  void close(std::string_view alias);
+  void closeAll();
+  std::vector<std::string> aliases() const;        // in opening order
+
+ private:
+  std::vector<std::unique_ptr<WorkArea>> areas_;
+};
+
+}  // namespace vx::xbase
