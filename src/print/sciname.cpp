@@ -22,8 +22,11 @@ bool isCultivar(std::string_view qualifier, std::string_view epithet) {
 }
 
 std::string quotedCultivar(std::string_view epithet) {
-  if (!epithet.empty() && epithet.front() == '\'') return "'" + trim(replaceAll(epithet, "'", "")) + "'";
-  return "'" + trim(epithet) + "'";
+  const bool quoted = !epithet.empty() && epithet.front() == '\'';
+  std::string out(1, '\'');
+  out += quoted ? trim(replaceAll(epithet, "'", "")) : trim(epithet);
+  out += '\'';
+  return out;
 }
 
 std::string withoutCv(std::string_view qualifier) { return replaceAll(qualifier, "cv.", ""); }
