@@ -2,6 +2,7 @@
 // to and from UTF-8 for the screens and JSON output. Text inside the core stays 1252 bytes.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ bool isAlpha(char c);   // A-Z, a-z and the accented letters of 1252
 bool isDigit(char c);
 std::string upper(std::string_view s);
 std::string lower(std::string_view s);
+// In place, for callers that build keys in a buffer they reuse.
+void upperInPlace(char* p, size_t n);
+void lowerInPlace(char* p, size_t n);
 
 std::string toUtf8(std::string_view s);
 // nullopt when the text holds a character that 1252 cannot represent (or invalid UTF-8);

@@ -23,13 +23,35 @@ struct Node;
 
 class Expr {
  public:
-  // `alias` is the table's alias; a field may be written `alias.field` or `alias->field`.
+  // `alias` is the table's alias; a field may be written `alias.field` or `alias->field`, and
+  // RECNO()/DELETED() may name it (RECNO("labels")). Throws ExprError naming the problem and
+  // its 1-based position. Types are checked here, from the field types: "abc"+1, UPPER(5) or
+  // IIF(x, "a", 1) never reach a record.
   static Expr compile(std::string_view text, const std::vector<FieldDef>& fields,
                       std::string_view alias = {});
 
   Value eval(const FieldSource& record) const;
   const std::string& text() const { return text_; }
 
+  // The result type, known at compile time (Char, Num, Logical or Date).
+  Value::Kind type() const;
+  // The length of a character result when no record can change it (fields at their width,
+  // STR(x,12), LEFT(x,3), PADR(x,50), IIF with two results of one length...); -1 when it
+  // depends on the record (ALLTRIM, a memo) or the result is not character.
+  int width() const;
+  // For character expressions: the result replaces the contents of `out`, whose capacity is
+  // kept, so a caller computing a key per record allocates nothing. ExprError otherwise.
+  void evalText(const FieldSource& record, std::string& out) const;
+  // For logical expressions (filters, FOR clauses). ExprError otherwise.
+  bool test(const FieldSource& record) const;
+
+  // Evaluation may still throw ExprError for a value no program could use: CHR() outside
+  // 0-255, a text longer than FoxPro's 16,777,184 characters, a date outside years 1-9999.
+
+  // The compiled tree is immutable and shared: copies are cheap, and one Expr may be
+  // evaluated from several threads.
+  Expr(const Expr&);
+  Expr& operator=(const Expr&);
   Expr(Expr&&) noexcept;
   Expr& operator=(Expr&&) noexcept;
   ~Expr();
@@ -42,6 +64,13 @@ class Expr {
 
 // FoxPro's STR(n, width, decimals): rounded half away from zero, right-aligned, asterisks when
 // the number does not fit. VAL(text): the number at the start of the text, 0 when none.
+//
+// Details, as FoxPro does them: rounding works on the number's first 15 significant decimal
+// digits (all a double holds of a typed decimal), so STR(2.675,4,2) is "2.68"; when the decimals do not fit, fewer are
+// shown (STR(123.456,5,2) is "123.5", STR(0.25,3,2) is ".25"); asterisks only when the whole
+// number does not fit (STR(1234,3) is "***"); no "-0". Widths above 255 count as 255, a width
+// of 0 or less gives "". VAL reads leading blanks, a sign, digits and a decimal part, and
+// nothing else (no exponent): VAL("123a") is 123, VAL("s.n.") is 0.
 std::string foxStr(double n, int width = 10, int decimals = 0);
 double foxVal(std::string_view text);
 

@@ -34,6 +34,12 @@ class FieldSource {
  public:
   virtual ~FieldSource() = default;
   virtual Value field(int index) const = 0;
+  // Appends the text of a character or memo field to `out`. Index builds call this for every
+  // key, so a source holding the record's bytes should override it and skip the Value copy.
+  virtual void appendText(int index, std::string& out) const {
+    Value v = field(index);
+    if (v.isChar()) out += v.str();
+  }
   virtual uint32_t recno() const = 0;
   virtual bool deleted() const = 0;
 };
