@@ -1,0 +1,638 @@
+#include "xbase/cdx.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+
+#include "xbase/cdx_node.h"
+#include "xbase/cdx_page.h"
+#include "xbase/cdx_tree.h"
+
+namespace vx::xbase {
+
+using namespace cdx;
+
+// ---------------------------------------------------------------------------------------------
+// Key encodings
+
+std::string encodeNumericKey(double v) {
+  if (v == 0) v = 0.0;   // -0 sorts with +0
+  uint64_t bits = std::bit_cast<uint64_t>(v);
+  if (bits & 0x8000000000000000ull) {
+    bits = ~bits;
+  } else {
+    bits |= 0x8000000000000000ull;
+  }
+  std::string out(8, '\0');
+  for (int i = 0; i < 8; ++i) out[static_cast<size_t>(i)] = static_cast<char>(bits >> (8 * (7 - i)));
+  return out;
+}
+
+std::string encodeDateKey(Date d) { return encodeNumericKey(static_cast<double>(d.jdn)); }
+
+std::string encodeIntegerKey(int32_t v) {
+  uint32_t u = static_cast<uint32_t>(v) ^ 0x80000000u;
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<char>(u >> (8 * (3 - i)));
+  return out;
+}
+
+std::string encodeLogicalKey(bool v) { return v ? "T" : "F"; }
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kHeaderSize = 1024;
+constexpr uint8_t kOptUnique = 0x01, kOptCandidate = 0x04, kOptFor = 0x08, kOptCompact = 0x20,
+                  kOptCompound = 0x40, kOptBag = 0x80;
+
+uint8_t fillFor(char keyType) { return keyType == 'C' ? ' ' : 0; }
+
+std::string upperAscii(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::string trimName(std::string_view raw) {
+  size_t n = raw.size();
+  while (n > 0 && (raw[n - 1] == ' ' || raw[n - 1] == '\0')) --n;
+  return std::string(raw.substr(0, n));
+}
+
+bool containsAny(const std::string& hay, std::initializer_list<const char*> needles) {
+  for (const char* n : needles) {
+    if (hay.find(n) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The key type is not stored in the file. Character keys are padded with blanks, all others
+// with NULs, and the two paddings decode differently, so a reader has to guess: from the
+// collation, the key length (only 1, 4 and 8 can be other than character), the expression's
+// functions and, last, the look of the keys in the first leaf.
+char guessKeyType(const TagInfo& info, Pager& pager) {
+  if (!info.collation.empty()) return 'C';
+  const int kl = info.keyLength;
+  if (kl != 1 && kl != 4 && kl != 8) return 'C';
+  std::string expr;
+  for (char c : info.keyExpr) expr += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (containsAny(expr, {"\"", "'", "[", "upper(", "lower(", "str(", "dtos(", "dtoc(", "ttoc(",
+                         "padr(", "padl(", "padc(", "substr(", "left(", "right(", "trim(",
+                         "chr(", "transform(", "space(", "replicate(", "proper(", "strtran(",
+                         "stuff(", "sys("})) {
+    return 'C';
+  }
+  bool logicalExpr = containsAny(expr, {"deleted(", "empty(", "isnull(", "=", "<", ">", ".and.",
+                                        ".or.", ".not.", "!", ".t.", ".f."});
+  if (info.signature == 5) return kl == 1 ? 'L' : 'C';
+
+  // Decode the first leaf with two different paddings: the bytes that agree were stored.
+  Node na, nb;
+  try {
+    Page page;
+    uint8_t hdr[4];
+    pager.read(info.headerOffset, hdr, 4);
+    uint32_t cur = getU32(hdr);
+    for (int depth = 0; depth < 40; ++depth) {
+      if (!pager.isNodeOffset(cur)) return logicalExpr && kl == 1 ? 'L' : 'C';
+      pager.readPage(cur, page);
+      NodeProblem problem;
+      if (!decodeNode(page, cur, kl, 0x01, na, problem)) return logicalExpr && kl == 1 ? 'L' : 'C';
+      if (na.leaf()) break;
+      if (na.empty()) return 'C';
+      cur = na.childs[0];
+    }
+    if (!na.leaf()) return 'C';
+    NodeProblem problem;
+    decodeNode(page, cur, kl, 0x02, nb, problem);
+  } catch (const XbaseError&) {
+    return logicalExpr && kl == 1 ? 'L' : 'C';
+  }
+  if (na.empty()) return logicalExpr && kl == 1 ? 'L' : 'C';
+
+  bool control = false, fullyPadded = false, allTF = true, anyFirst = false, firstBinaryLike = true;
+  for (size_t i = 0; i < na.size(); ++i) {
+    auto ka = na.key(i), kb = nb.key(i);
+    bool any = false;
+    for (size_t j = 0; j < ka.size(); ++j) {
+      if (ka[j] != kb[j]) continue;
+      any = true;
+      if (static_cast<uint8_t>(ka[j]) < 0x20) control = true;
+    }
+    if (!any) fullyPadded = true;
+    if (ka[0] == kb[0]) {
+      anyFirst = true;
+      uint8_t f = static_cast<uint8_t>(ka[0]);
+      bool like = kl == 4 ? (f == 0x7F || f == 0x80)
+                          : (f == 0x80 || (f >= 0x3C && f <= 0x40) || (f >= 0xBF && f <= 0xC3));
+      if (!like) firstBinaryLike = false;
+    }
+    if (kl == 1 && !(ka[0] == kb[0] && (ka[0] == 'T' || ka[0] == 'F'))) allTF = false;
+  }
+  if (kl == 1) return allTF ? 'L' : 'C';
+  if (control) return kl == 4 ? 'I' : 'N';
+  if (fullyPadded) return 'C';
+  if (anyFirst && firstBinaryLike) return kl == 4 ? 'I' : 'N';
+  return 'C';
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+struct CdxFile::Impl {
+  std::filesystem::path path;
+  std::unique_ptr<Pager> pager;
+  TreeRef dir;
+  struct Tag {
+    TreeRef tree;
+    std::string dirKey;              // the directory's key bytes for this tag
+    std::optional<uint64_t> count;
+    bool statsStale = false;         // header bytes 16..35 hold another writer's statistics
+  };
+  std::vector<TagInfo> infos;
+  std::vector<Tag> tags;
+
+  const std::string& name() const { return pager->fileName(); }
+
+  [[noreturn]] void fail(const std::string& problem) const { throw XbaseError(name(), problem); }
+
+  Tag& tagAt(int i) {
+    if (i < 0 || static_cast<size_t>(i) >= tags.size()) {
+      throw std::out_of_range("cdx: no tag number " + std::to_string(i));
+    }
+    return tags[static_cast<size_t>(i)];
+  }
+  const TagInfo& infoAt(int i) {
+    tagAt(i);
+    return infos[static_cast<size_t>(i)];
+  }
+  Tag& readable(int i) {
+    Tag& t = tagAt(i);
+    const TagInfo& info = infos[static_cast<size_t>(i)];
+    if (!info.supported()) {
+      fail("tag " + info.name + ": a Visual FoxPro 9 binary index tag, whose keys cannot be read");
+    }
+    return t;
+  }
+  Tag& writable(int i) {
+    if (pager->readOnly()) fail("the index is open read-only");
+    return readable(i);
+  }
+  void requireWritable() {
+    if (pager->readOnly()) fail("the index is open read-only");
+  }
+
+  std::string norm(const Tag& t, std::string_view key) const {
+    std::string k(key.substr(0, static_cast<size_t>(t.tree.keylen)));
+    k.resize(static_cast<size_t>(t.tree.keylen), static_cast<char>(t.tree.fill));
+    return k;
+  }
+
+  // Runs a change; on failure the pages it meant to free stay unused (the tree on disk may
+  // still name them) and the decoded copies are dropped, so nothing stale is trusted later.
+  template <class F>
+  auto change(Tag* t, F&& f) {
+    try {
+      if (t && t->statsStale) {
+        uint8_t zero[20] = {};
+        pager->write(t->tree.headerOff + 16, zero, sizeof zero);
+        t->statsStale = false;
+      }
+      auto r = f();
+      pager->commit();
+      return r;
+    } catch (...) {
+      pager->discardPending();
+      pager->dropCache();
+      if (t) t->count.reset();
+      try {
+        pager->commit();
+      } catch (...) {
+      }
+      throw;
+    }
+  }
+
+  void readTags();
+  void writeTagHeader(uint32_t off, const TagDef& def, uint32_t root);
+};
+
+void CdxFile::Impl::readTags() {
+  const Page& h = pager->header();
+  uint16_t dirKeylen = getU16(h.data() + 12);
+  uint8_t options = h[14];
+  if ((options & (kOptCompact | kOptCompound)) != (kOptCompact | kOptCompound)) {
+    fail("not a compound index (options byte " + std::to_string(options) + ")");
+  }
+  if (dirKeylen != 10) fail("the tag directory has key length " + std::to_string(dirKeylen) + ", not 10");
+  dir = TreeRef{"tag directory", 0, getU32(h.data()), 10, ' '};
+  if (!pager->isNodeOffset(dir.root)) {
+    fail("the tag directory pointer " + std::to_string(dir.root) + " lies outside the file");
+  }
+  std::vector<std::pair<std::string, uint32_t>> entries;
+  Tree(*pager, dir).forEach([&](std::string_view key, uint32_t off) { entries.emplace_back(key, off); });
+
+  std::vector<uint32_t> offsets;
+  for (const auto& [key, off] : entries) {
+    std::string tname = trimName(key);
+    const std::string where = "tag " + tname;
+    if (off % kPageSize != 0 || off < kHeaderSize || uint64_t{off} + kHeaderSize > pager->size()) {
+      fail(where + ": its header offset " + std::to_string(off) + " lies outside the file");
+    }
+    if (std::find(offsets.begin(), offsets.end(), off) != offsets.end()) {
+      fail(where + ": its header offset " + std::to_string(off) + " is shared with another tag");
+    }
+    offsets.push_back(off);
+    uint8_t b[kHeaderSize];
+    pager->read(off, b, kHeaderSize);
+    TagInfo info;
+    info.name = tname;
+    info.headerOffset = off;
+    uint32_t root = getU32(b);
+    int keylen = getU16(b + 12);
+    uint8_t opt = b[14];
+    info.signature = b[15];
+    if (keylen < 1 || keylen > kMaxKeyLen) fail(where + ": key length " + std::to_string(keylen) + " is impossible");
+    if (!pager->isNodeOffset(root)) {
+      fail(where + ": its root pointer " + std::to_string(root) +
+           " lies outside the file or off a page boundary");
+    }
+    info.keyLength = keylen;
+    info.unique = opt & kOptUnique;
+    info.candidate = opt & kOptCandidate;
+    info.descending = getU16(b + 502) != 0;
+    std::string coll(reinterpret_cast<const char*>(b + 494), 8);
+    coll = coll.substr(0, coll.find('\0'));
+    coll = trimName(coll);
+    if (upperAscii(coll) == "MACHINE") coll.clear();
+    info.collation = coll;
+    auto expr = [&](uint16_t at, uint16_t len, const char* what) {
+      if (len == 0) return std::string();
+      if (size_t{at} + len > 512) fail(where + ": the " + std::string(what) + " expression lies outside the header");
+      std::string s(reinterpret_cast<const char*>(b + 512 + at), len);
+      return s.substr(0, s.find('\0'));
+    };
+    info.keyExpr = expr(getU16(b + 508), getU16(b + 510), "key");
+    info.forExpr = expr(getU16(b + 504), getU16(b + 506), "FOR");
+    info.keyType = guessKeyType(info, *pager);
+
+    Tag t;
+    t.tree = TreeRef{where, off, root, keylen, fillFor(info.keyType)};
+    t.dirKey = key;
+    t.statsStale = std::any_of(b + 16, b + 36, [](uint8_t c) { return c != 0; });
+    infos.push_back(std::move(info));
+    tags.push_back(std::move(t));
+  }
+  // Stored sequence = creation order = order of the tag headers in the file.
+  std::vector<size_t> order(infos.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t x, size_t y) { return infos[x].headerOffset < infos[y].headerOffset; });
+  std::vector<TagInfo> si;
+  std::vector<Tag> st;
+  for (size_t i : order) {
+    si.push_back(std::move(infos[i]));
+    st.push_back(std::move(tags[i]));
+  }
+  infos = std::move(si);
+  tags = std::move(st);
+}
+
+void CdxFile::Impl::writeTagHeader(uint32_t off, const TagDef& def, uint32_t root) {
+  uint8_t b[kHeaderSize] = {};
+  putU32(b, root);
+  putU16(b + 12, static_cast<uint16_t>(def.keyLength));
+  uint8_t opt = kOptCompact | kOptCompound;
+  if (def.unique) opt |= kOptUnique;
+  if (def.candidate) opt |= kOptCandidate;
+  if (!def.forExpr.empty()) opt |= kOptFor;
+  b[14] = opt;
+  b[15] = 1;
+  putU16(b + 502, def.descending ? 1 : 0);
+  uint16_t keyLen = static_cast<uint16_t>(def.keyExpr.size() + 1);
+  uint16_t forLen = static_cast<uint16_t>(def.forExpr.size() + 1);
+  putU16(b + 504, keyLen);
+  putU16(b + 506, forLen);
+  putU16(b + 508, 0);
+  putU16(b + 510, keyLen);
+  std::memcpy(b + 512, def.keyExpr.data(), def.keyExpr.size());
+  std::memcpy(b + 512 + keyLen, def.forExpr.data(), def.forExpr.size());
+  pager->write(off, b, kHeaderSize);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CdxFile::CdxFile() : impl_(std::make_unique<Impl>()) {}
+CdxFile::~CdxFile() = default;
+
+std::unique_ptr<CdxFile> CdxFile::open(const std::filesystem::path& file, bool readOnly) {
+  std::unique_ptr<CdxFile> f(new CdxFile());
+  Impl& m = *f->impl_;
+  m.path = file;
+  m.pager = std::make_unique<Pager>(file, readOnly ? PageFile::Mode::ReadOnly : PageFile::Mode::ReadWrite);
+  if (m.pager->size() < 2 * kHeaderSize) {
+    m.fail("the file is too short for a compound index (" + std::to_string(m.pager->size()) + " bytes)");
+  }
+  m.pager->loadHeader();
+  m.readTags();
+  return f;
+}
+
+std::unique_ptr<CdxFile> CdxFile::create(const std::filesystem::path& file) {
+  std::unique_ptr<CdxFile> f(new CdxFile());
+  Impl& m = *f->impl_;
+  m.path = file;
+  m.pager = std::make_unique<Pager>(file, PageFile::Mode::Create);
+  uint8_t h[kHeaderSize] = {};
+  putU32(h, kHeaderSize);   // the directory's root leaf follows the header
+  putU16(h + 12, 10);
+  h[14] = kOptBag | kOptCompound | kOptCompact;
+  h[15] = 1;
+  putU16(h + 504, 1);
+  putU16(h + 506, 1);
+  putU16(h + 508, 0);
+  putU16(h + 510, 1);
+  m.pager->write(0, h, kHeaderSize);
+  Page leaf;
+  encodeLeaf(leaf, 3, kNone, kNone, 10, ' ', 0, nullptr, nullptr);
+  m.pager->writePage(kHeaderSize, leaf);
+  m.pager->commit();
+  m.pager->loadHeader();
+  m.readTags();
+  return f;
+}
+
+const std::filesystem::path& CdxFile::path() const { return impl_->path; }
+const std::vector<TagInfo>& CdxFile::tags() const { return impl_->infos; }
+
+int CdxFile::tagIndex(std::string_view name) const {
+  std::string want = upperAscii(trimName(name));
+  for (size_t i = 0; i < impl_->infos.size(); ++i) {
+    if (upperAscii(impl_->infos[i].name) == want) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void CdxFile::setKeyType(int tag, char keyType) {
+  Impl& m = *impl_;
+  Impl::Tag& t = m.tagAt(tag);
+  m.infos[static_cast<size_t>(tag)].keyType = keyType;
+  t.tree.fill = fillFor(keyType);
+}
+
+void CdxFile::buildTag(const TagDef& defIn, std::vector<IndexEntry> entries) {
+  Impl& m = *impl_;
+  m.requireWritable();
+  TagDef def = defIn;
+  def.name = upperAscii(trimName(def.name));
+  bool nameOk = !def.name.empty() && def.name.size() <= 10 && !(def.name[0] >= '0' && def.name[0] <= '9');
+  for (char c : def.name) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) nameOk = false;
+  }
+  if (!nameOk) m.fail("\"" + defIn.name + "\" cannot name a tag (1 to 10 letters, digits or _)");
+  if (def.keyLength < 1 || def.keyLength > kMaxKeyLen) {
+    m.fail("tag " + def.name + ": key length " + std::to_string(def.keyLength) + " is outside 1.." +
+           std::to_string(kMaxKeyLen));
+  }
+  if (def.keyExpr.size() + def.forExpr.size() + 2 > 512) {
+    m.fail("tag " + def.name + ": the key and FOR expressions are longer than a tag header holds");
+  }
+  if (def.keyExpr.find('\0') != std::string::npos || def.forExpr.find('\0') != std::string::npos) {
+    m.fail("tag " + def.name + ": an expression holds a NUL byte");
+  }
+  const size_t kl = static_cast<size_t>(def.keyLength);
+  const uint8_t fill = fillFor(def.keyType);
+
+  // Sort by (key, recno) over a flat copy of the keys, padded to the key length.
+  const size_t n = entries.size();
+  std::string flat(n * kl, static_cast<char>(fill));
+  struct Item {
+    uint64_t prefix;
+    uint32_t rec;
+    uint32_t idx;
+  };
+  std::vector<Item> items(n);
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& k = entries[i].key;
+    std::memcpy(flat.data() + i * kl, k.data(), std::min(k.size(), kl));
+    uint64_t p = 0;
+    for (size_t j = 0; j < 8; ++j) p = (p << 8) | (j < kl ? static_cast<uint8_t>(flat[i * kl + j]) : 0);
+    items[i] = Item{p, entries[i].recno, static_cast<uint32_t>(i)};
+  }
+  std::vector<IndexEntry>().swap(entries);
+  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (kl > 8) {
+      int c = std::memcmp(flat.data() + size_t{a.idx} * kl + 8, flat.data() + size_t{b.idx} * kl + 8, kl - 8);
+      if (c != 0) return c < 0;
+    }
+    return a.rec < b.rec;
+  });
+  std::vector<const char*> keys;
+  std::vector<uint32_t> recs;
+  keys.reserve(n);
+  recs.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const char* k = flat.data() + size_t{items[i].idx} * kl;
+    if (!keys.empty() && std::memcmp(keys.back(), k, kl) == 0) {
+      if (def.unique || recs.back() == items[i].rec) continue;   // unique: the first record only
+    }
+    keys.push_back(k);
+    recs.push_back(items[i].rec);
+  }
+  std::vector<Item>().swap(items);
+
+  int existing = tagIndex(def.name);
+  Impl::Tag* oldTag = existing >= 0 ? &m.tags[static_cast<size_t>(existing)] : nullptr;
+  m.change(static_cast<Impl::Tag*>(nullptr), [&] {
+    TreeRef ref{"tag " + def.name, 0, 0, def.keyLength, fill};
+    if (oldTag) {
+      // Rebuilt in place: the header keeps its offset (and so its place in the sequence); the
+      // new tree is complete before the header points to it, and only then are the old pages freed.
+      std::vector<uint32_t> old;
+      try {
+        old = Tree(*m.pager, oldTag->tree).pages();
+      } catch (const XbaseError&) {
+        old.clear();   // a damaged tree's pages are left unused rather than guessed at
+      }
+      ref.headerOff = oldTag->tree.headerOff;
+      ref.root = Tree::build(*m.pager, ref, keys.size(), keys.data(), recs.data());
+      m.writeTagHeader(ref.headerOff, def, ref.root);
+      for (uint32_t p : old) m.pager->release(p);
+      TagInfo& info = m.infos[static_cast<size_t>(existing)];
+      TagInfo fresh;
+      static_cast<TagDef&>(fresh) = def;
+      fresh.name = info.name;
+      fresh.headerOffset = ref.headerOff;
+      info = fresh;
+      oldTag->tree = ref;
+      oldTag->count = keys.size();
+      oldTag->statsStale = false;
+    } else {
+      // A new tag's header goes past everything, so the sequence of header offsets stays the
+      // sequence of creation.
+      ref.headerOff = m.pager->allocAtEnd(2);
+      ref.root = Tree::build(*m.pager, ref, keys.size(), keys.data(), recs.data());
+      m.writeTagHeader(ref.headerOff, def, ref.root);
+      std::string dirKey = def.name;
+      dirKey.resize(10, ' ');
+      Tree(*m.pager, m.dir).insert(dirKey, ref.headerOff);
+      TagInfo info;
+      static_cast<TagDef&>(info) = def;
+      info.headerOffset = ref.headerOff;
+      m.infos.push_back(info);
+      Impl::Tag t;
+      t.tree = ref;
+      t.dirKey = dirKey;
+      t.count = keys.size();
+      m.tags.push_back(std::move(t));
+    }
+    return 0;
+  });
+}
+
+void CdxFile::dropTag(std::string_view name) {
+  Impl& m = *impl_;
+  m.requireWritable();
+  int i = tagIndex(name);
+  if (i < 0) m.fail("there is no tag " + std::string(name));
+  Impl::Tag& t = m.tags[static_cast<size_t>(i)];
+  m.change(static_cast<Impl::Tag*>(nullptr), [&] {
+    std::vector<uint32_t> old;
+    if (m.infos[static_cast<size_t>(i)].supported()) {
+      try {
+        old = Tree(*m.pager, t.tree).pages();
+      } catch (const XbaseError&) {
+        old.clear();
+      }
+    }
+    if (!Tree(*m.pager, m.dir).erase(t.dirKey, t.tree.headerOff)) {
+      m.fail("tag " + m.infos[static_cast<size_t>(i)].name + " is missing from the tag directory");
+    }
+    for (uint32_t p : old) m.pager->release(p);
+    m.pager->release(t.tree.headerOff);
+    m.pager->release(t.tree.headerOff + kPageSize);
+    m.infos.erase(m.infos.begin() + i);
+    m.tags.erase(m.tags.begin() + i);
+    return 0;
+  });
+}
+
+bool CdxFile::insert(int tag, std::string_view key, uint32_t recno) {
+  Impl& m = *impl_;
+  Impl::Tag& t = m.writable(tag);
+  const bool unique = m.infos[static_cast<size_t>(tag)].unique;
+  std::string k = m.norm(t, key);
+  return m.change(&t, [&] {
+    Tree tree(*m.pager, t.tree);
+    if (unique) {
+      auto c = tree.lowerBound(k, 0);
+      if (c && c->key() == k) {
+        if (c->rec() <= recno) return false;   // an earlier record holds the key
+        uint32_t later = c->rec();
+        tree.erase(k, later);
+        tree.insert(k, recno);
+        return true;
+      }
+    }
+    bool added = tree.insert(k, recno);
+    if (added && t.count) ++*t.count;
+    return added;
+  });
+}
+
+bool CdxFile::erase(int tag, std::string_view key, uint32_t recno) {
+  Impl& m = *impl_;
+  Impl::Tag& t = m.writable(tag);
+  std::string k = m.norm(t, key);
+  return m.change(&t, [&] {
+    bool gone = Tree(*m.pager, t.tree).erase(k, recno);
+    if (gone && t.count) --*t.count;
+    return gone;
+  });
+}
+
+bool CdxFile::containsKey(int tag, std::string_view key, uint32_t exceptRecno) const {
+  Impl& m = *impl_;
+  Impl::Tag& t = m.readable(tag);
+  std::string k = m.norm(t, key);
+  Tree tree(*m.pager, t.tree);
+  auto c = tree.lowerBound(k, 0);
+  while (c && c->key() == k) {
+    if (c->rec() != exceptRecno) return true;
+    if (!tree.step(*c)) break;
+  }
+  return false;
+}
+
+std::vector<IndexEntry> CdxFile::readAll(int tag) const {
+  Impl& m = *impl_;
+  Impl::Tag& t = m.readable(tag);
+  std::vector<IndexEntry> out;
+  if (t.count) out.reserve(static_cast<size_t>(*t.count));
+  Tree(*m.pager, t.tree).forEach([&](std::string_view k, uint32_t r) { out.push_back(IndexEntry{std::string(k), r}); });
+  t.count = out.size();
+  return out;
+}
+
+namespace {
+std::optional<IndexEntry> entryOf(const std::optional<Cursor>& c) {
+  if (!c) return std::nullopt;
+  return c->entry();
+}
+}  // namespace
+
+std::optional<IndexEntry> CdxFile::first(int tag) const {
+  Impl& m = *impl_;
+  return entryOf(Tree(*m.pager, m.readable(tag).tree).first());
+}
+
+std::optional<IndexEntry> CdxFile::last(int tag) const {
+  Impl& m = *impl_;
+  return entryOf(Tree(*m.pager, m.readable(tag).tree).last());
+}
+
+std::optional<IndexEntry> CdxFile::next(int tag, std::string_view key, uint32_t recno) const {
+  Impl& m = *impl_;
+  Impl::Tag& t = m.readable(tag);
+  return entryOf(Tree(*m.pager, t.tree).upperBound(m.norm(t, key), recno));
+}
+
+std::optional<IndexEntry> CdxFile::prev(int tag, std::string_view key, uint32_t recno) const {
+  Impl& m = *impl_;
+  Impl::Tag& t = m.readable(tag);
+  Tree tree(*m.pager, t.tree);
+  auto c = tree.lowerBound(m.norm(t, key), recno);
+  if (!c) return entryOf(tree.last());
+  if (!tree.stepBack(*c)) return std::nullopt;
+  return c->entry();
+}
+
+std::optional<IndexEntry> CdxFile::seek(int tag, std::string_view value) const {
+  Impl& m = *impl_;
+  Impl::Tag& t = m.readable(tag);
+  return entryOf(Tree(*m.pager, t.tree).prefixLowerBound(value));
+}
+
+uint32_t CdxFile::keyCount(int tag) const {
+  Impl& m = *impl_;
+  Impl::Tag& t = m.readable(tag);
+  if (!t.count) t.count = Tree(*m.pager, t.tree).countKeys();
+  return static_cast<uint32_t>(*t.count);
+}
+
+void CdxFile::validate(int tag) const {
+  Impl& m = *impl_;
+  m.tagAt(tag);
+  if (!m.infos[static_cast<size_t>(tag)].supported()) return;
+  Impl::Tag& t = m.tags[static_cast<size_t>(tag)];
+  t.count = Tree(*m.pager, t.tree).validate();
+}
+
+}  // namespace vx::xbase

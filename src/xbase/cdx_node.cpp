@@ -1,0 +1,302 @@
+#include "xbase/cdx_node.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace vx::xbase::cdx {
+
+int bitLength(uint64_t v) {
+  int n = 0;
+  while (v) {
+    ++n;
+    v >>= 1;
+  }
+  return n;
+}
+
+LeafWidths leafWidths(int keylen, uint32_t maxRecno) {
+  LeafWidths w;
+  w.DC = w.TC = bitLength(static_cast<uint64_t>(keylen));
+  int need = std::max(bitLength(maxRecno), 1);
+  w.R = 1;
+  while (8 * w.R - w.DC - w.TC < need) ++w.R;
+  w.RN = std::min(8 * w.R - w.DC - w.TC, 32);
+  return w;
+}
+
+namespace {
+
+size_t trailingFill(const char* key, int keylen, uint8_t fill) {
+  size_t t = 0;
+  while (t < static_cast<size_t>(keylen) &&
+         static_cast<uint8_t>(key[keylen - 1 - static_cast<int>(t)]) == fill) {
+    ++t;
+  }
+  return t;
+}
+
+size_t commonPrefix(const char* a, const char* b, int keylen) {
+  size_t i = 0;
+  while (i < static_cast<size_t>(keylen) && a[i] == b[i]) ++i;
+  return i;
+}
+
+uint32_t lowMask(int bits) { return bits >= 32 ? 0xFFFFFFFFu : ((1u << bits) - 1u); }
+
+}  // namespace
+
+bool decodeNode(const Page& page, uint32_t off, int keylen, uint8_t fill, Node& out,
+                NodeProblem& problem) {
+  const uint8_t* p = page.data();
+  out.off = off;
+  out.attr = getU16(p);
+  out.left = getU32(p + 4);
+  out.right = getU32(p + 8);
+  out.keylen = keylen;
+  out.fill = fill;
+  out.keys.clear();
+  out.recs.clear();
+  out.childs.clear();
+  out.storedFree = 0;
+  out.computedFree = 0;
+  size_t n = getU16(p + 2);
+  const size_t kl = static_cast<size_t>(keylen);
+
+  if (!out.leaf()) {
+    if (n > static_cast<size_t>(interiorCapacity(keylen))) {
+      problem.what = "interior node claims " + std::to_string(n) + " keys, more than the " +
+                     std::to_string(interiorCapacity(keylen)) + " it can hold";
+      return false;
+    }
+    out.keys.resize(n * kl);
+    out.recs.resize(n);
+    out.childs.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t* e = p + 12 + i * (kl + 8);
+      std::memcpy(out.keys.data() + i * kl, e, kl);
+      out.recs[i] = getBE32(e + kl);
+      out.childs[i] = getBE32(e + kl + 4);
+    }
+    return true;
+  }
+
+  out.storedFree = getU16(p + 12);
+  out.computedFree = static_cast<uint16_t>(kLeafArea);
+  if (n == 0) return true;
+  uint32_t recMask = getU32(p + 14);
+  uint32_t dupMask = p[18];
+  uint32_t trailMask = p[19];
+  int RN = p[20], DC = p[21], TC = p[22], R = p[23];
+  if (R < 1 || R > 8 || RN + DC + TC > 8 * R) {
+    problem.what = "leaf bit widths are impossible (R " + std::to_string(R) + ", RN " +
+                   std::to_string(RN) + ", DC " + std::to_string(DC) + ", TC " +
+                   std::to_string(TC) + ")";
+    return false;
+  }
+  if (n * static_cast<size_t>(R) > static_cast<size_t>(kLeafArea)) {
+    problem.what = "leaf claims " + std::to_string(n) + " keys, more than it can hold";
+    return false;
+  }
+  out.keys.resize(n * kl);
+  out.recs.resize(n);
+  const size_t entriesEnd = 24 + n * static_cast<size_t>(R);
+  size_t pos = kPageSize;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* e = p + 24 + i * static_cast<size_t>(R);
+    uint64_t E = 0;
+    for (int b = R - 1; b >= 0; --b) E = (E << 8) | e[b];
+    uint32_t rec = static_cast<uint32_t>(E) & recMask;
+    size_t dup = RN >= 64 ? 0 : static_cast<size_t>((E >> RN) & dupMask);
+    size_t trail = RN + DC >= 64 ? 0 : static_cast<size_t>((E >> (RN + DC)) & trailMask);
+    if (i == 0) dup = 0;
+    if (dup + trail > kl) {
+      problem.what = "entry " + std::to_string(i) + ": dup " + std::to_string(dup) + " and trail " +
+                     std::to_string(trail) + " do not fit the key length " + std::to_string(kl);
+      return false;
+    }
+    size_t fresh = kl - dup - trail;
+    if (pos < entriesEnd + fresh) {
+      problem.what = "entry " + std::to_string(i) + ": its key bytes run into the packed entries";
+      return false;
+    }
+    pos -= fresh;
+    char* k = out.keys.data() + i * kl;
+    if (dup) std::memcpy(k, k - kl, dup);
+    std::memcpy(k + dup, p + pos, fresh);
+    std::memset(k + dup + fresh, fill, trail);
+    out.recs[i] = rec;
+  }
+  out.computedFree = static_cast<uint16_t>(pos - entriesEnd);
+  return true;
+}
+
+LeafSizer::LeafSizer(int keylen, uint8_t fill, size_t n, const char* const* keyPtrs,
+                     const uint32_t* recs)
+    : keylen_(keylen), n_(n), recs_(recs), trail_(n), innerSum_(n + 1, 0) {
+  for (size_t i = 0; i < n; ++i) {
+    size_t t = trailingFill(keyPtrs[i], keylen, fill);
+    trail_[i] = static_cast<uint16_t>(t);
+    uint32_t inner = 0;
+    if (i > 0) {
+      size_t lcp = commonPrefix(keyPtrs[i - 1], keyPtrs[i], keylen);
+      size_t dup = std::min(lcp, static_cast<size_t>(keylen) - t);
+      inner = static_cast<uint32_t>(static_cast<size_t>(keylen) - dup - t);
+    }
+    innerSum_[i + 1] = innerSum_[i] + inner;
+  }
+}
+
+size_t LeafSizer::bytes(size_t a, size_t b) const {
+  uint32_t maxRec = 0;
+  for (size_t i = a; i < b; ++i) maxRec = std::max(maxRec, recs_[i]);
+  size_t R = static_cast<size_t>(leafWidths(keylen_, maxRec).R);
+  return R * (b - a) + (static_cast<size_t>(keylen_) - trail_[a]) + (innerSum_[b] - innerSum_[a + 1]);
+}
+
+size_t LeafSizer::greedyEnd(size_t a) const {
+  uint32_t maxRec = recs_[a];
+  size_t sum = static_cast<size_t>(keylen_) - trail_[a];
+  size_t b = a + 1;
+  while (b < n_) {
+    uint32_t m = std::max(maxRec, recs_[b]);
+    size_t s = sum + (innerSum_[b + 1] - innerSum_[b]);
+    size_t R = static_cast<size_t>(leafWidths(keylen_, m).R);
+    if (R * (b + 1 - a) + s > static_cast<size_t>(kLeafArea)) break;
+    maxRec = m;
+    sum = s;
+    ++b;
+  }
+  return b;
+}
+
+std::vector<size_t> LeafSizer::cuts(bool fillLeft) const {
+  std::vector<size_t> out;
+  if (n_ == 0) return out;
+  if (fitsOne()) {
+    out.push_back(n_);
+    return out;
+  }
+  if (!fillLeft) {
+    std::vector<uint32_t> pre(n_ + 1, 0), suf(n_ + 1, 0);
+    for (size_t i = 0; i < n_; ++i) pre[i + 1] = std::max(pre[i], recs_[i]);
+    for (size_t i = n_; i-- > 0;) suf[i] = std::max(suf[i + 1], recs_[i]);
+    size_t best = 0, bestScore = ~size_t{0};
+    const size_t kl = static_cast<size_t>(keylen_);
+    for (size_t i = 1; i < n_; ++i) {
+      size_t L = static_cast<size_t>(leafWidths(keylen_, pre[i]).R) * i + (kl - trail_[0]) +
+                 (innerSum_[i] - innerSum_[1]);
+      size_t Rt = static_cast<size_t>(leafWidths(keylen_, suf[i]).R) * (n_ - i) + (kl - trail_[i]) +
+                  (innerSum_[n_] - innerSum_[i + 1]);
+      if (L > static_cast<size_t>(kLeafArea) || Rt > static_cast<size_t>(kLeafArea)) continue;
+      size_t score = std::max(L, Rt);
+      if (score < bestScore) {
+        bestScore = score;
+        best = i;
+      }
+    }
+    if (best) {
+      out.push_back(best);
+      out.push_back(n_);
+      return out;
+    }
+  }
+  for (size_t a = 0; a < n_;) {
+    a = greedyEnd(a);
+    out.push_back(a);
+  }
+  return out;
+}
+
+void encodeLeaf(Page& page, uint16_t attr, uint32_t left, uint32_t right, int keylen, uint8_t fill,
+                size_t n, const char* const* keys, const uint32_t* recs) {
+  page.fill(0);
+  uint8_t* p = page.data();
+  uint32_t maxRec = 0;
+  for (size_t i = 0; i < n; ++i) maxRec = std::max(maxRec, recs[i]);
+  LeafWidths w = leafWidths(keylen, maxRec);
+  putU16(p, attr);
+  putU16(p + 2, static_cast<uint16_t>(n));
+  putU32(p + 4, left);
+  putU32(p + 8, right);
+  putU32(p + 14, lowMask(w.RN));
+  p[18] = static_cast<uint8_t>(lowMask(w.DC));
+  p[19] = static_cast<uint8_t>(lowMask(w.TC));
+  p[20] = static_cast<uint8_t>(w.RN);
+  p[21] = static_cast<uint8_t>(w.DC);
+  p[22] = static_cast<uint8_t>(w.TC);
+  p[23] = static_cast<uint8_t>(w.R);
+  const size_t kl = static_cast<size_t>(keylen);
+  const size_t entriesEnd = 24 + n * static_cast<size_t>(w.R);
+  if (entriesEnd > kPageSize) throw std::logic_error("cdx leaf overflow");
+  size_t pos = kPageSize;
+  for (size_t i = 0; i < n; ++i) {
+    size_t t = trailingFill(keys[i], keylen, fill);
+    size_t dup = 0;
+    if (i > 0) dup = std::min(commonPrefix(keys[i - 1], keys[i], keylen), kl - t);
+    size_t fresh = kl - dup - t;
+    if (pos < entriesEnd + fresh) throw std::logic_error("cdx leaf overflow");
+    pos -= fresh;
+    std::memcpy(p + pos, keys[i] + dup, fresh);
+    uint64_t E = static_cast<uint64_t>(recs[i]) | (static_cast<uint64_t>(dup) << w.RN) |
+                 (static_cast<uint64_t>(t) << (w.RN + w.DC));
+    uint8_t* e = p + 24 + i * static_cast<size_t>(w.R);
+    for (int b = 0; b < w.R; ++b) e[b] = static_cast<uint8_t>(E >> (8 * b));
+  }
+  putU16(p + 12, static_cast<uint16_t>(pos - entriesEnd));
+}
+
+namespace {
+std::vector<const char*> keyPointers(const Node& node) {
+  std::vector<const char*> v(node.size());
+  for (size_t i = 0; i < node.size(); ++i) v[i] = node.keys.data() + i * static_cast<size_t>(node.keylen);
+  return v;
+}
+}  // namespace
+
+void encodeLeaf(Page& page, const Node& node) {
+  auto ptrs = keyPointers(node);
+  encodeLeaf(page, node.attr, node.left, node.right, node.keylen, node.fill, node.size(), ptrs.data(),
+             node.recs.data());
+}
+
+void encodeInterior(Page& page, uint16_t attr, uint32_t left, uint32_t right, int keylen, size_t n,
+                    const char* const* keys, const uint32_t* recs, const uint32_t* childs) {
+  if (n > static_cast<size_t>(interiorCapacity(keylen))) throw std::logic_error("cdx interior overflow");
+  page.fill(0);
+  uint8_t* p = page.data();
+  putU16(p, attr);
+  putU16(p + 2, static_cast<uint16_t>(n));
+  putU32(p + 4, left);
+  putU32(p + 8, right);
+  const size_t kl = static_cast<size_t>(keylen);
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t* e = p + 12 + i * (kl + 8);
+    std::memcpy(e, keys[i], kl);
+    putBE32(e + kl, recs[i]);
+    putBE32(e + kl + 4, childs[i]);
+  }
+}
+
+void encodeInterior(Page& page, const Node& node) {
+  auto ptrs = keyPointers(node);
+  encodeInterior(page, node.attr, node.left, node.right, node.keylen, node.size(), ptrs.data(),
+                 node.recs.data(), node.childs.data());
+}
+
+void encodeNode(Page& page, const Node& node) {
+  if (node.leaf()) {
+    encodeLeaf(page, node);
+  } else {
+    encodeInterior(page, node);
+  }
+}
+
+size_t leafBytes(const Node& node) {
+  if (node.empty()) return 0;
+  auto ptrs = keyPointers(node);
+  LeafSizer s(node.keylen, node.fill, node.size(), ptrs.data(), node.recs.data());
+  return s.bytes(0, node.size());
+}
+
+}  // namespace vx::xbase::cdx

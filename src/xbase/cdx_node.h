@@ -1,0 +1,105 @@
+// One node of a compact index tree, decoded: the keys (each exactly keylen bytes, trailing
+// fill restored), their record numbers and, in an interior node, the child pointers.
+//
+// Leaf (exterior) nodes store their keys compressed: each entry packs the record number, the
+// count of leading bytes shared with the previous key (dup) and the count of trailing fill
+// bytes cut off (trail) into R bytes; the remaining key bytes are stored from the end of the
+// page backwards. The bit widths are chosen per node. Interior nodes hold, per child, the last
+// key of the child's subtree, its record number and the child's offset (both big-endian).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/cdx_page.h"
+
+namespace vx::xbase::cdx {
+
+inline constexpr int kLeafArea = 488;       // bytes for packed entries and key bytes
+inline constexpr int kInteriorArea = 500;   // bytes for interior entries
+
+struct Node {
+  uint32_t off = 0;
+  uint16_t attr = 0;       // bit 0 root, bit 1 leaf
+  uint32_t left = kNone;
+  uint32_t right = kNone;
+  int keylen = 0;
+  uint8_t fill = ' ';
+  std::string keys;                 // size() * keylen bytes
+  std::vector<uint32_t> recs;
+  std::vector<uint32_t> childs;     // interior nodes only
+  uint16_t storedFree = 0;          // leaf: the free-byte count the page claims
+  uint16_t computedFree = 0;        // leaf: the free bytes its entries actually leave
+
+  bool leaf() const { return (attr & 2) != 0; }
+  bool root() const { return (attr & 1) != 0; }
+  size_t size() const { return recs.size(); }
+  bool empty() const { return recs.empty(); }
+  std::string_view key(size_t i) const {
+    return std::string_view(keys).substr(i * static_cast<size_t>(keylen), static_cast<size_t>(keylen));
+  }
+  size_t memoryBytes() const { return sizeof(Node) + keys.capacity() + 8 * recs.capacity(); }
+};
+
+// Bit widths of one leaf node: bytes per entry and bits for record number, dup and trail.
+struct LeafWidths {
+  int R = 0, RN = 0, DC = 0, TC = 0;
+};
+
+int bitLength(uint64_t v);
+// As Visual FoxPro chooses them: dup and trail get bitLength(keylen) bits each, the record
+// number the rest of the smallest whole number of bytes that holds the node's highest recno.
+LeafWidths leafWidths(int keylen, uint32_t maxRecno);
+
+// Interior entries that fit one node.
+inline int interiorCapacity(int keylen) { return kInteriorArea / (keylen + 8); }
+
+// What went wrong in a page; the caller adds the file, the tree and the offset.
+struct NodeProblem {
+  std::string what;
+};
+
+// Decodes a page. Returns false and fills `problem` when the page cannot be a node of this
+// tree (counts, widths or compressed entries that do not fit). Never reads outside the page.
+bool decodeNode(const Page& page, uint32_t off, int keylen, uint8_t fill, Node& out,
+                NodeProblem& problem);
+
+// Bytes a leaf holding keys[a..b) would use (entries plus key bytes), for packing decisions.
+// The helper is built once per run of sorted keys.
+class LeafSizer {
+ public:
+  // keyAt(i) must give the i-th key (keylen bytes) of the run; recs its record numbers.
+  LeafSizer(int keylen, uint8_t fill, size_t n, const char* const* keyPtrs, const uint32_t* recs);
+  size_t bytes(size_t a, size_t b) const;   // [a, b), b > a
+  // Largest b such that [a, b) fits one leaf (at least a + 1).
+  size_t greedyEnd(size_t a) const;
+  // Splits [0, n) into pieces that each fit one leaf: two balanced halves when that works,
+  // else greedily filled pieces. `fillLeft` fills pieces from the left completely (for keys
+  // arriving in ascending order).
+  std::vector<size_t> cuts(bool fillLeft) const;   // piece boundaries, last == n
+  bool fitsOne() const { return n_ == 0 || bytes(0, n_) <= kLeafArea; }
+
+ private:
+  int keylen_;
+  size_t n_;
+  const uint32_t* recs_;
+  std::vector<uint16_t> trail_;    // trailing fill bytes of each key
+  std::vector<uint32_t> innerSum_; // prefix sums of the key bytes an entry needs after its predecessor
+};
+
+// Encodes a leaf from n sorted keys (pointers to keylen bytes each) and record numbers.
+// The keys must fit (LeafSizer); throws std::logic_error otherwise.
+void encodeLeaf(Page& page, uint16_t attr, uint32_t left, uint32_t right, int keylen, uint8_t fill,
+                size_t n, const char* const* keys, const uint32_t* recs);
+void encodeLeaf(Page& page, const Node& node);
+void encodeInterior(Page& page, uint16_t attr, uint32_t left, uint32_t right, int keylen, size_t n,
+                    const char* const* keys, const uint32_t* recs, const uint32_t* childs);
+void encodeInterior(Page& page, const Node& node);
+void encodeNode(Page& page, const Node& node);
+
+// Leaf bytes in use for a node's keys (0 for an empty node).
+size_t leafBytes(const Node& node);
+
+}  // namespace vx::xbase::cdx

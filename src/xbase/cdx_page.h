@@ -1,0 +1,75 @@
+// Page-level access to a .cdx file: little helpers for the byte layout, and the file itself.
+//
+// PageFile keeps no cache of its own. It does hold back a run of consecutive pages that a bulk
+// load writes in a row, so that a tag of a million keys goes out in large writes; flush() hands
+// everything to the operating system, and CdxFile calls it before every mutating call returns.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vx::xbase::cdx {
+
+inline constexpr uint32_t kPageSize = 512;
+inline constexpr uint32_t kNone = 0xFFFFFFFFu;   // "no node" in sibling links
+inline constexpr int kMaxKeyLen = 240;
+
+using Page = std::array<uint8_t, kPageSize>;
+
+inline uint16_t getU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t getU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint32_t getBE32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+inline void putU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void putU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline void putBE32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * (3 - i)));
+}
+
+class PageFile {
+ public:
+  enum class Mode { ReadOnly, ReadWrite, Create };   // Create makes a new file or empties one
+
+  // Throws XbaseError naming the file when it cannot be opened.
+  PageFile(const std::filesystem::path& path, Mode mode);
+  ~PageFile();
+  PageFile(const PageFile&) = delete;
+  PageFile& operator=(const PageFile&) = delete;
+
+  const std::string& name() const { return name_; }   // file name, for messages
+  bool readOnly() const { return readOnly_; }
+  uint64_t size() const { return size_; }              // including bytes not yet flushed
+
+  // Exactly n bytes at off, or XbaseError (reading past the end is an error).
+  void read(uint64_t off, uint8_t* buf, size_t n);
+  void write(uint64_t off, const uint8_t* buf, size_t n);
+  void flush();
+
+ private:
+  void flushPending();
+  void seekTo(uint64_t off);
+  [[noreturn]] void fail(const std::string& problem) const;
+
+  std::FILE* f_ = nullptr;
+  std::string name_;
+  bool readOnly_ = false;
+  uint64_t size_ = 0;
+  uint64_t pendingOff_ = 0;
+  std::vector<uint8_t> pending_;
+};
+
+}  // namespace vx::xbase::cdx

@@ -1,0 +1,822 @@
+#include "xbase/cdx_tree.h"
+
+#include <cstring>
+
+#include "xbase/error.h"
+
+namespace vx::xbase::cdx {
+
+namespace {
+
+// Deeper than any real tree: even two 240-byte keys per interior node give 2^40 keys.
+constexpr size_t kMaxDepth = 40;
+
+std::string hexOff(uint32_t off) {
+  if (off == kNone) return "none";
+  return std::to_string(off);
+}
+
+}  // namespace
+
+int compareEntry(std::string_view a, uint32_t ra, std::string_view b, uint32_t rb) {
+  size_t n = std::min(a.size(), b.size());
+  int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+  if (c != 0) return c < 0 ? -1 : 1;
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  if (ra != rb) return ra < rb ? -1 : 1;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pager
+
+Pager::Pager(const std::filesystem::path& path, PageFile::Mode mode) : file_(path, mode) {}
+
+void Pager::damage(const TreeRef& t, uint32_t off, const std::string& what) const {
+  throw XbaseError(fileName(), t.name + ": node at offset " + hexOff(off) + ": " + what);
+}
+
+void Pager::cacheDrop(uint32_t off) {
+  auto it = cache_.find(off);
+  if (it == cache_.end()) return;
+  cacheBytes_ -= it->second.node->memoryBytes();
+  lru_.erase(it->second.lru);
+  cache_.erase(it);
+}
+
+void Pager::cachePut(std::shared_ptr<const Node> n) {
+  cacheDrop(n->off);
+  lru_.push_front(n->off);
+  cacheBytes_ += n->memoryBytes();
+  uint32_t off = n->off;
+  cache_.emplace(off, Slot{std::move(n), lru_.begin()});
+  while (cacheBytes_ > cacheLimit_ && lru_.size() > 1) cacheDrop(lru_.back());
+}
+
+void Pager::dropCache() {
+  cache_.clear();
+  lru_.clear();
+  cacheBytes_ = 0;
+}
+
+std::shared_ptr<const Node> Pager::node(const TreeRef& t, uint32_t off, bool keep) {
+  auto it = cache_.find(off);
+  if (it != cache_.end()) {
+    const auto& n = it->second.node;
+    if (n->keylen == t.keylen && n->fill == t.fill) {
+      lru_.splice(lru_.begin(), lru_, it->second.lru);
+      return n;
+    }
+  }
+  if (!isNodeOffset(off)) {
+    damage(t, off, "the pointer lies outside the file or off a page boundary (file size " +
+                       std::to_string(size()) + ")");
+  }
+  Page page;
+  readPage(off, page);
+  auto n = std::make_shared<Node>();
+  NodeProblem problem;
+  if (!decodeNode(page, off, t.keylen, t.fill, *n, problem)) damage(t, off, problem.what);
+  if (keep) cachePut(n);
+  return n;
+}
+
+void Pager::writePage(uint32_t off, const Page& page) {
+  cacheDrop(off);
+  file_.write(off, page.data(), kPageSize);
+}
+
+void Pager::write(uint64_t off, const uint8_t* buf, size_t n) {
+  for (uint64_t p = off / kPageSize * kPageSize; p < off + n; p += kPageSize) {
+    cacheDrop(static_cast<uint32_t>(p));
+  }
+  file_.write(off, buf, n);
+}
+
+void Pager::writeNode(const Node& node) {
+  Page page;
+  encodeNode(page, node);
+  writePage(node.off, page);
+  auto copy = std::make_shared<Node>();
+  NodeProblem problem;
+  if (decodeNode(page, node.off, node.keylen, node.fill, *copy, problem)) cachePut(std::move(copy));
+}
+
+void Pager::loadHeader() {
+  readPage(0, header_);
+  // The free list: a chain through the first four bytes of each free page, ending in 0.
+  // A chain that leaves the file or loops is not trusted; it is dropped (those pages are then
+  // merely unused) rather than risking handing out a page that is in use.
+  uint32_t head = freeHead();
+  freeCount_ = 0;
+  if (head == 0 || head == kNone) return;
+  std::vector<bool> seen(pageCount() + 1, false);
+  uint32_t p = head;
+  bool ok = true;
+  while (p != 0 && p != kNone) {
+    if (!isNodeOffset(p) || seen[p / kPageSize]) {
+      ok = false;
+      break;
+    }
+    seen[p / kPageSize] = true;
+    ++freeCount_;
+    uint8_t b[4];
+    read(p, b, 4);
+    p = getU32(b);
+  }
+  if (!ok) {
+    putU32(header_.data() + 4, 0);
+    headerDirty_ = true;
+    freeListDropped_ = true;
+    freeCount_ = 0;
+  }
+}
+
+uint32_t Pager::alloc() {
+  uint32_t head = freeHead();
+  if (head != 0 && head != kNone && isNodeOffset(head) && freeCount_ > 0) {
+    uint8_t b[4];
+    read(head, b, 4);
+    uint32_t next = getU32(b);
+    if (next != 0 && next != kNone && !isNodeOffset(next)) next = 0;
+    --freeCount_;
+    putU32(header_.data() + 4, freeCount_ == 0 || next == kNone ? 0 : next);
+    // On disk at once: a process killed later in this call must not leave the page both in
+    // a tree and on the free list.
+    file_.write(0, header_.data(), kPageSize);
+    cacheDrop(head);
+    return head;
+  }
+  return allocAtEnd(1);
+}
+
+uint32_t Pager::allocAtEnd(uint32_t pages) {
+  uint64_t end = (size() + kPageSize - 1) / kPageSize * kPageSize;
+  if (end + uint64_t{pages} * kPageSize > 0xFFFFFE00ull) {
+    throw XbaseError(fileName(), "the index file would grow beyond 4 GB");
+  }
+  reservedEnd_ = end + uint64_t{pages} * kPageSize;
+  return static_cast<uint32_t>(end);
+}
+
+void Pager::release(uint32_t off) {
+  // Freed when the call commits: until then the page may still be named by nodes on disk.
+  cacheDrop(off);
+  pendingFree_.push_back(off);
+}
+
+void Pager::discardPending() { pendingFree_.clear(); }
+
+void Pager::setRoot(TreeRef& t, uint32_t root) {
+  t.root = root;
+  if (t.headerOff == 0) {
+    putU32(header_.data(), root);
+    headerDirty_ = true;
+  } else {
+    uint8_t b[4];
+    putU32(b, root);
+    write(t.headerOff, b, 4);
+  }
+}
+
+void Pager::commit() {
+  if (readOnly()) return;
+  for (uint32_t off : pendingFree_) {
+    Page page{};
+    uint32_t head = freeHead();
+    putU32(page.data(), head == kNone ? 0 : head);
+    writePage(off, page);
+    putU32(header_.data() + 4, off);
+    headerDirty_ = true;
+    ++freeCount_;
+  }
+  pendingFree_.clear();
+  if (headerDirty_) {
+    file_.write(0, header_.data(), kPageSize);
+    headerDirty_ = false;
+  }
+  file_.flush();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+std::shared_ptr<const Node> Tree::child(const Node& parent, size_t i, size_t depth) {
+  if (depth > kMaxDepth) {
+    pager_.damage(ref_, parent.off, "the tree is deeper than " + std::to_string(kMaxDepth) +
+                                        " levels (its child pointers loop)");
+  }
+  return pager_.node(ref_, parent.childs[i]);
+}
+
+template <class Pred>
+std::optional<Cursor> Tree::findFirst(Pred pred) {
+  auto n = pager_.node(ref_, ref_.root);
+  size_t depth = 0;
+  auto firstTrue = [&](const Node& node) {
+    size_t lo = 0, hi = node.size();
+    while (lo < hi) {
+      size_t mid = lo + (hi - lo) / 2;
+      if (pred(node.key(mid), node.recs[mid])) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    return lo;
+  };
+  while (!n->leaf()) {
+    size_t i = firstTrue(*n);
+    if (i == n->size()) return std::nullopt;
+    n = child(*n, i, ++depth);
+  }
+  Cursor c{n, firstTrue(*n)};
+  if (c.idx == n->size() && !skipToNonEmpty(c, true)) return std::nullopt;
+  return c;
+}
+
+bool Tree::skipToNonEmpty(Cursor& c, bool forward) {
+  uint32_t steps = 0;
+  const uint32_t limit = pager_.pageCount();
+  while (forward ? c.idx >= c.leaf->size() : true) {
+    uint32_t next = forward ? c.leaf->right : c.leaf->left;
+    if (next == kNone) return false;
+    if (++steps > limit) pager_.damage(ref_, c.leaf->off, "the sibling links form a cycle");
+    auto n = pager_.node(ref_, next);
+    if (!n->leaf()) pager_.damage(ref_, c.leaf->off, "a sibling link leads to an interior node");
+    c.leaf = n;
+    if (forward) {
+      c.idx = 0;
+    } else if (!n->empty()) {
+      c.idx = n->size() - 1;
+      return true;
+    }
+  }
+  return true;
+}
+
+std::optional<Cursor> Tree::lowerBound(std::string_view key, uint32_t rec) {
+  return findFirst([&](std::string_view k, uint32_t r) { return compareEntry(k, r, key, rec) >= 0; });
+}
+
+std::optional<Cursor> Tree::upperBound(std::string_view key, uint32_t rec) {
+  return findFirst([&](std::string_view k, uint32_t r) { return compareEntry(k, r, key, rec) > 0; });
+}
+
+std::optional<Cursor> Tree::prefixLowerBound(std::string_view value) {
+  size_t m = std::min(value.size(), static_cast<size_t>(ref_.keylen));
+  if (m == 0) return first();
+  return findFirst([&](std::string_view k, uint32_t) { return std::memcmp(k.data(), value.data(), m) >= 0; });
+}
+
+std::optional<Cursor> Tree::first() {
+  return findFirst([](std::string_view, uint32_t) { return true; });
+}
+
+std::optional<Cursor> Tree::last() {
+  auto n = pager_.node(ref_, ref_.root);
+  size_t depth = 0;
+  while (!n->leaf()) {
+    if (n->empty()) return std::nullopt;
+    n = child(*n, n->size() - 1, ++depth);
+  }
+  Cursor c{n, 0};
+  if (!n->empty()) {
+    c.idx = n->size() - 1;
+    return c;
+  }
+  if (!skipToNonEmpty(c, false)) return std::nullopt;
+  return c;
+}
+
+bool Tree::step(Cursor& c) {
+  ++c.idx;
+  if (c.idx < c.leaf->size()) return true;
+  return skipToNonEmpty(c, true);
+}
+
+bool Tree::stepBack(Cursor& c) {
+  if (c.idx > 0 && c.idx <= c.leaf->size()) {
+    --c.idx;
+    return true;
+  }
+  return skipToNonEmpty(c, false);
+}
+
+void Tree::forEach(const std::function<void(std::string_view, uint32_t)>& fn) {
+  auto n = pager_.node(ref_, ref_.root);
+  size_t depth = 0;
+  while (!n->leaf()) {
+    if (n->empty()) pager_.damage(ref_, n->off, "interior node without keys");
+    n = child(*n, 0, ++depth);
+  }
+  const uint32_t limit = pager_.pageCount();
+  uint32_t steps = 0;
+  std::string lastKey;
+  uint32_t lastRec = 0;
+  bool have = false;
+  while (true) {
+    for (size_t i = 0; i < n->size(); ++i) {
+      if (have && compareEntry(n->key(i), n->recs[i], lastKey, lastRec) <= 0) {
+        pager_.damage(ref_, n->off, "keys out of order at entry " + std::to_string(i));
+      }
+      lastKey.assign(n->key(i));
+      lastRec = n->recs[i];
+      have = true;
+      fn(n->key(i), n->recs[i]);
+    }
+    if (n->right == kNone) break;
+    if (++steps > limit) pager_.damage(ref_, n->off, "the sibling links form a cycle");
+    uint32_t next = n->right;
+    n = pager_.node(ref_, next, false);
+    if (!n->leaf()) pager_.damage(ref_, next, "a leaf's right link leads to an interior node");
+  }
+}
+
+uint64_t Tree::countKeys() {
+  auto n = pager_.node(ref_, ref_.root);
+  size_t depth = 0;
+  while (!n->leaf()) {
+    if (n->empty()) pager_.damage(ref_, n->off, "interior node without keys");
+    n = child(*n, 0, ++depth);
+  }
+  uint64_t count = n->size();
+  uint32_t next = n->right;
+  const uint32_t limit = pager_.pageCount();
+  uint32_t steps = 0;
+  uint8_t head[12];
+  while (next != kNone) {
+    if (++steps > limit) pager_.damage(ref_, next, "the sibling links form a cycle");
+    if (!pager_.isNodeOffset(next)) pager_.damage(ref_, next, "a sibling link points outside the file");
+    pager_.read(next, head, sizeof head);
+    if ((getU16(head) & 2) == 0) pager_.damage(ref_, next, "a leaf's right link leads to an interior node");
+    count += getU16(head + 2);
+    next = getU32(head + 8);
+  }
+  return count;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Checking
+
+uint64_t Tree::walk(std::vector<uint32_t>* pages) {
+  struct Pend {
+    uint32_t off;
+    bool hasBound;
+    std::string bound;
+    uint32_t boundRec;
+  };
+  std::vector<Pend> level{{ref_.root, false, {}, 0}};
+  std::vector<bool> seen(static_cast<size_t>(pager_.pageCount()) + 1, false);
+  uint64_t keys = 0;
+  for (size_t depth = 0; !level.empty(); ++depth) {
+    if (depth > kMaxDepth) {
+      pager_.damage(ref_, ref_.root, "the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
+    }
+    std::vector<Pend> next;
+    std::string lastKey;
+    uint32_t lastRec = 0;
+    bool haveLast = false;
+    uint32_t prevOff = kNone, prevRight = kNone;
+    int levelLeaf = -1;
+    for (size_t i = 0; i < level.size(); ++i) {
+      const Pend& p = level[i];
+      if (!pager_.isNodeOffset(p.off)) {
+        pager_.damage(ref_, p.off, "the pointer lies outside the file or off a page boundary");
+      }
+      size_t pi = p.off / kPageSize;
+      if (seen[pi]) pager_.damage(ref_, p.off, "the node is reached twice (the tree loops or shares pages)");
+      seen[pi] = true;
+      auto n = pager_.node(ref_, p.off, false);
+      const Node& nd = *n;
+      if (pages) pages->push_back(p.off);
+      if (levelLeaf < 0) {
+        levelLeaf = nd.leaf();
+      } else if (levelLeaf != static_cast<int>(nd.leaf())) {
+        pager_.damage(ref_, p.off, "leaves and interior nodes are mixed on one level");
+      }
+      if (depth > 0 && nd.empty()) pager_.damage(ref_, p.off, "a node below the root holds no keys");
+      if (nd.leaf() && nd.storedFree != nd.computedFree) {
+        pager_.damage(ref_, p.off, "the free-space count " + std::to_string(nd.storedFree) +
+                                       " does not match the keys (" + std::to_string(nd.computedFree) + ")");
+      }
+      bool leftOk = nd.left == prevOff || (!nd.leaf() && nd.left == kNone);
+      if (!leftOk) {
+        pager_.damage(ref_, p.off, "the left link is " + hexOff(nd.left) + ", the node before it is " +
+                                       hexOff(prevOff));
+      }
+      if (i > 0 && prevRight != p.off && (nd.leaf() || prevRight != kNone)) {
+        pager_.damage(ref_, prevOff, "the right link is " + hexOff(prevRight) + ", the next node is " +
+                                         hexOff(p.off));
+      }
+      for (size_t k = 0; k < nd.size(); ++k) {
+        if (haveLast && compareEntry(nd.key(k), nd.recs[k], lastKey, lastRec) <= 0) {
+          pager_.damage(ref_, p.off, "keys out of order at entry " + std::to_string(k));
+        }
+        lastKey.assign(nd.key(k));
+        lastRec = nd.recs[k];
+        haveLast = true;
+      }
+      if (p.hasBound && !nd.empty() &&
+          compareEntry(nd.key(nd.size() - 1), nd.recs.back(), p.bound, p.boundRec) > 0) {
+        pager_.damage(ref_, p.off, "the node holds keys beyond its entry in the parent");
+      }
+      if (i > 0 && level[i - 1].hasBound && !nd.empty() &&
+          compareEntry(nd.key(0), nd.recs[0], level[i - 1].bound, level[i - 1].boundRec) <= 0) {
+        pager_.damage(ref_, p.off, "the node holds keys at or below the parent's previous entry");
+      }
+      if (nd.leaf()) {
+        keys += nd.size();
+      } else {
+        for (size_t k = 0; k < nd.size(); ++k) {
+          next.push_back(Pend{nd.childs[k], true, std::string(nd.key(k)), nd.recs[k]});
+        }
+      }
+      prevOff = p.off;
+      prevRight = nd.right;
+    }
+    if (levelLeaf == 1 && prevRight != kNone) pager_.damage(ref_, prevOff, "the last leaf has a right link");
+    level = std::move(next);
+  }
+  return keys;
+}
+
+uint64_t Tree::validate() { return walk(nullptr); }
+
+std::vector<uint32_t> Tree::pages() {
+  std::vector<uint32_t> out;
+  walk(&out);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Changing
+
+namespace {
+
+struct ParentEntry {
+  std::string key;
+  uint32_t rec;
+  uint32_t off;
+};
+
+std::vector<const char*> keyPtrs(const Node& n, size_t a, size_t b) {
+  std::vector<const char*> v(b - a);
+  for (size_t i = a; i < b; ++i) v[i - a] = n.keys.data() + i * static_cast<size_t>(n.keylen);
+  return v;
+}
+
+Node concat(const Node& a, const Node& b) {
+  Node m = a;
+  m.keys += b.keys;
+  m.recs.insert(m.recs.end(), b.recs.begin(), b.recs.end());
+  m.childs.insert(m.childs.end(), b.childs.begin(), b.childs.end());
+  return m;
+}
+
+bool fitsOne(const Node& n) {
+  if (n.leaf()) return leafBytes(n) <= static_cast<size_t>(kLeafArea);
+  return n.size() <= static_cast<size_t>(interiorCapacity(n.keylen));
+}
+
+std::vector<size_t> interiorCuts(size_t n, size_t cap, bool fillLeft) {
+  std::vector<size_t> out;
+  if (n == 0) return out;
+  if (n <= cap || fillLeft) {
+    for (size_t a = 0; a < n;) {
+      a = std::min(n, a + cap);
+      out.push_back(a);
+    }
+    return out;
+  }
+  size_t pieces = (n + cap - 1) / cap;
+  for (size_t j = 1; j <= pieces; ++j) out.push_back(n * j / pieces);
+  return out;
+}
+
+}  // namespace
+
+std::vector<size_t> Tree::cutsFor(const Node& n, bool fillLeft) const {
+  if (n.empty()) return {};
+  if (!n.leaf()) return interiorCuts(n.size(), static_cast<size_t>(interiorCapacity(n.keylen)), fillLeft);
+  auto ptrs = keyPtrs(n, 0, n.size());
+  LeafSizer s(n.keylen, n.fill, n.size(), ptrs.data(), n.recs.data());
+  return s.cuts(fillLeft);
+}
+
+bool Tree::underfull(const Node& n) const {
+  if (n.leaf()) return leafBytes(n) < static_cast<size_t>(kLeafArea) / 2;
+  return n.size() * static_cast<size_t>(n.keylen + 8) < static_cast<size_t>(kInteriorArea) / 2;
+}
+
+void Tree::patchLink(uint32_t off, bool rightLink, uint32_t value) {
+  if (!pager_.isNodeOffset(off)) pager_.damage(ref_, off, "a sibling link points outside the file");
+  Page page;
+  pager_.readPage(off, page);
+  putU32(page.data() + (rightLink ? 8 : 4), value);
+  pager_.writePage(off, page);
+}
+
+namespace {
+
+// Writes `content` cut at `cuts` over the pages of `olds` (consecutive nodes of one level),
+// taking new pages when there are more pieces and freeing the rest, and keeps the sibling
+// chain of the level intact. Returns the parent entries of the pieces.
+struct PieceWriter {
+  Pager& pager;
+  const TreeRef& ref;
+  std::function<void(uint32_t, bool, uint32_t)> patch;
+
+  std::vector<ParentEntry> run(const std::vector<std::shared_ptr<const Node>>& olds, const Node& content,
+                               const std::vector<size_t>& cuts, uint16_t rootBit) {
+    const size_t k = cuts.size();
+    std::vector<uint32_t> pages(k);
+    for (size_t j = 0; j < k; ++j) pages[j] = j < olds.size() ? olds[j]->off : pager.alloc();
+    const uint32_t outerLeft = olds.front()->left;
+    const uint32_t outerRight = olds.back()->right;
+    std::vector<ParentEntry> out;
+    out.reserve(k);
+    const size_t kl = static_cast<size_t>(ref.keylen);
+    size_t start = 0;
+    for (size_t j = 0; j < k; ++j) {
+      Node piece;
+      piece.off = pages[j];
+      piece.attr = static_cast<uint16_t>((content.leaf() ? 2 : 0) | rootBit);
+      piece.left = j == 0 ? outerLeft : pages[j - 1];
+      piece.right = j + 1 == k ? outerRight : pages[j + 1];
+      piece.keylen = ref.keylen;
+      piece.fill = ref.fill;
+      size_t end = cuts[j];
+      piece.keys.assign(content.keys, start * kl, (end - start) * kl);
+      piece.recs.assign(content.recs.begin() + static_cast<ptrdiff_t>(start),
+                        content.recs.begin() + static_cast<ptrdiff_t>(end));
+      if (!content.leaf()) {
+        piece.childs.assign(content.childs.begin() + static_cast<ptrdiff_t>(start),
+                            content.childs.begin() + static_cast<ptrdiff_t>(end));
+      }
+      pager.writeNode(piece);
+      out.push_back(ParentEntry{std::string(piece.key(piece.size() - 1)), piece.recs.back(), piece.off});
+      start = end;
+    }
+    for (size_t j = k; j < olds.size(); ++j) pager.release(olds[j]->off);
+    if (k == 0) {
+      if (outerLeft != kNone) patch(outerLeft, true, outerRight);
+      if (outerRight != kNone) patch(outerRight, false, outerLeft);
+    } else if (pages.back() != olds.back()->off && outerRight != kNone) {
+      patch(outerRight, false, pages.back());
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMerge) {
+  PieceWriter writer{pager_, ref_, [this](uint32_t off, bool right, uint32_t v) { patchLink(off, right, v); }};
+  size_t level = path.size() - 1;
+  while (level > 0) {
+    const std::shared_ptr<const Node> orig = path[level].node;
+    std::vector<std::shared_ptr<const Node>> olds{orig};
+    Step& up = path[level - 1];
+    const Node& parent = *up.node;
+    size_t lo = up.idx, hi = up.idx;
+    if (mayMerge && underfull(cur)) {
+      bool sibRight = up.idx + 1 < parent.size();
+      if (sibRight || up.idx > 0) {
+        size_t si = sibRight ? up.idx + 1 : up.idx - 1;
+        auto sib = child(parent, si, level);
+        if (sib->leaf() == cur.leaf()) {
+          Node merged = sibRight ? concat(cur, *sib) : concat(*sib, cur);
+          if (fitsOne(merged)) {
+            cur = std::move(merged);
+            if (sibRight) {
+              olds.push_back(sib);
+              hi = si;
+            } else {
+              olds.insert(olds.begin(), sib);
+              lo = si;
+            }
+          }
+        }
+      }
+    }
+    auto cuts = cutsFor(cur, fillLeft);
+    auto entries = writer.run(olds, cur, cuts, 0);
+    if (olds.size() == 1 && entries.size() == 1 && entries[0].off == orig->off &&
+        parent.childs[lo] == orig->off && parent.recs[lo] == entries[0].rec &&
+        parent.key(lo) == entries[0].key) {
+      return;   // the parent's entry still describes the node
+    }
+    Node p = parent;
+    const size_t kl = static_cast<size_t>(ref_.keylen);
+    std::string keys;
+    std::vector<uint32_t> recs, childs;
+    for (const auto& e : entries) {
+      keys += e.key;
+      recs.push_back(e.rec);
+      childs.push_back(e.off);
+    }
+    p.keys.replace(lo * kl, (hi - lo + 1) * kl, keys);
+    p.recs.erase(p.recs.begin() + static_cast<ptrdiff_t>(lo), p.recs.begin() + static_cast<ptrdiff_t>(hi + 1));
+    p.recs.insert(p.recs.begin() + static_cast<ptrdiff_t>(lo), recs.begin(), recs.end());
+    p.childs.erase(p.childs.begin() + static_cast<ptrdiff_t>(lo), p.childs.begin() + static_cast<ptrdiff_t>(hi + 1));
+    p.childs.insert(p.childs.begin() + static_cast<ptrdiff_t>(lo), childs.begin(), childs.end());
+    cur = std::move(p);
+    --level;
+  }
+
+  // The root.
+  const Node& orig = *path[0].node;
+  cur.off = orig.off;
+  cur.left = cur.right = kNone;
+  if (cur.empty()) {
+    cur.attr = 3;   // an empty tree is one empty root leaf
+    cur.keys.clear();
+    cur.recs.clear();
+    cur.childs.clear();
+    pager_.writeNode(cur);
+    return;
+  }
+  auto cuts = cutsFor(cur, fillLeft);
+  if (cuts.size() == 1) {
+    if (!cur.leaf() && cur.size() == 1) {
+      // A root with one child gives way to the child.
+      uint32_t top = cur.childs[0];
+      pager_.release(cur.off);
+      for (size_t depth = 0;; ++depth) {
+        auto c = pager_.node(ref_, top);
+        if (c->leaf() || c->size() != 1 || depth > kMaxDepth) break;
+        uint32_t below = c->childs[0];
+        pager_.release(top);
+        top = below;
+      }
+      Page page;
+      pager_.readPage(top, page);
+      putU16(page.data(), static_cast<uint16_t>(getU16(page.data()) | 1));
+      putU32(page.data() + 4, kNone);
+      putU32(page.data() + 8, kNone);
+      pager_.writePage(top, page);
+      pager_.setRoot(ref_, top);
+      return;
+    }
+    cur.attr = static_cast<uint16_t>((cur.leaf() ? 2 : 0) | 1);
+    pager_.writeNode(cur);
+    return;
+  }
+  std::vector<std::shared_ptr<const Node>> olds{path[0].node};
+  auto entries = writer.run(olds, cur, cuts, 0);
+  // A new root above the pieces; more than one new level only with very long keys.
+  const size_t cap = static_cast<size_t>(interiorCapacity(ref_.keylen));
+  while (true) {
+    size_t n = entries.size();
+    size_t pieces = (n + cap - 1) / cap;
+    std::vector<uint32_t> offs(pieces);
+    for (auto& o : offs) o = pager_.alloc();
+    std::vector<ParentEntry> up;
+    for (size_t j = 0; j < pieces; ++j) {
+      size_t a = n * j / pieces, b = n * (j + 1) / pieces;
+      Node r;
+      r.off = offs[j];
+      r.attr = pieces == 1 ? 1 : 0;
+      r.left = j ? offs[j - 1] : kNone;
+      r.right = j + 1 < pieces ? offs[j + 1] : kNone;
+      r.keylen = ref_.keylen;
+      r.fill = ref_.fill;
+      for (size_t i = a; i < b; ++i) {
+        r.keys += entries[i].key;
+        r.recs.push_back(entries[i].rec);
+        r.childs.push_back(entries[i].off);
+      }
+      pager_.writeNode(r);
+      up.push_back(ParentEntry{entries[b - 1].key, entries[b - 1].rec, r.off});
+    }
+    if (pieces == 1) {
+      pager_.setRoot(ref_, offs[0]);
+      return;
+    }
+    entries = std::move(up);
+  }
+}
+
+std::vector<Tree::Step> Tree::pathTo(std::string_view key, uint32_t rec) {
+  std::vector<Step> path;
+  auto n = pager_.node(ref_, ref_.root);
+  while (!n->leaf()) {
+    if (n->empty()) pager_.damage(ref_, n->off, "interior node without keys");
+    size_t lo = 0, hi = n->size();
+    while (lo < hi) {
+      size_t mid = lo + (hi - lo) / 2;
+      if (compareEntry(n->key(mid), n->recs[mid], key, rec) >= 0) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    if (lo == n->size()) lo = n->size() - 1;
+    path.push_back(Step{n, lo});
+    n = child(*n, lo, path.size());
+  }
+  size_t lo = 0, hi = n->size();
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (compareEntry(n->key(mid), n->recs[mid], key, rec) >= 0) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  path.push_back(Step{n, lo});
+  return path;
+}
+
+bool Tree::insert(std::string_view key, uint32_t rec) {
+  auto path = pathTo(key, rec);
+  const Node& leaf = *path.back().node;
+  size_t i = path.back().idx;
+  if (i < leaf.size() && compareEntry(leaf.key(i), leaf.recs[i], key, rec) == 0) return false;
+  Node content = leaf;
+  content.keys.insert(i * static_cast<size_t>(ref_.keylen), key);
+  content.recs.insert(content.recs.begin() + static_cast<ptrdiff_t>(i), rec);
+  // A key past the end of the whole tree (ascending appends): fill the left piece completely,
+  // as a bulk load would, instead of leaving half-empty leaves behind.
+  bool atEnd = i == leaf.size() && leaf.right == kNone;
+  rewrite(path, std::move(content), atEnd, false);
+  return true;
+}
+
+bool Tree::erase(std::string_view key, uint32_t rec) {
+  auto path = pathTo(key, rec);
+  const Node& leaf = *path.back().node;
+  size_t i = path.back().idx;
+  if (i >= leaf.size() || compareEntry(leaf.key(i), leaf.recs[i], key, rec) != 0) return false;
+  Node content = leaf;
+  content.keys.erase(i * static_cast<size_t>(ref_.keylen), static_cast<size_t>(ref_.keylen));
+  content.recs.erase(content.recs.begin() + static_cast<ptrdiff_t>(i));
+  rewrite(path, std::move(content), false, true);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bulk load
+
+uint32_t Tree::build(Pager& pager, const TreeRef& ref, size_t n, const char* const* keys,
+                     const uint32_t* recs) {
+  std::vector<size_t> cuts;
+  if (n > 0) {
+    LeafSizer sizer(ref.keylen, ref.fill, n, keys, recs);
+    for (size_t a = 0; a < n;) {
+      a = sizer.greedyEnd(a);
+      cuts.push_back(a);
+    }
+  }
+  const size_t leaves = std::max<size_t>(1, cuts.size());
+  const size_t cap = static_cast<size_t>(interiorCapacity(ref.keylen));
+  std::vector<size_t> counts{leaves};
+  while (counts.back() > 1) counts.push_back((counts.back() + cap - 1) / cap);
+  const size_t top = counts.size() - 1;
+
+  // The root first, then each level below it, so a small tag reads header, root, leaves.
+  std::vector<std::vector<uint32_t>> offs(counts.size());
+  for (size_t l = counts.size(); l-- > 0;) {
+    offs[l].resize(counts[l]);
+    for (auto& o : offs[l]) o = pager.alloc();
+  }
+
+  Page page;
+  std::vector<size_t> lastIdx(leaves, 0);
+  size_t start = 0;
+  for (size_t j = 0; j < leaves; ++j) {
+    size_t end = cuts.empty() ? 0 : cuts[j];
+    uint16_t attr = static_cast<uint16_t>(2 | (leaves == 1 ? 1 : 0));
+    encodeLeaf(page, attr, j ? offs[0][j - 1] : kNone, j + 1 < leaves ? offs[0][j + 1] : kNone,
+               ref.keylen, ref.fill, end - start, keys + start, recs + start);
+    pager.writePage(offs[0][j], page);
+    lastIdx[j] = end ? end - 1 : 0;
+    start = end;
+  }
+  std::vector<const char*> k;
+  std::vector<uint32_t> r, c;
+  for (size_t l = 1; l <= top; ++l) {
+    std::vector<size_t> nextLast(counts[l]);
+    for (size_t j = 0; j < counts[l]; ++j) {
+      size_t a = j * cap, b = std::min(counts[l - 1], (j + 1) * cap);
+      k.clear();
+      r.clear();
+      c.clear();
+      for (size_t i = a; i < b; ++i) {
+        k.push_back(keys[lastIdx[i]]);
+        r.push_back(recs[lastIdx[i]]);
+        c.push_back(offs[l - 1][i]);
+      }
+      uint16_t attr = static_cast<uint16_t>(l == top ? 1 : 0);
+      encodeInterior(page, attr, j ? offs[l][j - 1] : kNone, j + 1 < counts[l] ? offs[l][j + 1] : kNone,
+                     ref.keylen, b - a, k.data(), r.data(), c.data());
+      pager.writePage(offs[l][j], page);
+      nextLast[j] = lastIdx[b - 1];
+    }
+    lastIdx = std::move(nextLast);
+  }
+  return offs[top][0];
+}
+
+}  // namespace vx::xbase::cdx
