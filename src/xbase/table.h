@@ -7,8 +7,10 @@
 //   - append: record bytes and the end-of-file mark first, then the header's record count;
 //   - memo: the memo blocks and the memo header's next-free pointer first, then the record's
 //     pointer to them;
-//   - restructure and purge: a complete new table (and memo file) beside the old one, then an
-//     atomic rename over it.
+//   - restructure and purge: a complete new table (and, for the purge, memo file) beside the
+//     old one, then renames over it, in an order that open() can always finish (see
+//     purgeDeleted); a killed process leaves the old table or the new, never a mix.
+// Nothing is fsync'ed: a killed process is covered, a power failure is not.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,24 @@ class MemoFile;
 
 // A copy of one record's bytes, readable field by field. Memo texts are read from the table's
 // memo file on demand, so a Record must not outlive its Table.
+//
+// What field() gives for each type:
+//   C        the text as stored, padding included;
+//   N, F     the number (blank, asterisks or junk: 0);
+//   L        true for T t Y y, false for anything else (blank and '?' included);
+//   D        the Date (empty date for blanks);
+//   I        the int32 as a number; B the double; Y the currency amount (stored value / 10000);
+//   T        the Julian day number plus the fraction of the day (0 for an empty value); the
+//            exact 8 bytes are in raw();
+//   M, G, W, P (and dBASE's 10-byte B)  the memo text, whole and exactly as stored; empty for
+//            a blank or zero pointer. A memo that cannot be read (memo file missing, pointer
+//            past its end, damaged block) throws XbaseError naming the memo file, the record
+//            and the field; memoError() asks the same question without throwing;
+//   V, Q     the bytes of the value (the slot cut to the length VFP keeps in its last byte when
+//            the _NullFlags bit says so);
+//   0        (_NullFlags) the raw bytes.
+// A value VFP marks .NULL. still reads as its slot's content (as other readers do); isNull()
+// tells the flag.
 class Record : public FieldSource {
  public:
   Record(const Table& table, std::string bytes, uint32_t recno);
@@ -42,10 +62,23 @@ class Record : public FieldSource {
   const std::string& bytes() const { return bytes_; }
   const Table& table() const { return *table_; }
 
+  // The field's _NullFlags bit (VFP nullable fields); false for every other field.
+  bool isNull(int index) const;
+  // Why the memo of this field cannot be read, or nullopt when it can (or is no memo).
+  std::optional<std::string> memoError(int index) const;
+  // The block number the memo field points at (0: no memo); nullopt when the pointer bytes
+  // are no number.
+  std::optional<uint32_t> memoBlock(int index) const;
+
  private:
+  friend class Table;
+  std::string memoText(int index) const;
+
   const Table* table_;
   std::string bytes_;
   uint32_t recno_;
+  // Memo texts of a change not yet written (seen by TableListener::check()).
+  std::vector<std::pair<int, std::string>> pendingMemos_;
 };
 
 // Told of every record change so that the table's indexes follow it. check() runs before
@@ -74,6 +107,8 @@ class Table {
   // Opens an existing table. Throws XbaseError naming the file and the problem when the header
   // or the field descriptors cannot be trusted. A missing memo file is not fatal: the memo
   // fields then read as errors (memoError) and the rest of the table is usable.
+  // Before reading, finishes a purge that was interrupted after its point of no return (see
+  // purgeDeleted) and removes the temporary files of one that was not.
   static std::unique_ptr<Table> open(const std::filesystem::path& dbf, bool readOnly = false);
 
   // Creates a new, empty Visual FoxPro table (version 0x30, code page 1252, FPT memo file with
@@ -86,8 +121,15 @@ class Table {
   Table& operator=(const Table&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
+  // The memo file in use; nullopt when the table has no memo fields or its memo file cannot
+  // be used (memoProblem() says why). The memo file is the table's name with .fpt (.dbt for
+  // dBASE tables, 0x83 and 0x8B; VFP's .dct, .frt, .lbt ... for .dbc, .frx, .lbx ...), found
+  // in any letter case.
   std::optional<std::filesystem::path> memoPath() const;
   uint32_t memoBlockSize() const;    // 0 when there is no memo file
+  // Why the memo fields cannot be read (memo file missing or damaged header); empty when
+  // they can or when there are none.
+  const std::string& memoProblem() const;
   const TableInfo& info() const { return info_; }
   const std::vector<FieldDef>& fields() const { return fields_; }
   int fieldIndex(std::string_view name) const { return findField(fields_, name); }
@@ -106,21 +148,42 @@ class Table {
 
   // --- Changes, each written through at once. ---
   // Appends a blank record (blanks, empty memos, zero binary fields) and returns its number.
-  uint32_t appendBlank();
-  // Character values are padded with blanks to the width and cut at it; numbers are written
-  // right-aligned with the field's decimals (asterisks when they do not fit); memo values are
-  // texts. Several fields of one record change in one step (one index update).
+  // A VFP autoincrement field takes the next value of its descriptor.
+  uint32_t appendBlank() { return append({}); }
+  // Appends a record holding `values` (the other fields blank) in one step: one check() and
+  // one applied(), and a crash leaves either no new record or the complete one.
+  uint32_t append(const std::vector<std::pair<int, Value>>& values);
+  // Character values are padded with blanks to the width and cut at it; N and F are written
+  // right-aligned with the field's decimals, rounded half away from zero (asterisks when they
+  // do not fit); L as T or F; D as YYYYMMDD; I as int32 (B, Y and T are written too); memo
+  // values are texts (an empty text clears the pointer). A Null value writes the field's
+  // blank (or sets .NULL. on a VFP nullable field). A value of the wrong kind throws
+  // XbaseError and nothing is written. A memo text is written into the blocks it already
+  // has when it fits there, else at the end of the memo file.
+  // Several fields of one record change in one step (one index update).
   void set(uint32_t recno, int field, const Value& v);
   void set(uint32_t recno, std::string_view field, const Value& v) { set(recno, requireField(field), v); }
   void setMany(uint32_t recno, const std::vector<std::pair<int, Value>>& values);
   void setDeleted(uint32_t recno, bool deleted);
 
-  // --- Restructuring: each writes a new table (and memo file) and swaps it in atomically. ---
+  // --- Restructuring: each writes a new table beside the old one and renames it over. ---
+  // The memo file is not copied: the records keep their pointers, and the texts of a new
+  // memo field are added to the end of the memo file before the new table is swapped in
+  // (the old table never points at them). A killed process leaves the old table or the new.
+  // A FoxPro 2.x table stays FoxPro 2.x (0x03 becomes 0xF5 when it gets its first memo
+  // field); a VFP table stays VFP; a new field goes before _NullFlags.
   void addField(const FieldSpec& spec, const Value& initial = {});
+  // A character field made wider in place; values keep their text, padded with blanks.
+  // Narrowing throws XbaseError; the same width does nothing.
   void widenField(std::string_view name, int newLength);
   void renameField(std::string_view oldName, std::string_view newName);
   // Drops the records marked deleted, renumbers from 1 and keeps only the live memo texts.
-  // Returns the number of records removed.
+  // Returns the number of records removed (nothing is rewritten when there are none).
+  // A memo that cannot be read stops the purge before anything changed.
+  // Table and memo file are written beside the old ones ("<file>.vxtmp", "<memo>.vxnew");
+  // renaming the new table to "<file>.vxnew" is the point of no return; then the memo file
+  // and the table are renamed over the old ones. open() completes the renames when a crash
+  // came after the point of no return, and discards the new files when it came before.
   uint32_t purgeDeleted();
 
   // The table's structural index, when one is attached (see index.h).
@@ -132,6 +195,10 @@ class Table {
  private:
   Table() = default;
   friend class Record;
+  void load();
+  void requireWritable() const;
+  struct FieldPlan;
+  void rewrite(const std::vector<FieldPlan>& plans, bool purge, uint8_t version, uint8_t flags);
 
   std::filesystem::path path_;
   TableInfo info_;

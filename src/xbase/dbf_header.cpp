@@ -1,0 +1,212 @@
+#include "xbase/dbf_header.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "xbase/error.h"
+#include "xbase/file_io.h"
+
+namespace vx::xbase {
+
+namespace {
+
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+void put16(char* p, uint32_t v) {
+  p[0] = static_cast<char>(v & 0xFF);
+  p[1] = static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::string hexByte(unsigned v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "0x%02X", v & 0xFF);
+  return b;
+}
+
+std::string printableName(const std::string& n) {
+  std::string out;
+  for (unsigned char c : n) out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+  return out.empty() ? std::string("(no name)") : out;
+}
+
+// Lengths that are fixed by the type; 0 = any length from 1 to 255.
+bool lengthFits(char type, int len, std::string& expected) {
+  switch (type) {
+    case 'D': expected = "8"; return len == 8;
+    case 'L': expected = "1"; return len == 1;
+    case 'I': expected = "4"; return len == 4;
+    case 'T': case 'Y': expected = "8"; return len == 8;
+    case 'B': expected = "8 or 10"; return len == 8 || len == 10;
+    case 'M': case 'G': case 'W': case 'P': expected = "4 or 10"; return len == 4 || len == 10;
+    default: return true;
+  }
+}
+
+}  // namespace
+
+bool isVfpVersion(uint8_t v) { return v == 0x30 || v == 0x31 || v == 0x32; }
+
+bool isMemoField(const FieldDef& f) {
+  switch (f.type) {
+    case 'M': case 'G': case 'W': case 'P': return true;
+    case 'B': return f.length == 10;   // dBASE binary memo; VFP B is an 8-byte double
+    default: return false;
+  }
+}
+
+DbfHeader readDbfHeader(const File& file) {
+  const std::string name = file.name();
+  auto fail = [&](const std::string& problem) -> XbaseError { return XbaseError(name, problem); };
+  const uint64_t size = file.size();
+  if (size < 32)
+    throw fail("file is too short for a table header (" + std::to_string(size) + " bytes)");
+
+  std::string h = file.readExact(0, 32, "cannot read the table header");
+  const auto* b = reinterpret_cast<const uint8_t*>(h.data());
+  DbfHeader out;
+  TableInfo& info = out.info;
+  info.version = b[0];
+  switch (info.version) {
+    case 0x03: case 0x83: case 0x8B: case 0xF5: case 0xFB: case 0x30: case 0x31: case 0x32:
+      break;
+    case 0x02:
+      throw fail("dBASE II tables (version byte 0x02) are not supported");
+    case 0x04: case 0x8C:
+      throw fail("dBASE 7 tables (version byte " + hexByte(info.version) + ") are not supported");
+    default:
+      throw fail("not a FoxPro or dBASE table (version byte " + hexByte(info.version) + ")");
+  }
+  int yy = b[1];
+  info.lastUpdateYear = yy < 80 ? 2000 + yy : 1900 + yy;
+  info.lastUpdateMonth = b[2];
+  info.lastUpdateDay = b[3];
+  out.count = le32(b + 4);
+  info.headerLength = le16(b + 8);
+  info.recordLength = le16(b + 10);
+  info.tableFlags = b[28];
+  info.codePage = b[29];
+
+  if (info.headerLength < 33)
+    throw fail("header length " + std::to_string(info.headerLength) + " is too small");
+  if (info.headerLength > size)
+    throw fail("header length " + std::to_string(info.headerLength) + " does not fit the file size " +
+               std::to_string(size));
+  if (info.recordLength == 0) throw fail("record length is 0");
+
+  std::string head = file.readExact(0, info.headerLength, "cannot read the field descriptors");
+  const auto* hb = reinterpret_cast<const uint8_t*>(head.data());
+  const bool vfp = isVfpVersion(info.version);
+
+  // Descriptors run until the 0x0D terminator. A line-end conversion can leave 0x0A in its
+  // place; an empty name also ends them. Without any terminator we stop at the header length.
+  size_t pos = 32;
+  size_t tailStart = info.headerLength;
+  int offset = 1;
+  for (;;) {
+    if (pos >= info.headerLength) break;
+    uint8_t c = hb[pos];
+    if (c == 0x0D || c == 0x0A || c == 0x00) {
+      tailStart = pos + 1;
+      break;
+    }
+    if (pos + 32 > info.headerLength) break;
+    Descriptor d;
+    std::memcpy(d.data(), hb + pos, 32);
+    FieldDef f;
+    size_t nlen = 0;
+    while (nlen < 11 && d[nlen] != 0) ++nlen;
+    f.name.assign(reinterpret_cast<const char*>(d.data()), nlen);
+    f.type = static_cast<char>(d[11]);
+    f.length = d[16];
+    f.decimals = d[17];
+    f.flags = vfp ? d[18] : 0;
+    f.offset = offset;
+    static const std::string known = "CNFLDMGIBTYVQW0P";
+    if (known.find(f.type) == std::string::npos || f.type == '\0') {
+      unsigned tc = d[11];
+      std::string shown = (tc >= 0x20 && tc < 0x7F) ? "'" + std::string(1, f.type) + "'" : hexByte(tc);
+      throw fail("field " + printableName(f.name) + " has an unknown type " + shown);
+    }
+    if (f.length == 0) throw fail("field " + printableName(f.name) + " has length 0");
+    std::string expected;
+    if (!lengthFits(f.type, f.length, expected))
+      throw fail("field " + printableName(f.name) + " of type " + std::string(1, f.type) +
+                 " must be " + expected + " bytes long, not " + std::to_string(f.length));
+    offset += f.length;
+    out.fields.push_back(std::move(f));
+    out.descriptors.push_back(d);
+    pos += 32;
+  }
+  if (offset > info.recordLength)
+    throw fail("the fields need " + std::to_string(offset) + " bytes but the record length is " +
+               std::to_string(info.recordLength));
+  if (tailStart < info.headerLength) out.tail = head.substr(tailStart);
+
+  const uint64_t need = uint64_t(info.headerLength) + uint64_t(out.count) * info.recordLength;
+  if (need > size)
+    throw fail("record count " + std::to_string(out.count) + " does not fit the file size " +
+               std::to_string(size) + " (header " + std::to_string(info.headerLength) + " + " +
+               std::to_string(out.count) + " records of " + std::to_string(info.recordLength) +
+               " bytes)");
+  return out;
+}
+
+std::string buildDbfHeader(TableInfo& info, uint32_t count, const std::vector<FieldDef>& fields,
+                           const std::vector<Descriptor>& descriptors, const std::string& tail) {
+  int recLen = 1;
+  for (const auto& f : fields) recLen += f.length;
+  const size_t hl = 32 + 32 * fields.size() + 1 + tail.size();
+  info.headerLength = static_cast<uint16_t>(hl);
+  info.recordLength = static_cast<uint16_t>(recLen);
+
+  std::string h(hl, '\0');
+  h[0] = static_cast<char>(info.version);
+  auto date = todayDateBytes();
+  h[1] = static_cast<char>(date[0]);
+  h[2] = static_cast<char>(date[1]);
+  h[3] = static_cast<char>(date[2]);
+  info.lastUpdateYear = 2000 + date[0];
+  info.lastUpdateMonth = date[1];
+  info.lastUpdateDay = date[2];
+  put32(&h[4], count);
+  put16(&h[8], static_cast<uint32_t>(hl));
+  put16(&h[10], static_cast<uint32_t>(recLen));
+  h[28] = static_cast<char>(info.tableFlags);
+  h[29] = static_cast<char>(info.codePage);
+
+  int offset = 1;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const FieldDef& f = fields[i];
+    char* d = &h[32 + 32 * i];
+    if (i < descriptors.size()) std::memcpy(d, descriptors[i].data(), 32);
+    std::memset(d, 0, 11);
+    std::memcpy(d, f.name.data(), std::min<size_t>(f.name.size(), 10));
+    d[11] = f.type;
+    put32(d + 12, static_cast<uint32_t>(offset));
+    d[16] = static_cast<char>(f.length);
+    d[17] = static_cast<char>(f.decimals);
+    d[18] = static_cast<char>(f.flags);
+    offset += f.length;
+  }
+  h[32 + 32 * fields.size()] = 0x0D;
+  std::memcpy(&h[33 + 32 * fields.size()], tail.data(), tail.size());
+  return h;
+}
+
+std::array<uint8_t, 3> todayDateBytes() {
+  std::time_t t = std::time(nullptr);
+  std::tm* lt = std::localtime(&t);
+  if (!lt) return {0, 1, 1};
+  return {static_cast<uint8_t>(lt->tm_year % 100), static_cast<uint8_t>(lt->tm_mon + 1),
+          static_cast<uint8_t>(lt->tm_mday)};
+}
+
+}  // namespace vx::xbase

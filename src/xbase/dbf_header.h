@@ -1,0 +1,56 @@
+// The DBF header and field descriptors: reading them without trusting them, and writing them.
+//
+//   [32-byte header] [32-byte descriptor per field] [0x0D] [tail: 263-byte backlink on VFP]
+//   [records, each `recordLength` bytes, byte 0 the deletion flag] [0x1A, usually]
+//
+// Header: 0 version, 1..3 date of last update (YY MM DD), 4 uint32 record count, 8 uint16
+// header length (= offset of record 1), 10 uint16 record length, 28 table flags, 29 code page.
+// Descriptor: 0..10 name (NUL padded), 11 type, 12 uint32 displacement (VFP), 16 length,
+// 17 decimals, 18 field flags (VFP), 19 int32 autoincrement next value, 23 step.
+//
+// Field offsets are always the sum of the lengths before them (FoxPro 2.x leaves garbage in
+// the displacement bytes); field flags are only trusted in Visual FoxPro tables.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "xbase/field.h"
+#include "xbase/table.h"
+
+namespace vx::xbase {
+
+class File;
+
+using Descriptor = std::array<uint8_t, 32>;
+
+struct DbfHeader {
+  TableInfo info;
+  uint32_t count = 0;
+  std::vector<FieldDef> fields;
+  std::vector<Descriptor> descriptors;   // as stored, one per field
+  std::string tail;                      // bytes between the terminator and the first record
+};
+
+// Visual FoxPro table family (4-byte memo pointers, backlink, trusted field flags).
+bool isVfpVersion(uint8_t version);
+// Field whose bytes are a pointer into the memo file.
+bool isMemoField(const FieldDef& f);
+
+// Reads and checks the header of an open table file. Throws XbaseError naming the file and
+// the problem for anything that would make record access unsafe.
+DbfHeader readDbfHeader(const File& file);
+
+// Header bytes (header, descriptors, 0x0D, tail) for `fields`. Name, type, displacement,
+// length and decimals come from the FieldDefs; bytes 18..31 come from `descriptors` where
+// one is given for that position (flags, autoincrement), else zero plus `flags`.
+// info.headerLength and info.recordLength are set from the layout.
+std::string buildDbfHeader(TableInfo& info, uint32_t count, const std::vector<FieldDef>& fields,
+                           const std::vector<Descriptor>& descriptors, const std::string& tail);
+
+// The three date bytes for today (year % 100, month, day), as Visual FoxPro writes them.
+std::array<uint8_t, 3> todayDateBytes();
+
+}  // namespace vx::xbase

@@ -1,0 +1,54 @@
+// A small positional file wrapper for the table engine.
+//
+// Every read and write names its offset; nothing is cached between calls, and each write is
+// handed to the operating system before the call returns (no user-space buffer survives a
+// call). That is the "write-through" the table's crash rules rest on: a process killed after
+// writeAt() returned leaves those bytes in the file. There is no fsync: a power failure is
+// not covered, a killed process is.
+//
+// Errors throw XbaseError naming the file (its file name, not the whole path).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vx::xbase {
+
+class File {
+ public:
+  enum class Mode { Read, ReadWrite, Create };   // Create makes a new file or empties one
+
+  File() = default;
+  File(const std::filesystem::path& path, Mode mode);
+  File(File&&) noexcept = default;
+  File& operator=(File&&) noexcept = default;
+  ~File() = default;
+
+  bool isOpen() const { return buf_ && buf_->is_open(); }
+  bool writable() const { return mode_ != Mode::Read; }
+  const std::filesystem::path& path() const { return path_; }
+  std::string name() const { return path_.filename().string(); }
+  uint64_t size() const { return size_; }
+
+  // Reads up to n bytes at pos; returns how many were read (fewer only at the end of file).
+  size_t readAt(uint64_t pos, char* out, size_t n) const;
+  // Reads exactly n bytes or throws XbaseError with `what` as the problem.
+  std::string readExact(uint64_t pos, size_t n, std::string_view what) const;
+  void writeAt(uint64_t pos, std::string_view bytes);
+  void close();
+
+ private:
+  void seek(uint64_t pos) const;
+  [[noreturn]] void fail(const std::string& problem) const;
+
+  std::filesystem::path path_;
+  Mode mode_ = Mode::Read;
+  std::unique_ptr<std::filebuf> buf_;
+  uint64_t size_ = 0;
+};
+
+}  // namespace vx::xbase

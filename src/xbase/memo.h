@@ -1,0 +1,89 @@
+// Memo files: FPT (FoxPro, Visual FoxPro; read and write) and DBT (dBASE III / IV, read only).
+//
+// FPT layout:
+//   header, 512 bytes: 0 uint32 BE next free block, 6 uint16 BE block size, rest zero;
+//   block k starts at k * blockSize; the header fills the first ceil(512 / blockSize) blocks.
+//   memo at block k: uint32 BE type (0 picture, 1 text, 2 object), uint32 BE data length,
+//   the data; it occupies ceil((8 + length) / blockSize) consecutive blocks.
+// There is no free list: a replaced text that no longer fits leaves its blocks behind, and
+// only the records' pointers say which blocks are live.
+//
+// DBT, dBASE III: 512-byte blocks; a text starts at a block and ends at the first 0x1A (FoxBASE
+// writes two). dBASE IV: block size at header offset 20, and each text starts with
+// FF FF 08 00 and a uint32 LE length that counts those 8 bytes.
+//
+// Every problem with a memo (pointer past the end, length running past the end, a block that
+// is no memo start) throws XbaseError naming the memo file; the table turns that into an
+// unreadable field, not an unreadable table.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "xbase/file_io.h"
+
+namespace vx::xbase {
+
+enum class MemoKind { Fpt, DbtIII, DbtIV };
+
+struct MemoBlock {
+  uint32_t type = 1;
+  std::string data;
+};
+
+class MemoFile {
+ public:
+  static constexpr uint32_t kTextType = 1;
+  static constexpr uint32_t kObjectType = 2;
+  static constexpr uint32_t kHeaderSize = 512;
+
+  // Opens an existing memo file. A header that cannot be trusted throws XbaseError.
+  static std::unique_ptr<MemoFile> open(const std::filesystem::path& path, MemoKind kind,
+                                        bool writable);
+  // Creates (or empties) an FPT file with only its header.
+  static std::unique_ptr<MemoFile> createFpt(const std::filesystem::path& path,
+                                             uint32_t blockSize = 64);
+  // The header bytes of a new, empty FPT file.
+  static std::string fptHeader(uint32_t blockSize, uint32_t nextFree);
+  // One memo as stored in an FPT: its 8-byte block header, the data, zeros to a whole block.
+  static std::string encodeFptBlock(uint32_t type, std::string_view data, uint32_t blockSize);
+
+  MemoKind kind() const { return kind_; }
+  const std::filesystem::path& path() const { return file_.path(); }
+  std::string name() const { return file_.name(); }
+  uint32_t blockSize() const { return blockSize_; }
+  bool writable() const { return kind_ == MemoKind::Fpt && file_.writable(); }
+
+  MemoBlock read(uint32_t block) const;
+
+  // --- FPT writing. ---
+  uint32_t blocksFor(size_t dataLength) const;
+  // Where the next appended memo goes: the first whole block past every byte of the file.
+  // The header's pointer says the same in a sound file (the last block may be short); we do
+  // not follow a damaged pointer into live texts, and blocks a killed writer left past the
+  // pointer are simply passed over.
+  uint32_t nextFree() const;
+  // Number of blocks the memo starting at `block` occupies; 0 when it cannot be read.
+  uint32_t blocksInUse(uint32_t block) const;
+  // Writes one memo at `block` in a single write (header, data, padding).
+  void writeBlocks(uint32_t block, uint32_t type, std::string_view data);
+  void setNextFree(uint32_t next);
+  void close() { file_.close(); }
+
+ private:
+  MemoFile(File f, MemoKind k) : file_(std::move(f)), kind_(k) {}
+  MemoBlock readFpt(uint32_t block) const;
+  MemoBlock readDbt(uint32_t block) const;
+  [[noreturn]] void fail(const std::string& problem) const;
+  uint32_t headerBlocks() const { return (kHeaderSize + blockSize_ - 1) / blockSize_; }
+
+  File file_;
+  MemoKind kind_;
+  uint32_t blockSize_ = 512;
+  uint32_t headerNextFree_ = 0;
+};
+
+}  // namespace vx::xbase

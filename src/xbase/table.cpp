@@ -1,0 +1,1165 @@
+// The DBF table: opening, record access, write-through changes, restructuring and the purge.
+//
+// Order of writes (see table.h): memo blocks, then the memo header's next-free pointer, then
+// the record bytes (with the end-of-file mark for an append), then the header's record count.
+// A killed process therefore leaves at worst orphaned memo blocks or a record past the
+// count, both invisible to every reader, never a pointer to unwritten blocks or a counted
+// record that was not written.
+#include "xbase/table.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+
+#include "xbase/dbf_header.h"
+#include "xbase/file_case.h"
+#include "xbase/file_io.h"
+#include "xbase/memo.h"
+#include "xbase/number_format.h"
+#include "xbase/table_testing.h"
+
+namespace vx::xbase {
+
+namespace testing {
+void (*rewriteStepHook)(const char* step) = nullptr;
+}  // namespace testing
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void rewriteStep(const char* s) {
+  if (testing::rewriteStepHook) testing::rewriteStepHook(s);
+}
+
+uint32_t getLe32(const char* p) {
+  auto u = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(p[i])); };
+  return u(0) | (u(1) << 8) | (u(2) << 16) | (u(3) << 24);
+}
+uint64_t getLe64(const char* p) {
+  return uint64_t(getLe32(p)) | (uint64_t(getLe32(p + 4)) << 32);
+}
+void putLe32(char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void putLe64(char* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// Visual FoxPro names the memo file of its own table kinds after the table's extension.
+std::string memoExtensionFor(const std::string& tableExt) {
+  std::string e;
+  for (char c : tableExt) e += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  static const std::pair<const char*, const char*> pairs[] = {
+      {".dbc", ".dct"}, {".frx", ".frt"}, {".lbx", ".lbt"}, {".scx", ".sct"},
+      {".vcx", ".vct"}, {".mnx", ".mnt"}, {".pjx", ".pjt"}};
+  for (const auto& [t, m] : pairs)
+    if (e == t) return m;
+  return ".fpt";
+}
+
+// The memo file name for a table: its base name and memo extension, in capitals when the
+// table's extension is in capitals (CALLS.DBF, CALLS.FPT).
+std::string defaultMemoName(const fs::path& table, bool dbase) {
+  const std::string ext = table.extension().string();
+  std::string m = dbase ? ".dbt" : memoExtensionFor(ext);
+  bool upper = !ext.empty() && std::none_of(ext.begin(), ext.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  if (upper)
+    for (char& c : m) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  return table.stem().string() + m;
+}
+
+fs::path withSuffix(const fs::path& p, const char* suffix) {
+  fs::path q = p;
+  q += suffix;
+  return q;
+}
+
+// A memo pointer: 4 bytes binary (VFP) or 10 ASCII digits with leading blanks (FoxPro 2.x,
+// dBASE). Blank or zero: no memo.
+bool decodePointer(std::string_view raw, uint32_t& out) {
+  if (raw.size() == 4) {
+    out = getLe32(raw.data());
+    return true;
+  }
+  size_t i = 0;
+  while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\0')) ++i;
+  size_t j = raw.size();
+  while (j > i && (raw[j - 1] == ' ' || raw[j - 1] == '\0')) --j;
+  uint64_t v = 0;
+  for (size_t k = i; k < j; ++k) {
+    if (raw[k] < '0' || raw[k] > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(raw[k] - '0');
+    if (v > 0xFFFFFFFFu) return false;
+  }
+  out = static_cast<uint32_t>(v);
+  return true;
+}
+
+void encodePointer(uint32_t block, char* dst, int len) {
+  if (len == 4) {
+    putLe32(dst, block);
+    return;
+  }
+  std::string s = block == 0 ? std::string() : std::to_string(block);
+  std::memset(dst, ' ', static_cast<size_t>(len));
+  if (static_cast<int>(s.size()) <= len)
+    std::memcpy(dst + len - static_cast<int>(s.size()), s.data(), s.size());
+}
+
+uint32_t memoBlockType(const FieldDef& f) {
+  switch (f.type) {
+    case 'G': return MemoFile::kObjectType;
+    case 'P': return 0;
+    default: return MemoFile::kTextType;
+  }
+}
+
+// Bytes of a field in a blank record: blanks for the text types, zeros for binary ones.
+void fillBlank(const FieldDef& f, char* dst) {
+  bool zeros = false;
+  switch (f.type) {
+    case 'I': case 'Y': case 'T': case 'Q': case '0':
+      zeros = true;
+      break;
+    case 'B':
+      zeros = f.length == 8;
+      break;
+    case 'M': case 'G': case 'W': case 'P':
+      zeros = f.length == 4;
+      break;
+    default:
+      break;
+  }
+  std::memset(dst, zeros ? 0 : ' ', static_cast<size_t>(f.length));
+}
+
+const char* kindName(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Char: return "a text";
+    case Value::Kind::Num: return "a number";
+    case Value::Kind::Logical: return "a logical value";
+    case Value::Kind::Date: return "a date";
+    case Value::Kind::Null: return "a null value";
+  }
+  return "a value";
+}
+
+// Field definition for a new field, checked. `vfp`: memo pointers of 4 bytes, else 10.
+FieldDef makeFieldDef(const FieldSpec& spec, bool vfp, const std::string& file) {
+  FieldDef f;
+  for (char c : spec.name) f.name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  auto bad = [&](const std::string& why) -> XbaseError {
+    return XbaseError(file, "field " + (f.name.empty() ? std::string("(no name)") : f.name) + ": " + why);
+  };
+  if (f.name.empty() || f.name.size() > 10) throw bad("a field name has 1 to 10 characters");
+  for (size_t i = 0; i < f.name.size(); ++i) {
+    char c = f.name[i];
+    bool letter = (c >= 'A' && c <= 'Z') || c == '_';
+    bool digit = c >= '0' && c <= '9';
+    if (!(letter || (digit && i > 0)))
+      throw bad("a field name is made of letters, digits and '_' and starts with a letter");
+  }
+  f.type = (spec.type >= 'a' && spec.type <= 'z') ? static_cast<char>(spec.type - 'a' + 'A') : spec.type;
+  f.length = spec.length;
+  f.decimals = spec.decimals;
+  switch (f.type) {
+    case 'C':
+      if (f.length < 1 || f.length > 254) throw bad("a character field is 1 to 254 wide");
+      f.decimals = 0;
+      break;
+    case 'N': case 'F':
+      if (f.length < 1 || f.length > 20) throw bad("a numeric field is 1 to 20 wide");
+      if (f.decimals < 0 || (f.decimals > 0 && f.decimals > f.length - 2) || f.decimals > 18)
+        throw bad("decimals do not fit the width");
+      break;
+    case 'L': f.length = 1; f.decimals = 0; break;
+    case 'D': f.length = 8; f.decimals = 0; break;
+    case 'I': f.length = 4; f.decimals = 0; break;
+    case 'T': f.length = 8; f.decimals = 0; break;
+    case 'Y': f.length = 8; f.decimals = 4; break;
+    case 'B':
+      f.length = 8;
+      if (f.decimals < 0 || f.decimals > 18) throw bad("decimals out of range");
+      break;
+    case 'M': case 'G':
+      f.length = vfp ? 4 : 10;
+      f.decimals = 0;
+      break;
+    default:
+      throw bad(std::string("fields of type '") + f.type + "' cannot be created");
+  }
+  if (!vfp && (f.type == 'I' || f.type == 'T' || f.type == 'Y' || f.type == 'B'))
+    throw bad(std::string("a FoxPro 2.x table cannot hold a field of type ") + f.type);
+  // VFP marks its binary types as such (no code-page translation).
+  if (vfp && (f.type == 'I' || f.type == 'T' || f.type == 'Y' || f.type == 'B')) f.flags = 0x04;
+  return f;
+}
+
+// Appends to a file from a start offset through a buffer; for building new files only.
+struct SeqWriter {
+  File& file;
+  uint64_t pos;
+  std::string buf;
+  void add(std::string_view s) {
+    buf.append(s);
+    if (buf.size() >= (1u << 20)) flush();
+  }
+  void flush() {
+    file.writeAt(pos, buf);
+    pos += buf.size();
+    buf.clear();
+  }
+};
+
+// A memo text to write as part of one change.
+struct MemoChange {
+  int field = -1;
+  std::string text;
+  uint32_t block = 0;
+  bool write = false;
+};
+
+}  // namespace
+
+struct Table::Impl {
+  File dbf;
+  std::unique_ptr<MemoFile> memo;
+  std::string memoName;        // memo file name (found, or the one looked for)
+  fs::path memoExpected;       // where a memo file for this table lives or would live
+  std::string memoProblemText; // full message; empty when the memo fields are readable
+  std::string memoProblemOnly; // the problem alone
+  std::vector<Descriptor> descriptors;
+  std::string tail;
+  int nullFlagsField = -1;
+  std::vector<int> nullBit, varBit;   // per field; -1: none
+  bool stamped = false;               // the header date was set by this session
+
+  uint64_t recordPos(const TableInfo& info, uint32_t recno) const {
+    return uint64_t(info.headerLength) + uint64_t(recno - 1) * info.recordLength;
+  }
+};
+
+struct Table::FieldPlan {
+  FieldDef def;
+  Descriptor desc{};
+  int src = -1;           // old field copied (widened with blanks when longer)
+  std::string fill;       // bytes of a new non-memo field
+  bool memoInit = false;  // a new memo field holding memoText in every record
+  std::string memoText;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Record
+
+Record::Record(const Table& table, std::string bytes, uint32_t recno)
+    : table_(&table), bytes_(std::move(bytes)), recno_(recno) {}
+
+bool Record::deleted() const { return !bytes_.empty() && bytes_[0] == '*'; }
+
+std::string_view Record::raw(int index) const {
+  const auto& fields = table_->fields_;
+  if (index < 0 || index >= static_cast<int>(fields.size())) return {};
+  const FieldDef& f = fields[static_cast<size_t>(index)];
+  size_t off = static_cast<size_t>(f.offset);
+  if (off >= bytes_.size()) return {};
+  size_t len = std::min(static_cast<size_t>(f.length), bytes_.size() - off);
+  return std::string_view(bytes_).substr(off, len);
+}
+
+static bool flagBit(std::string_view flags, int bit) {
+  if (bit < 0 || static_cast<size_t>(bit / 8) >= flags.size()) return false;
+  return (static_cast<uint8_t>(flags[static_cast<size_t>(bit / 8)]) >> (bit % 8)) & 1;
+}
+
+bool Record::isNull(int index) const {
+  const auto& impl = *table_->impl_;
+  if (index < 0 || index >= static_cast<int>(impl.nullBit.size()) || impl.nullFlagsField < 0)
+    return false;
+  return flagBit(raw(impl.nullFlagsField), impl.nullBit[static_cast<size_t>(index)]);
+}
+
+std::optional<uint32_t> Record::memoBlock(int index) const {
+  uint32_t b = 0;
+  if (!decodePointer(raw(index), b)) return std::nullopt;
+  return b;
+}
+
+std::string Record::memoText(int index) const {
+  for (const auto& [f, text] : pendingMemos_)
+    if (f == index) return text;
+  const Table& t = *table_;
+  const FieldDef& f = t.fields_[static_cast<size_t>(index)];
+  const std::string ctx = "record " + std::to_string(recno_) + ", field " + f.name + ": ";
+  std::string_view r = raw(index);
+  uint32_t block = 0;
+  if (!decodePointer(r, block))
+    throw XbaseError(t.path_.filename().string(),
+                     ctx + "memo pointer '" + std::string(r) + "' is not a block number");
+  if (block == 0) return {};
+  const auto& impl = *t.impl_;
+  if (!impl.memo) throw XbaseError(impl.memoName, ctx + impl.memoProblemOnly);
+  try {
+    return impl.memo->read(block).data;
+  } catch (const XbaseError& e) {
+    throw XbaseError(e.file(), ctx + e.problem());
+  }
+}
+
+std::optional<std::string> Record::memoError(int index) const {
+  if (index < 0 || index >= static_cast<int>(table_->fields_.size())) return std::nullopt;
+  if (!isMemoField(table_->fields_[static_cast<size_t>(index)])) return std::nullopt;
+  try {
+    (void)memoText(index);
+  } catch (const XbaseError& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
+Value Record::field(int index) const {
+  const Table& t = *table_;
+  if (index < 0 || index >= static_cast<int>(t.fields_.size()))
+    throw XbaseError(t.path_.filename().string(), "no field number " + std::to_string(index + 1));
+  const FieldDef& f = t.fields_[static_cast<size_t>(index)];
+  std::string_view r = raw(index);
+  if (static_cast<int>(r.size()) < f.length)
+    throw XbaseError(t.path_.filename().string(), "record " + std::to_string(recno_) + " is short");
+  if (isMemoField(f)) return Value(memoText(index));
+  switch (f.type) {
+    case 'C':
+      return Value(std::string(r));
+    case 'N': case 'F':
+      return Value(parseNumber(r));
+    case 'L':
+      return Value(r[0] == 'T' || r[0] == 't' || r[0] == 'Y' || r[0] == 'y');
+    case 'D':
+      return Value(Date::fromDtos(r));
+    case 'I':
+      return Value(static_cast<double>(static_cast<int32_t>(getLe32(r.data()))));
+    case 'B':
+      return Value(std::bit_cast<double>(getLe64(r.data())));
+    case 'Y':
+      return Value(static_cast<double>(static_cast<int64_t>(getLe64(r.data()))) / 10000.0);
+    case 'T': {
+      int32_t jdn = static_cast<int32_t>(getLe32(r.data()));
+      int32_t ms = static_cast<int32_t>(getLe32(r.data() + 4));
+      if (jdn == 0 && ms == 0) return Value(0.0);
+      return Value(static_cast<double>(jdn) + static_cast<double>(ms) / 86400000.0);
+    }
+    case 'V': case 'Q': {
+      const auto& impl = *t.impl_;
+      size_t len = r.size();
+      if (impl.nullFlagsField >= 0 &&
+          flagBit(raw(impl.nullFlagsField), impl.varBit[static_cast<size_t>(index)]))
+        len = std::min<size_t>(static_cast<uint8_t>(r.back()), r.size() - 1);
+      return Value(std::string(r.substr(0, len)));
+    }
+    default:
+      return Value(std::string(r));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+namespace {
+
+// Completes or discards what an interrupted purge left beside the table (see table.h).
+void finishInterruptedRewrite(const fs::path& table, bool readOnly) {
+  std::error_code ec;
+  const fs::path tnew = withSuffix(table, ".vxnew");
+  const fs::path dir = table.parent_path();
+  const std::string stem = table.stem().string();
+  auto memoNew = [&]() -> std::optional<fs::path> {
+    for (std::string ext : {memoExtensionFor(table.extension().string()), std::string(".dbt")})
+      if (auto p = findFileNoCase(dir, stem + ext + ".vxnew")) return p;
+    return std::nullopt;
+  };
+  if (fs::exists(tnew, ec)) {
+    auto failed = [&](const std::error_code& e) {
+      return XbaseError(table.filename().string(),
+                        "an interrupted purge could not be completed (" + e.message() + ")");
+    };
+    if (auto m = memoNew()) {
+      fs::path target = *m;
+      target.replace_extension();
+      fs::rename(*m, target, ec);
+      if (ec) throw failed(ec);
+    }
+    fs::rename(tnew, table, ec);
+    if (ec) throw failed(ec);
+  } else if (!readOnly) {
+    if (auto m = memoNew()) fs::remove(*m, ec);
+  }
+  if (!readOnly) fs::remove(withSuffix(table, ".vxtmp"), ec);
+}
+
+}  // namespace
+
+Table::~Table() = default;
+
+std::unique_ptr<Table> Table::open(const fs::path& dbf, bool readOnly) {
+  fs::path p = dbf;
+  std::error_code ec;
+  if (!fs::exists(p, ec)) {
+    if (auto found = findFileNoCase(p.parent_path(), p.filename().string())) p = *found;
+    else if (!fs::exists(withSuffix(p, ".vxnew"), ec))
+      throw XbaseError(p.filename().string(), "file not found");
+  }
+  finishInterruptedRewrite(p, readOnly);
+  std::unique_ptr<Table> t(new Table());
+  t->path_ = p;
+  t->readOnly_ = readOnly;
+  t->impl_ = std::make_unique<Impl>();
+  t->load();
+  return t;
+}
+
+void Table::load() {
+  Impl& impl = *impl_;
+  impl.memo.reset();
+  impl.dbf = File(path_, readOnly_ ? File::Mode::Read : File::Mode::ReadWrite);
+  DbfHeader h = readDbfHeader(impl.dbf);
+  info_ = h.info;
+  fields_ = std::move(h.fields);
+  count_ = h.count;
+  impl.descriptors = std::move(h.descriptors);
+  impl.tail = std::move(h.tail);
+
+  // _NullFlags bits: per VFP field, first its varlength bit (V, Q), then its null bit.
+  impl.nullFlagsField = -1;
+  impl.nullBit.assign(fields_.size(), -1);
+  impl.varBit.assign(fields_.size(), -1);
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (fields_[i].type == '0') impl.nullFlagsField = static_cast<int>(i);
+  if (impl.nullFlagsField >= 0 && isVfpVersion(info_.version)) {
+    int bit = 0;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (static_cast<int>(i) == impl.nullFlagsField) continue;
+      if (fields_[i].type == 'V' || fields_[i].type == 'Q') impl.varBit[i] = bit++;
+      if (fields_[i].flags & 0x02) impl.nullBit[i] = bit++;
+    }
+  } else {
+    impl.nullFlagsField = -1;
+  }
+
+  // The memo file: same base name, .fpt (.dbt for dBASE; VFP's own tables pair .dbc with
+  // .dct, .frx with .frt, .lbx with .lbt ...), any letter case.
+  impl.memoName.clear();
+  impl.memoProblemText.clear();
+  impl.memoProblemOnly.clear();
+  const bool dbase = info_.version == 0x83 || info_.version == 0x8B;
+  const fs::path dir = path_.parent_path();
+  const std::string stem = path_.stem().string();
+  const std::string memoExt = dbase ? ".dbt" : memoExtensionFor(path_.extension().string());
+  std::string wanted = defaultMemoName(path_, dbase);
+  impl.memoExpected = dir / wanted;
+  impl.memoName = wanted;
+  bool hasMemo = std::any_of(fields_.begin(), fields_.end(), [](const FieldDef& f) { return isMemoField(f); });
+  if (!hasMemo) return;
+  std::optional<fs::path> found;
+  MemoKind kind = MemoKind::Fpt;
+  const std::array<std::string, 2> exts = dbase ? std::array<std::string, 2>{".dbt", ".fpt"}
+                                                : std::array<std::string, 2>{memoExt, ".dbt"};
+  for (const std::string& e : exts) {
+    found = findFileNoCase(dir, stem + e);
+    if (found) {
+      kind = e != ".dbt" ? MemoKind::Fpt : info_.version == 0x8B ? MemoKind::DbtIV : MemoKind::DbtIII;
+      break;
+    }
+  }
+  if (!found) {
+    impl.memoProblemOnly = "memo file not found";
+    impl.memoProblemText = wanted + ": memo file not found";
+    return;
+  }
+  impl.memoExpected = *found;
+  impl.memoName = found->filename().string();
+  try {
+    impl.memo = MemoFile::open(*found, kind, !readOnly_);
+  } catch (const XbaseError& e) {
+    impl.memoProblemOnly = e.problem();
+    impl.memoProblemText = e.what();
+  }
+}
+
+std::optional<fs::path> Table::memoPath() const {
+  if (!impl_->memo) return std::nullopt;
+  return impl_->memo->path();
+}
+
+uint32_t Table::memoBlockSize() const { return impl_->memo ? impl_->memo->blockSize() : 0; }
+
+const std::string& Table::memoProblem() const { return impl_->memoProblemText; }
+
+int Table::requireField(std::string_view name) const {
+  int i = fieldIndex(name);
+  if (i < 0) throw XbaseError(path_.filename().string(), "no field named " + std::string(name));
+  return i;
+}
+
+void Table::requireWritable() const {
+  if (readOnly_) throw XbaseError(path_.filename().string(), "table is open read-only");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+Record Table::record(uint32_t recno) const {
+  if (recno < 1 || recno > count_)
+    throw XbaseError(path_.filename().string(), "no record " + std::to_string(recno) + " (the table has " +
+                                                    std::to_string(count_) + ")");
+  std::string bytes = impl_->dbf.readExact(impl_->recordPos(info_, recno), info_.recordLength,
+                                           "cannot read record " + std::to_string(recno));
+  return Record(*this, std::move(bytes), recno);
+}
+
+bool Table::isDeleted(uint32_t recno) const {
+  if (recno < 1 || recno > count_)
+    throw XbaseError(path_.filename().string(), "no record " + std::to_string(recno));
+  return impl_->dbf.readExact(impl_->recordPos(info_, recno), 1, "cannot read record " + std::to_string(recno))[0] == '*';
+}
+
+std::string Table::readMemo(uint32_t block) const {
+  if (block == 0) return {};
+  if (!impl_->memo) throw XbaseError(impl_->memoName, impl_->memoProblemOnly);
+  return impl_->memo->read(block).data;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Changes
+
+// Encodes `values` into `rec`; memo texts are collected in `memos` (one per field, last wins).
+static void encodeValues(const std::string& file, const std::vector<FieldDef>& fields,
+                         int nullFlagsField, const std::vector<int>& nullBit,
+                         const std::vector<std::pair<int, Value>>& values, std::string& rec,
+                         std::vector<MemoChange>& memos) {
+  for (const auto& [index, v] : values) {
+    if (index < 0 || index >= static_cast<int>(fields.size()))
+      throw XbaseError(file, "no field number " + std::to_string(index + 1));
+    const FieldDef& f = fields[static_cast<size_t>(index)];
+    auto mismatch = [&](const char* want) -> XbaseError {
+      return XbaseError(file, "field " + f.name + " (" + std::string(1, f.type) + "): cannot store " +
+                                  kindName(v) + ", " + want + " needed");
+    };
+    char* d = &rec[static_cast<size_t>(f.offset)];
+    const size_t len = static_cast<size_t>(f.length);
+
+    if (isMemoField(f)) {
+      if (!v.isNull() && !v.isChar()) throw mismatch("a text");
+      auto it = std::find_if(memos.begin(), memos.end(), [&](const MemoChange& m) { return m.field == index; });
+      if (it == memos.end()) it = memos.insert(memos.end(), MemoChange{index, {}, 0, false});
+      it->text = v.isNull() ? std::string() : v.str();
+    } else if (v.isNull()) {
+      fillBlank(f, d);
+    } else {
+      switch (f.type) {
+        case 'C': {
+          if (!v.isChar()) throw mismatch("a text");
+          const std::string& s = v.str();
+          size_t n = std::min(len, s.size());
+          std::memcpy(d, s.data(), n);
+          std::memset(d + n, ' ', len - n);
+          break;
+        }
+        case 'N': case 'F': {
+          if (!v.isNum()) throw mismatch("a number");
+          std::string s = formatFixed(v.num(), f.length, f.decimals);
+          std::memcpy(d, s.data(), len);
+          break;
+        }
+        case 'L':
+          if (!v.isLogical()) throw mismatch("a logical value");
+          *d = v.logical() ? 'T' : 'F';
+          break;
+        case 'D': {
+          if (!v.isDate()) throw mismatch("a date");
+          std::string s = v.date().dtos();
+          std::memcpy(d, s.data(), 8);
+          break;
+        }
+        case 'I': {
+          if (!v.isNum()) throw mismatch("a number");
+          double x = std::round(v.num());
+          if (!(x >= -2147483648.0 && x <= 2147483647.0))
+            throw XbaseError(file, "field " + f.name + ": " + formatFixed(v.num(), 20, 0) +
+                                       " does not fit an integer field");
+          putLe32(d, static_cast<uint32_t>(static_cast<int32_t>(x)));
+          break;
+        }
+        case 'B':
+          if (!v.isNum()) throw mismatch("a number");
+          putLe64(d, std::bit_cast<uint64_t>(v.num()));
+          break;
+        case 'Y': {
+          if (!v.isNum()) throw mismatch("a number");
+          double x = std::round(v.num() * 10000.0);
+          if (!(std::fabs(x) < 9.2e18))
+            throw XbaseError(file, "field " + f.name + ": the amount does not fit a currency field");
+          putLe64(d, static_cast<uint64_t>(static_cast<int64_t>(x)));
+          break;
+        }
+        case 'T': {
+          if (!v.isNum()) throw mismatch("a number (day and fraction)");
+          double days = v.num();
+          if (!(days >= 0 && days < 2147483647.0))
+            throw XbaseError(file, "field " + f.name + ": not a date and time");
+          double whole = std::floor(days);
+          int64_t ms = std::llround((days - whole) * 86400000.0);
+          if (ms >= 86400000) {
+            whole += 1;
+            ms -= 86400000;
+          }
+          putLe32(d, static_cast<uint32_t>(static_cast<int32_t>(whole)));
+          putLe32(d + 4, static_cast<uint32_t>(ms));
+          break;
+        }
+        default:
+          throw XbaseError(file, "field " + f.name + ": fields of type " + std::string(1, f.type) +
+                                     " cannot be written");
+      }
+    }
+    // A value given to a nullable field clears its .NULL. mark; a Null sets it.
+    if (nullFlagsField >= 0 && nullBit[static_cast<size_t>(index)] >= 0) {
+      int bit = nullBit[static_cast<size_t>(index)];
+      const FieldDef& nf = fields[static_cast<size_t>(nullFlagsField)];
+      if (bit / 8 < nf.length) {
+        char& b = rec[static_cast<size_t>(nf.offset + bit / 8)];
+        uint8_t mask = static_cast<uint8_t>(1u << (bit % 8));
+        b = static_cast<char>(v.isNull() ? (static_cast<uint8_t>(b) | mask) : (static_cast<uint8_t>(b) & ~mask));
+      }
+    }
+  }
+}
+
+namespace {
+
+// Chooses the blocks of each memo text: the blocks the old text had when the new one fits
+// there, else new blocks from the end of the file. Writes the pointers into `rec`. Returns
+// the new next-free block, or 0 when nothing was taken from the end.
+uint32_t planMemos(const std::string& tableName, const std::vector<FieldDef>& fields,
+                   MemoFile* memo, const std::string& memoName, const std::string& memoProblem,
+                   const std::string* oldRec, std::vector<MemoChange>& memos, std::string& rec) {
+  if (memos.empty()) return 0;
+  bool anyText = std::any_of(memos.begin(), memos.end(), [](const MemoChange& m) { return !m.text.empty(); });
+  if (anyText) {
+    if (!memo) throw XbaseError(memoName, memoProblem);
+    if (!memo->writable())
+      throw XbaseError(memoName, memo->kind() == MemoKind::Fpt ? "memo file is open read-only"
+                                                               : "DBT memo files cannot be written");
+  }
+  const uint32_t start = memo ? memo->nextFree() : 0;
+  uint64_t next = start;
+  std::set<uint32_t> reused;
+  for (auto& m : memos) {
+    const FieldDef& f = fields[static_cast<size_t>(m.field)];
+    m.block = 0;
+    m.write = false;
+    if (!m.text.empty()) {
+      uint32_t need = memo->blocksFor(m.text.size());
+      uint32_t old = 0;
+      if (oldRec && decodePointer(std::string_view(*oldRec).substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length)), old) &&
+          old != 0 && !reused.count(old) && memo->blocksInUse(old) >= need) {
+        m.block = old;
+        reused.insert(old);
+      } else {
+        if (next + need > 0xFFFFFFFFu) throw XbaseError(memoName, "memo file is full");
+        m.block = static_cast<uint32_t>(next);
+        next += need;
+      }
+      m.write = true;
+    }
+    encodePointer(m.block, &rec[static_cast<size_t>(f.offset)], f.length);
+  }
+  (void)tableName;
+  return next == start ? 0 : static_cast<uint32_t>(next);
+}
+
+void writeMemos(MemoFile* memo, const std::vector<FieldDef>& fields,
+                const std::vector<MemoChange>& memos, uint32_t newNext) {
+  for (const auto& m : memos)
+    if (m.write) memo->writeBlocks(m.block, memoBlockType(fields[static_cast<size_t>(m.field)]), m.text);
+  if (newNext) memo->setNextFree(newNext);
+}
+
+std::vector<std::pair<int, std::string>> pendingOf(const std::vector<MemoChange>& memos) {
+  std::vector<std::pair<int, std::string>> p;
+  for (const auto& m : memos) p.emplace_back(m.field, m.text);
+  return p;
+}
+
+}  // namespace
+
+uint32_t Table::append(const std::vector<std::pair<int, Value>>& values) {
+  requireWritable();
+  Impl& impl = *impl_;
+  const std::string name = path_.filename().string();
+  if (count_ == std::numeric_limits<uint32_t>::max()) throw XbaseError(name, "table is full");
+
+  std::string rec(info_.recordLength, ' ');
+  for (const auto& f : fields_) fillBlank(f, &rec[static_cast<size_t>(f.offset)]);
+
+  // Autoincrement fields the caller leaves alone take their descriptor's next value.
+  std::vector<std::pair<size_t, uint32_t>> autoinc;
+  if (isVfpVersion(info_.version)) {
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (fields_[i].type != 'I' || !(fields_[i].flags & 0x08)) continue;
+      bool given = std::any_of(values.begin(), values.end(),
+                               [&](const auto& v) { return v.first == static_cast<int>(i); });
+      if (given) continue;
+      const Descriptor& d = impl.descriptors[i];
+      uint32_t next = getLe32(reinterpret_cast<const char*>(d.data()) + 19);
+      putLe32(&rec[static_cast<size_t>(fields_[i].offset)], next);
+      autoinc.emplace_back(i, next + d[23]);
+    }
+  }
+
+  std::vector<MemoChange> memos;
+  encodeValues(name, fields_, impl.nullFlagsField, impl.nullBit, values, rec, memos);
+  uint32_t newNext = planMemos(name, fields_, impl.memo.get(), impl.memoName, impl.memoProblemOnly,
+                               nullptr, memos, rec);
+  const uint32_t recno = count_ + 1;
+  Record after(*this, rec, recno);
+  after.pendingMemos_ = pendingOf(memos);
+  if (listener_) listener_->check(nullptr, after);
+
+  writeMemos(impl.memo.get(), fields_, memos, newNext);
+  impl.dbf.writeAt(impl.recordPos(info_, recno), rec + '\x1A');
+  for (const auto& [i, next] : autoinc) {
+    char b[4];
+    putLe32(b, next);
+    impl.dbf.writeAt(32 + 32 * uint64_t(i) + 19, std::string_view(b, 4));
+    std::memcpy(impl.descriptors[i].data() + 19, b, 4);
+  }
+  char h[7];
+  auto date = todayDateBytes();
+  h[0] = static_cast<char>(date[0]);
+  h[1] = static_cast<char>(date[1]);
+  h[2] = static_cast<char>(date[2]);
+  putLe32(h + 3, recno);
+  impl.dbf.writeAt(1, std::string_view(h, 7));
+  impl.stamped = true;
+  info_.lastUpdateYear = 2000 + date[0];
+  info_.lastUpdateMonth = date[1];
+  info_.lastUpdateDay = date[2];
+  count_ = recno;
+  if (listener_) listener_->applied(nullptr, after);
+  return recno;
+}
+
+void Table::set(uint32_t recno, int field, const Value& v) { setMany(recno, {{field, v}}); }
+
+void Table::setMany(uint32_t recno, const std::vector<std::pair<int, Value>>& values) {
+  requireWritable();
+  Impl& impl = *impl_;
+  const std::string name = path_.filename().string();
+  Record before = record(recno);
+  std::string rec = before.bytes();
+  std::vector<MemoChange> memos;
+  encodeValues(name, fields_, impl.nullFlagsField, impl.nullBit, values, rec, memos);
+  uint32_t newNext = planMemos(name, fields_, impl.memo.get(), impl.memoName, impl.memoProblemOnly,
+                               &before.bytes(), memos, rec);
+  Record after(*this, rec, recno);
+  after.pendingMemos_ = pendingOf(memos);
+  if (listener_) listener_->check(&before, after);
+
+  writeMemos(impl.memo.get(), fields_, memos, newNext);
+  if (!impl.stamped) {
+    auto date = todayDateBytes();
+    impl.dbf.writeAt(1, std::string_view(reinterpret_cast<const char*>(date.data()), 3));
+    impl.stamped = true;
+  }
+  impl.dbf.writeAt(impl.recordPos(info_, recno), rec);
+  if (listener_) listener_->applied(&before, after);
+}
+
+void Table::setDeleted(uint32_t recno, bool deleted) {
+  requireWritable();
+  Impl& impl = *impl_;
+  Record before = record(recno);
+  if (before.deleted() == deleted) return;
+  std::string rec = before.bytes();
+  rec[0] = deleted ? '*' : ' ';
+  Record after(*this, rec, recno);
+  if (listener_) listener_->check(&before, after);
+  if (!impl.stamped) {
+    auto date = todayDateBytes();
+    impl.dbf.writeAt(1, std::string_view(reinterpret_cast<const char*>(date.data()), 3));
+    impl.stamped = true;
+  }
+  impl.dbf.writeAt(impl.recordPos(info_, recno), std::string_view(rec).substr(0, 1));
+  if (listener_) listener_->applied(&before, after);
+}
+
+void Table::setStructuralIndexFlag(bool on) {
+  requireWritable();
+  uint8_t flags = on ? (info_.tableFlags | 0x01) : (info_.tableFlags & ~0x01);
+  if (flags == info_.tableFlags) return;
+  char b = static_cast<char>(flags);
+  impl_->dbf.writeAt(28, std::string_view(&b, 1));
+  info_.tableFlags = flags;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creating
+
+std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<FieldSpec>& specs) {
+  const std::string name = dbf.filename().string();
+  if (specs.empty()) throw XbaseError(name, "a table needs at least one field");
+  if (specs.size() > 254) throw XbaseError(name, "a table has at most 254 fields");
+  std::vector<FieldDef> fields;
+  int recLen = 1;
+  bool memo = false;
+  for (const auto& s : specs) {
+    FieldDef f = makeFieldDef(s, true, name);
+    if (findField(fields, f.name) >= 0) throw XbaseError(name, "field " + f.name + " is named twice");
+    f.offset = recLen;
+    recLen += f.length;
+    memo = memo || isMemoField(f);
+    fields.push_back(std::move(f));
+  }
+  if (recLen > 65500) throw XbaseError(name, "records would be longer than 65500 bytes");
+
+  // Leftovers of an interrupted purge of an earlier table of this name must not be taken
+  // for this one's.
+  std::error_code ec;
+  const fs::path dir = dbf.parent_path();
+  const std::string stem = dbf.stem().string();
+  fs::remove(withSuffix(dbf, ".vxnew"), ec);
+  fs::remove(withSuffix(dbf, ".vxtmp"), ec);
+  const std::string memoExt = memoExtensionFor(dbf.extension().string());
+  for (std::string ext : {memoExt, std::string(".dbt")})
+    if (auto p = findFileNoCase(dir, stem + ext + ".vxnew")) fs::remove(*p, ec);
+
+  TableInfo info;
+  info.version = 0x30;
+  info.codePage = 0x03;
+  info.tableFlags = memo ? 0x02 : 0x00;
+  std::string header = buildDbfHeader(info, 0, fields, {}, std::string(263, '\0')) + '\x1A';
+
+  if (memo) {
+    fs::path memoPath = findFileNoCase(dir, stem + memoExt).value_or(dir / defaultMemoName(dbf, false));
+    MemoFile::createFpt(memoPath, 64);
+  }
+  const fs::path tmp = withSuffix(dbf, ".vxtmp");
+  {
+    File out(tmp, File::Mode::Create);
+    out.writeAt(0, header);
+  }
+  fs::rename(tmp, dbf, ec);
+  if (ec) {
+    fs::remove(tmp, ec);
+    throw XbaseError(name, "cannot create the table (" + ec.message() + ")");
+  }
+  return open(dbf);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Restructuring and the purge
+
+void Table::rewrite(const std::vector<FieldPlan>& plans, bool purge, uint8_t version, uint8_t flags) {
+  Impl& impl = *impl_;
+  const std::string name = path_.filename().string();
+  const std::vector<FieldDef> oldFields = fields_;
+  const TableInfo oldInfo = info_;
+
+  std::vector<FieldDef> newFields;
+  std::vector<Descriptor> newDescs;
+  int recLen = 1;
+  for (const auto& p : plans) {
+    FieldDef f = p.def;
+    f.offset = recLen;
+    recLen += f.length;
+    newFields.push_back(f);
+    newDescs.push_back(p.desc);
+  }
+  if (recLen > 65500) throw XbaseError(name, "records would be longer than 65500 bytes");
+  const bool newHasMemo = std::any_of(newFields.begin(), newFields.end(), [](const FieldDef& f) { return isMemoField(f); });
+  const bool memoInit = std::any_of(plans.begin(), plans.end(), [](const FieldPlan& p) { return p.memoInit && !p.memoText.empty(); });
+
+  // Records kept.
+  uint32_t newCount = 0;
+  if (purge) {
+    for (uint32_t r = 1; r <= count_; ++r)
+      if (!isDeleted(r)) ++newCount;
+  } else {
+    newCount = count_;
+  }
+
+  const bool purgeMemo = purge && newHasMemo;
+  if (purgeMemo && impl.memo && impl.memo->kind() != MemoKind::Fpt)
+    throw XbaseError(impl.memoName, "DBT memo files cannot be written, so this table cannot be purged");
+  // Texts of a new memo field go to the end of the live memo file (created when missing:
+  // the old table has no memo fields then, or it would have one).
+  if (memoInit && !impl.memo) {
+    if (std::any_of(oldFields.begin(), oldFields.end(), [](const FieldDef& f) { return isMemoField(f); }))
+      throw XbaseError(impl.memoName, impl.memoProblemOnly);
+    impl.memo = MemoFile::createFpt(impl.memoExpected, 64);
+    impl.memoName = impl.memoExpected.filename().string();
+  }
+  if (memoInit && !impl.memo->writable())
+    throw XbaseError(impl.memoName, "DBT memo files cannot be written");
+
+  TableInfo info = oldInfo;
+  info.version = version;
+  info.tableFlags = flags;
+  std::string tail = impl.tail;
+  if (isVfpVersion(version) && tail.size() != 263) tail.resize(263, '\0');
+  const std::string header = buildDbfHeader(info, newCount, newFields, newDescs, tail);
+
+  const fs::path ttmp = withSuffix(path_, ".vxtmp");
+  const fs::path tnew = withSuffix(path_, ".vxnew");
+  const fs::path memoFinal = impl.memo ? impl.memo->path() : impl.memoExpected;
+  const fs::path mnew = withSuffix(memoFinal, ".vxnew");
+  std::error_code ec;
+
+  auto cleanup = [&]() {
+    std::error_code e;
+    fs::remove(ttmp, e);
+    fs::remove(mnew, e);
+  };
+
+  try {
+    File out(ttmp, File::Mode::Create);
+    SeqWriter w{out, 0, {}};
+    w.add(header);
+
+    std::optional<File> memoOut;
+    std::optional<SeqWriter> mw;
+    uint32_t memoBs = impl.memo ? impl.memo->blockSize() : 64;
+    uint64_t memoNext = 0;
+    if (purgeMemo) {
+      memoOut.emplace(mnew, File::Mode::Create);
+      mw.emplace(SeqWriter{*memoOut, 0, {}});
+      uint64_t headerBlocks = (MemoFile::kHeaderSize + memoBs - 1) / memoBs;
+      std::string h = MemoFile::fptHeader(memoBs, static_cast<uint32_t>(headerBlocks));
+      h.resize(static_cast<size_t>(headerBlocks * memoBs), '\0');
+      mw->add(h);
+      memoNext = headerBlocks;
+    }
+    uint64_t liveNext = memoInit ? impl.memo->nextFree() : 0;
+
+    const size_t oldLen = oldInfo.recordLength;
+    const uint32_t chunk = static_cast<uint32_t>(std::max<size_t>(1, (1u << 20) / oldLen));
+    std::string buf;
+    std::string rec(static_cast<size_t>(recLen), ' ');
+    for (uint32_t first = 1; first <= count_; first += chunk) {
+      uint32_t n = std::min<uint32_t>(chunk, count_ - first + 1);
+      buf = impl.dbf.readExact(impl.recordPos(oldInfo, first), size_t(n) * oldLen,
+                               "cannot read records " + std::to_string(first) + " to " + std::to_string(first + n - 1));
+      for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t recno = first + k;
+        const char* old = buf.data() + size_t(k) * oldLen;
+        if (purge && old[0] == '*') continue;
+        rec[0] = old[0] == '*' ? '*' : ' ';
+        for (size_t i = 0; i < plans.size(); ++i) {
+          const FieldPlan& p = plans[i];
+          const FieldDef& nf = newFields[i];
+          char* d = &rec[static_cast<size_t>(nf.offset)];
+          if (p.src >= 0) {
+            const FieldDef& of = oldFields[static_cast<size_t>(p.src)];
+            if (purgeMemo && isMemoField(of)) {
+              uint32_t block = 0;
+              std::string_view raw(old + of.offset, static_cast<size_t>(of.length));
+              std::string ctx = "record " + std::to_string(recno) + ", field " + of.name + ": ";
+              if (!decodePointer(raw, block))
+                throw XbaseError(name, ctx + "memo pointer '" + std::string(raw) + "' is not a block number");
+              uint32_t nb = 0;
+              if (block != 0) {
+                if (!impl.memo) throw XbaseError(impl.memoName, ctx + impl.memoProblemOnly);
+                MemoBlock m;
+                try {
+                  m = impl.memo->read(block);
+                } catch (const XbaseError& e) {
+                  throw XbaseError(e.file(), ctx + e.problem());
+                }
+                nb = static_cast<uint32_t>(memoNext);
+                std::string enc = MemoFile::encodeFptBlock(m.type, m.data, memoBs);
+                memoNext += enc.size() / memoBs;
+                if (memoNext > 0xFFFFFFFFu) throw XbaseError(impl.memoName, "memo file is full");
+                mw->add(enc);
+              }
+              encodePointer(nb, d, nf.length);
+            } else {
+              size_t n2 = std::min(static_cast<size_t>(of.length), static_cast<size_t>(nf.length));
+              std::memcpy(d, old + of.offset, n2);
+              if (static_cast<size_t>(nf.length) > n2) std::memset(d + n2, ' ', static_cast<size_t>(nf.length) - n2);
+            }
+          } else if (p.memoInit) {
+            uint32_t nb = 0;
+            if (!p.memoText.empty()) {
+              nb = static_cast<uint32_t>(liveNext);
+              impl.memo->writeBlocks(nb, memoBlockType(nf), p.memoText);
+              liveNext += impl.memo->blocksFor(p.memoText.size());
+            }
+            encodePointer(nb, d, nf.length);
+          } else {
+            std::memcpy(d, p.fill.data(), static_cast<size_t>(nf.length));
+          }
+        }
+        w.add(rec);
+      }
+    }
+    w.add("\x1A");
+    w.flush();
+    out.close();
+    if (purgeMemo) {
+      mw->flush();
+      char nfp[4];
+      for (int i = 0; i < 4; ++i) nfp[i] = static_cast<char>((memoNext >> (24 - 8 * i)) & 0xFF);
+      memoOut->writeAt(0, std::string_view(nfp, 4));
+      memoOut->close();
+    }
+    if (memoInit) impl.memo->setNextFree(static_cast<uint32_t>(liveNext));
+  } catch (...) {
+    cleanup();
+    throw;
+  }
+  rewriteStep("written");
+
+  // Swap. Handles are closed first: Windows does not rename over an open file.
+  impl.dbf.close();
+  if (impl.memo) impl.memo->close();
+  impl.memo.reset();
+  auto renameOrThrow = [&](const fs::path& from, const fs::path& to) {
+    fs::rename(from, to, ec);
+    if (ec) {
+      std::string why = ec.message();
+      try { load(); } catch (...) {}
+      throw XbaseError(name, "cannot replace the table (" + why + ")");
+    }
+  };
+  if (purgeMemo) {
+    renameOrThrow(ttmp, tnew);
+    rewriteStep("committed");
+    renameOrThrow(mnew, memoFinal);
+    rewriteStep("memo-swapped");
+    renameOrThrow(tnew, path_);
+  } else {
+    renameOrThrow(ttmp, path_);
+  }
+  rewriteStep("swapped");
+  load();
+  impl.stamped = true;
+  if (listener_) listener_->rebuilt();
+}
+
+namespace {
+Descriptor blankDescriptor() { return Descriptor{}; }
+}  // namespace
+
+void Table::addField(const FieldSpec& spec, const Value& initial) {
+  requireWritable();
+  const std::string name = path_.filename().string();
+  const bool vfp = isVfpVersion(info_.version);
+  FieldDef nf = makeFieldDef(spec, vfp, name);
+  if (fieldIndex(nf.name) >= 0) throw XbaseError(name, "field " + nf.name + " already exists");
+  if (fields_.size() >= 254) throw XbaseError(name, "a table has at most 254 fields");
+  const bool memo = isMemoField(nf);
+  if (memo && (info_.version == 0x83 || info_.version == 0x8B))
+    throw XbaseError(name, "cannot add a memo field: DBT memo files cannot be written");
+
+  FieldPlan added;
+  added.def = nf;
+  added.desc = blankDescriptor();
+  if (memo) {
+    added.memoInit = true;
+    if (!initial.isNull() && !initial.isChar())
+      throw XbaseError(name, "field " + nf.name + ": the initial value of a memo field is a text");
+    added.memoText = initial.isNull() ? std::string() : initial.str();
+  } else {
+    std::string scratch(static_cast<size_t>(1 + nf.length), ' ');
+    FieldDef f = nf;
+    f.offset = 1;
+    fillBlank(f, &scratch[1]);
+    std::vector<MemoChange> none;
+    encodeValues(name, {f}, -1, {-1}, {{0, initial}}, scratch, none);
+    added.fill = scratch.substr(1);
+  }
+
+  std::vector<FieldPlan> plans;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (fields_[i].type == '0' && i + 1 == fields_.size()) plans.push_back(added);
+    FieldPlan p;
+    p.def = fields_[i];
+    p.desc = impl_->descriptors[i];
+    p.src = static_cast<int>(i);
+    plans.push_back(p);
+  }
+  if (plans.size() == fields_.size()) plans.push_back(added);
+
+  uint8_t version = info_.version, flags = info_.tableFlags;
+  if (memo) {
+    if (vfp) flags |= 0x02;
+    else if (version == 0x03 || version == 0xFB) version = 0xF5;
+  }
+  rewrite(plans, false, version, flags);
+}
+
+void Table::widenField(std::string_view fieldName, int newLength) {
+  requireWritable();
+  const std::string name = path_.filename().string();
+  int idx = requireField(fieldName);
+  const FieldDef& f = fields_[static_cast<size_t>(idx)];
+  if (f.type != 'C') throw XbaseError(name, "field " + f.name + " is not a character field");
+  if (newLength < f.length)
+    throw XbaseError(name, "field " + f.name + " is " + std::to_string(f.length) + " wide; fields are never narrowed");
+  if (newLength > 254) throw XbaseError(name, "field " + f.name + ": a character field is at most 254 wide");
+  if (newLength == f.length) return;
+  std::vector<FieldPlan> plans;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    FieldPlan p;
+    p.def = fields_[i];
+    p.desc = impl_->descriptors[i];
+    p.src = static_cast<int>(i);
+    if (static_cast<int>(i) == idx) p.def.length = newLength;
+    plans.push_back(p);
+  }
+  rewrite(plans, false, info_.version, info_.tableFlags);
+}
+
+void Table::renameField(std::string_view oldName, std::string_view newName) {
+  requireWritable();
+  const std::string name = path_.filename().string();
+  int idx = requireField(oldName);
+  FieldSpec probe{std::string(newName), 'C', 1, 0};
+  std::string upper = makeFieldDef(probe, true, name).name;
+  int other = fieldIndex(upper);
+  if (other >= 0 && other != idx) throw XbaseError(name, "field " + upper + " already exists");
+  if (fields_[static_cast<size_t>(idx)].name == upper) return;
+  std::vector<FieldPlan> plans;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    FieldPlan p;
+    p.def = fields_[i];
+    p.desc = impl_->descriptors[i];
+    p.src = static_cast<int>(i);
+    if (static_cast<int>(i) == idx) p.def.name = upper;
+    plans.push_back(p);
+  }
+  rewrite(plans, false, info_.version, info_.tableFlags);
+}
+
+uint32_t Table::purgeDeleted() {
+  requireWritable();
+  uint32_t marked = 0;
+  for (uint32_t r = 1; r <= count_; ++r)
+    if (isDeleted(r)) ++marked;
+  if (marked == 0) return 0;
+  std::vector<FieldPlan> plans;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    FieldPlan p;
+    p.def = fields_[i];
+    p.desc = impl_->descriptors[i];
+    p.src = static_cast<int>(i);
+    plans.push_back(p);
+  }
+  rewrite(plans, true, info_.version, info_.tableFlags);
+  return marked;
+}
+
+}  // namespace vx::xbase
