@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace vx::xbase::cp1252 {
 namespace {
@@ -117,23 +118,46 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string upper(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = toUpper(c);
+  upperInPlace(out.data(), out.size());
   return out;
 }
 
 std::string lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = toLower(c);
+  lowerInPlace(out.data(), out.size());
   return out;
 }
 
-void upperInPlace(char* p, size_t n) {
-  for (size_t i = 0; i < n; ++i) p[i] = static_cast<char>(kTables.up[u8(p[i])]);
+namespace {
+
+// Index keys upper-case hundreds of mostly ASCII bytes per record; eight ASCII bytes at a time
+// are cased with word arithmetic (no byte's sum reaches its neighbour), the rest by the table.
+template <bool Upper>
+void caseInPlace(char* p, size_t n) {
+  constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  constexpr uint64_t first = Upper ? 'a' : 'A', last = Upper ? 'z' : 'Z';
+  const auto& table = Upper ? kTables.up : kTables.low;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, p + i, 8);
+    if (x & highs) {
+      for (size_t k = i; k < i + 8; ++k) p[k] = static_cast<char>(table[u8(p[k])]);
+      continue;
+    }
+    uint64_t geFirst = x + (0x80 - first) * ones;
+    uint64_t gtLast = x + (0x7F - last) * ones;
+    uint64_t in = (geFirst & ~gtLast) & highs;
+    x ^= in >> 2;  // 0x20, the case bit of ASCII letters
+    std::memcpy(p + i, &x, 8);
+  }
+  for (; i < n; ++i) p[i] = static_cast<char>(table[u8(p[i])]);
 }
 
-void lowerInPlace(char* p, size_t n) {
-  for (size_t i = 0; i < n; ++i) p[i] = static_cast<char>(kTables.low[u8(p[i])]);
-}
+}  // namespace
+
+void upperInPlace(char* p, size_t n) { caseInPlace<true>(p, n); }
+void lowerInPlace(char* p, size_t n) { caseInPlace<false>(p, n); }
 
 std::string toUtf8(std::string_view s) {
   std::string out;

@@ -275,7 +275,16 @@ double readFoxVal(std::string_view s) {
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
   size_t start = i;
   size_t digits = 0;
-  while (i < s.size() && cp1252::isDigit(s[i])) ++i, ++digits;
+  uint64_t whole = 0;
+  while (i < s.size() && cp1252::isDigit(s[i])) {
+    if (digits < 18) whole = whole * 10 + static_cast<uint64_t>(s[i] - '0');
+    ++i, ++digits;
+  }
+  if (digits > 0 && digits <= 15 && (i == s.size() || s[i] != '.')) {
+    // The common collector number: a whole number, exact without a decimal conversion.
+    double v = static_cast<double>(whole);
+    return neg ? -v : v;
+  }
   if (i < s.size() && s[i] == '.') {
     ++i;
     while (i < s.size() && cp1252::isDigit(s[i])) ++i, ++digits;
