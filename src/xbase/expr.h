@@ -4,6 +4,14 @@
 // positions then; an unknown name or function is an ExprError at compile time) and evaluated
 // against any record of that table. Only a fixed list of functions exists and none of them can
 // reach a file or run anything: an expression is pure data-in, value-out.
+//
+// Text comparison is FoxPro's under SET EXACT OFF, its default and what stored keys and
+// filters are evaluated with: `=` compares the left text over the length of the right one
+// ("abc" = "ab" is true, "ab" = "abc" false, anything = "" true); <, >, <=, >= follow the same
+// rule, a left text that runs out first being the smaller; `==` is byte-for-byte equality,
+// nothing padded ("ab " == "ab" is false). Bytes compare as unsigned Windows-1252 codes.
+// `$` is "contained in" ("" is contained in nothing). UPPER, LOWER and ISALPHA use the 1252
+// letters (cp1252.h).
 #pragma once
 
 #include <memory>
