@@ -31,7 +31,9 @@ class RecordFields {
 };
 
 // A record of an open table. Field names are resolved through the table on each read; the
-// Record must outlive the view, and the Table the Record.
+// Record must outlive the view, and the Table the Record. A memo that cannot be read throws
+// the engine's XbaseError (naming the memo file, record and field): a label is never printed
+// with a text silently missing.
 class RecordView : public RecordFields {
  public:
   explicit RecordView(const xbase::Record& record);
