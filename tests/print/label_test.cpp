@@ -250,6 +250,37 @@ TEST(LabelRTF, ProjectPositionsFootingsPermitAndCommonNames) {
   EXPECT_EQ(LabelRTF(c.context()).find("white oak"), std::string::npos);
 }
 
+TEST(LabelRTF, OriginParagraphsAndNotes) {
+  Composition c;
+  c.label.set("origin", "Seed from {garden}.").set("str", "T9S").set("coll_last", "Smith").set("note", "Note.");
+  c.config.set("nfontsize", 8).set("nspbefore", 40).set("projpos", "X");
+  const std::string coords = "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\sa60 T9S.\\par }";
+  const std::string collector = "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\tqr\\tx5045 Smith [s.n.]\\tab \\par }";
+  const std::string notes = "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs16\\sb40 Note.\\par }";
+
+  c.config.set("ancestpos", "B");
+  std::vector<std::string> ps = paragraphs(LabelRTF(c.context()));
+  ASSERT_EQ(ps.size(), 7u);
+  EXPECT_EQ(ps[3], coords);
+  EXPECT_EQ(ps[4], "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\sb60\\sa120 Seed from \\{garden\\}.\\par }");
+  EXPECT_EQ(ps[5], collector);
+  EXPECT_EQ(ps[6], notes);
+
+  c.config.set("ancestpos", "C");
+  ps = paragraphs(LabelRTF(c.context()));
+  ASSERT_EQ(ps.size(), 7u);
+  EXPECT_EQ(ps[3], coords);
+  EXPECT_EQ(ps[4], collector);
+  EXPECT_EQ(ps[5], "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\sb60 Seed from \\{garden\\}.\\par }");
+  EXPECT_EQ(ps[6], notes);
+
+  // Anywhere else the origin is part of the place paragraph.
+  c.config.set("ancestpos", "");
+  ps = paragraphs(LabelRTF(c.context()));
+  ASSERT_EQ(ps.size(), 6u);
+  EXPECT_EQ(ps[2], "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\sa60 Seed from \\{garden\\}.\\par }");
+}
+
 TEST(LabelRTF, FamilyAboveOrBelowAndWrapStyle) {
   Composition c;
   c.label.set("famcode", "FAGA").set("genus", "Quercus").set("species", "alba").set("rank1", "var.").set("infra1", "x");
