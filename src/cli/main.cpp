@@ -1,12 +1,16 @@
-// vxtool: the program's core driven from the command line.
-#include <cstdio>
-#include <cstring>
+// vxtool: the program's core driven from the command line. The commands live in cmd_*.cpp and
+// register themselves (commands.h); this only hands over the arguments.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-    std::puts("usage: vxtool COMMAND [options]\n\nCommands are added as the engine grows.");
-    return argc < 2 ? 2 : 0;
-  }
-  std::fprintf(stderr, "vxtool: unknown command '%s'\n", argv[1]);
-  return 2;
+  std::ios::sync_with_stdio(false);
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  int status = vx::cli::run(args, std::cout, std::cerr);
+  std::cout.flush();
+  if (!std::cout) return status == 0 ? 1 : status;   // e.g. a full disk or a closed pipe
+  return status;
 }
