@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# A table and memo file written by our engine (C N L D M I fields, memos rewritten in place and
+# at the end, a record deleted, one recalled) read back by Debian's python3-dbfread, by Perl's
+# XBase module and by vxtool: each gives exactly the values the writer stored.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+vxtool="$VX_BIN/src/cli/vxtool"
+writer="$VX_BIN/tests/vx_write_sample"
+py=/usr/bin/python3
+for p in "$vxtool" "$writer"; do [ -x "$p" ] || { echo "missing $p" >&2; exit 1; }; done
+"$py" -c 'import dbfread' 2>/dev/null || { echo "python3-dbfread is not installed (./vx installs it)" >&2; exit 1; }
+perl -MXBase -e 1 2>/dev/null || { echo "Perl XBase is not installed (libdbd-xbase-perl; ./vx installs it)" >&2; exit 1; }
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+"$writer" "$tmp"
+"$py" "$here/dbfread_compare.py" --expect "$tmp/expected.jsonl" "$tmp/sample.dbf" "$vxtool" \
+  "$here/xbase_dump.pl"

@@ -1,0 +1,185 @@
+// Writes a small table through the engine, with the kinds of change a label file sees, for the
+// independent readers to check (tests/scripts/written_tables.sh).
+//
+// usage: vx_write_sample DIR
+// Creates DIR/sample.dbf with its memo file and writes DIR/expected.jsonl: first the table's
+// structure ({"version", "codepage", "header_length", "record_length", "records", "fields",
+// "memo"}, as `vxtool info --json` has them), then one line per record with the values the
+// program meant to store, in the shape of `vxtool dump --json`. The expected values come from
+// what this program asked for, never from reading the table back.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "xbase/cp1252.h"
+#include "xbase/table.h"
+
+namespace fs = std::filesystem;
+using vx::xbase::Date;
+using vx::xbase::FieldSpec;
+using vx::xbase::Table;
+using vx::xbase::Value;
+
+namespace {
+
+std::string quote(std::string_view cp1252) {
+  std::string s = vx::xbase::cp1252::toUtf8(cp1252), out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// The intended value of one field, already as JSON text.
+using Expected = std::map<std::string, std::string>;
+
+const std::vector<FieldSpec> kFields = {
+    {"NAME", 'C', 20, 0},  {"COLLNO", 'N', 8, 0}, {"ALT", 'N', 7, 2}, {"DONE", 'L', 1, 0},
+    {"COLLDATE", 'D', 8, 0}, {"NOTES", 'M', 4, 0}, {"HABITAT", 'M', 4, 0}, {"SHEETS", 'I', 4, 0},
+};
+
+std::string pad(std::string s, size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: vx_write_sample DIR\n";
+    return 2;
+  }
+  try {
+    const fs::path dir = argv[1];
+    fs::create_directories(dir);
+    const fs::path dbf = dir / "sample.dbf";
+    auto t = Table::create(dbf, kFields);
+
+    std::string longNote;
+    for (int i = 0; i < 40; ++i) longNote += "Quercus robur L., 1753 \xB0 \xE9t\xE9 \x80 " + std::to_string(i) + "\r\n";
+    const std::string shortNote = "Leg. A. M\xFCller";
+    const std::string mediumNote(150, 'm');
+
+    std::vector<Expected> want;
+    std::vector<bool> deleted;
+    auto blankRecord = [&] {
+      Expected e;
+      e["NAME"] = quote(pad("", 20));
+      e["COLLNO"] = e["ALT"] = e["DONE"] = e["COLLDATE"] = "null";
+      e["NOTES"] = e["HABITAT"] = quote("");
+      e["SHEETS"] = "0";
+      want.push_back(e);
+      deleted.push_back(false);
+      return static_cast<uint32_t>(want.size());
+    };
+
+    // 1: every field filled, in one append.
+    uint32_t r = t->append({{0, Value("Abies alba")}, {1, Value(1024)}, {2, Value(1234.5)},
+                            {3, Value(true)}, {4, Value(Date::fromYmd(2019, 7, 14))},
+                            {5, Value(shortNote)}, {6, Value(longNote)}, {7, Value(3)}});
+    blankRecord();
+    want[0] = {{"NAME", quote(pad("Abies alba", 20))}, {"COLLNO", "1024"}, {"ALT", "1234.5"},
+               {"DONE", "true"}, {"COLLDATE", "\"20190714\""}, {"NOTES", quote(shortNote)},
+               {"HABITAT", quote(longNote)}, {"SHEETS", "3"}};
+    if (r != 1) throw std::runtime_error("first append is not record 1");
+
+    // 2: set field by field; a name cut at the width, a negative number, false, 1252 text.
+    r = t->appendBlank();
+    blankRecord();
+    t->set(r, "NAME", Value("Saxifraga oppositifolia subsp. blepharophylla"));
+    t->set(r, "COLLNO", Value(-7));
+    t->set(r, "ALT", Value(-0.25));
+    t->set(r, "DONE", Value(false));
+    t->set(r, "NOTES", Value(std::string("\xC9tiquette \xAB r\xE9vis\xE9" "e \xBB")));
+    t->set(r, "SHEETS", Value(-42));
+    want[r - 1]["NAME"] = quote(std::string("Saxifraga oppositifolia subsp. blepharophylla").substr(0, 20));
+    want[r - 1]["COLLNO"] = "-7";
+    want[r - 1]["ALT"] = "-0.25";
+    want[r - 1]["DONE"] = "false";
+    want[r - 1]["NOTES"] = quote("\xC9tiquette \xAB r\xE9vis\xE9" "e \xBB");
+    want[r - 1]["SHEETS"] = "-42";
+
+    // 3: left blank.
+    t->appendBlank();
+    blankRecord();
+
+    // 4: memos rewritten: a shorter text into the blocks it has, a longer one into new
+    // blocks, one cleared; then marked deleted.
+    r = t->append({{0, Value("Deleted later")}, {5, Value(longNote)}, {6, Value(shortNote)},
+                   {7, Value(1)}});
+    blankRecord();
+    t->set(r, "NOTES", Value(mediumNote));      // fits the blocks of longNote
+    t->set(r, "HABITAT", Value(longNote + longNote));   // needs new blocks
+    t->set(r, "HABITAT", Value(""));            // and is cleared again
+    t->set(r, "HABITAT", Value(shortNote));
+    t->setDeleted(r, true);
+    want[r - 1]["NAME"] = quote(pad("Deleted later", 20));
+    want[r - 1]["NOTES"] = quote(mediumNote);
+    want[r - 1]["HABITAT"] = quote(shortNote);
+    want[r - 1]["SHEETS"] = "1";
+    deleted[r - 1] = true;
+
+    // 5: a memo grown record after record 4's blocks, record 1's long memo rewritten longer.
+    r = t->append({{0, Value("Last")}, {1, Value(99999999)}, {4, Value(Date::fromYmd(1899, 12, 31))},
+                   {5, Value(longNote)}});
+    blankRecord();
+    want[r - 1]["NAME"] = quote(pad("Last", 20));
+    want[r - 1]["COLLNO"] = "99999999";
+    want[r - 1]["COLLDATE"] = "\"18991231\"";
+    want[r - 1]["NOTES"] = quote(longNote);
+    t->set(1, "HABITAT", Value(longNote + "more"));
+    want[0]["HABITAT"] = quote(longNote + "more");
+    // ... and record 3 recalled after being marked.
+    t->setDeleted(3, true);
+    t->setDeleted(3, false);
+    t.reset();
+
+    // The structure as written, from the file.
+    auto back = Table::open(dbf, true);
+    std::ofstream out(dir / "expected.jsonl", std::ios::binary);
+    const auto& info = back->info();
+    out << "{\"version\":" << int(info.version) << ",\"codepage\":" << int(info.codePage)
+        << ",\"header_length\":" << info.headerLength << ",\"record_length\":" << info.recordLength
+        << ",\"records\":" << want.size() << ",\"fields\":[";
+    for (size_t i = 0; i < back->fields().size(); ++i) {
+      const auto& f = back->fields()[i];
+      out << (i ? "," : "") << "{\"name\":" << quote(f.name) << ",\"type\":\"" << f.type
+          << "\",\"length\":" << f.length << ",\"decimals\":" << f.decimals
+          << ",\"offset\":" << f.offset << ",\"flags\":" << int(f.flags) << "}";
+    }
+    out << "],\"memo\":";
+    if (auto m = back->memoPath())
+      out << "{\"file\":" << quote(m->string()) << ",\"block_size\":" << back->memoBlockSize() << "}";
+    else
+      out << "null";
+    out << "}\n";
+    for (size_t i = 0; i < want.size(); ++i) {
+      out << "{\"recno\":" << i + 1 << ",\"deleted\":" << (deleted[i] ? "true" : "false")
+          << ",\"fields\":{";
+      for (size_t k = 0; k < kFields.size(); ++k)
+        out << (k ? "," : "") << quote(kFields[k].name) << ":" << want[i].at(kFields[k].name);
+      out << "}}\n";
+    }
+    if (!out) throw std::runtime_error("cannot write expected.jsonl");
+  } catch (const std::exception& e) {
+    std::cerr << "vx_write_sample: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
