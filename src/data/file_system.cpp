@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "xbase/cp1252.h"
+#include "xbase/file_case.h"
 
 namespace vx::data {
 
@@ -51,19 +52,10 @@ class Real : public FileSystem {
   }
   std::optional<std::string> findFile(const std::string& dir,
                                       const std::string& name) const override {
-    fs::path d = dir.empty() ? fs::path(".") : fs::path(dir);
-    std::error_code ec;
-    if (fs::is_regular_file(d / name, ec)) return name;
-#ifndef _WIN32
-    const std::string want = AsciiLower(name);
-    fs::directory_iterator it(d, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-      std::string found = it->path().filename().string();
-      std::error_code ec2;
-      if (AsciiLower(found) == want && it->is_regular_file(ec2)) return found;
-    }
-#endif
-    return std::nullopt;
+    // The table engine pairs a table with its memo and index files by the same rule.
+    std::optional<fs::path> found = xbase::findFileNoCase(fs::path(dir), name);
+    if (!found) return std::nullopt;
+    return found->filename().string();
   }
 };
 
