@@ -1,0 +1,54 @@
+// mkpdata: writes the installed tables, the sample label file and the "richtext_file" report
+// definition from their text sources, at build time, with the program's own table engine.
+//
+//   mkpdata SOURCE STAGE
+//
+// SOURCE is the pdata/ directory of the source tree; STAGE receives pdata/ (the reference and
+// print-layout tables), data/ (sample.vxw) and print/ (richtext_file.frx). Index files are not
+// written: the program builds the orders when it finds a table without its .cdx, and it creates
+// templabels.dbf itself from the layout of the label file it opens.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "mkpdata/build.h"
+#include "mkpdata/csv.h"
+#include "mkpdata/layouts.h"
+
+namespace fs = std::filesystem;
+using namespace vx::mkpdata;
+
+namespace {
+
+void report(const Written& w) {
+  std::printf("mkpdata: %-18s %6u records, %d names transliterated to Windows-1252\n",
+              w.file.c_str(), static_cast<unsigned>(w.records), w.transliterated);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: mkpdata SOURCE_PDATA_DIR STAGE_DIR\n");
+    return 2;
+  }
+  const fs::path source = argv[1];
+  const fs::path stage = argv[2];
+  try {
+    for (const char* sub : {"pdata", "data", "print"}) fs::create_directories(stage / sub);
+
+    for (const TableLayout& layout : installedTables()) {
+      const fs::path csv = source / layout.source;
+      report(writeTable(layout, readCsvFile(csv.string()), csv.string(), stage / "pdata"));
+    }
+    const fs::path sample = source / "sample" / "sample_labels.csv";
+    report(writeSampleLabels(readCsvFile(sample.string()), sample.string(),
+                             stage / "data" / "sample.vxw"));
+    report(writeRichTextReport(stage / "print" / "richtext_file.frx"));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mkpdata: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
