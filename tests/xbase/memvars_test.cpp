@@ -476,3 +476,21 @@ TEST(MemVars, CorruptedFixturesNeverCrash) {
     }
   }
 }
+
+// FoxPro keeps names in capitals, 1252 letters included, and finds them without regard to case.
+TEST(MemVars, NamesAreStoredInCapitals) {
+  TempDir tmp;
+  MemVar shortName, longName;
+  shortName.name = "\xF1u";
+  shortName.value = Value(1);
+  longName.name = "\xF1" "apalateros";   // 11 characters: the long form
+  longName.value = Value(2);
+  writeMemFile(tmp / "n.mem", {shortName, longName});
+  std::string bytes = slurp(tmp / "n.mem");
+  EXPECT_EQ(bytes.substr(0, 3), std::string("\xD1U\0", 3));
+  auto back = readMemFile(tmp / "n.mem");
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].name, "\xD1U");
+  EXPECT_EQ(back[1].name, "\xD1" "APALATEROS");
+  EXPECT_EQ(findMemVar(back, "\xF1" "apalaTEROS")->value, Value(2));
+}
