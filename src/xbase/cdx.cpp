@@ -336,7 +336,7 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::filesystem::path& file, bool r
   Impl& m = *f->impl_;
   m.path = file;
   m.pager = std::make_unique<Pager>(file, readOnly ? PageFile::Mode::ReadOnly : PageFile::Mode::ReadWrite);
-  if (m.pager->size() < 2 * kHeaderSize) {
+  if (m.pager->size() < kHeaderSize + kPageSize) {
     m.fail("the file is too short for a compound index (" + std::to_string(m.pager->size()) + " bytes)");
   }
   m.pager->loadHeader();

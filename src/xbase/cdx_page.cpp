@@ -23,7 +23,6 @@ PageFile::PageFile(const std::filesystem::path& path, Mode mode)
   }
   // Pages are read at random places; a stdio buffer would only read ahead what is not needed.
   std::setvbuf(f_, nullptr, _IONBF, 0);
-  seekTo(0);
   if (std::fseek(f_, 0, SEEK_END) != 0) fail("cannot find the end of the file");
   long end = std::ftell(f_);
   if (end < 0) fail("cannot find the end of the file");
@@ -42,7 +41,11 @@ PageFile::~PageFile() {
 
 void PageFile::fail(const std::string& problem) const { throw XbaseError(name_, problem); }
 
-void PageFile::seekTo(uint64_t off) {
+void PageFile::seekTo(uint64_t off, bool forWrite) {
+  // A switch between reading and writing needs a positioning call in any case.
+  if (off == pos_ && forWrite == lastWrite_) return;
+  lastWrite_ = forWrite;
+  pos_ = kUnknownPos;
 #ifdef _WIN32
   int rc = _fseeki64(f_, static_cast<long long>(off), SEEK_SET);
 #else
@@ -50,6 +53,7 @@ void PageFile::seekTo(uint64_t off) {
   int rc = std::fseek(f_, static_cast<long>(off), SEEK_SET);
 #endif
   if (rc != 0) fail("cannot seek to offset " + std::to_string(off));
+  pos_ = off;
 }
 
 void PageFile::read(uint64_t off, uint8_t* buf, size_t n) {
@@ -60,8 +64,10 @@ void PageFile::read(uint64_t off, uint8_t* buf, size_t n) {
   if (!pending_.empty() && off < pendingOff_ + pending_.size() && off + n > pendingOff_) {
     flushPending();
   }
-  seekTo(off);
+  seekTo(off, false);
+  pos_ = kUnknownPos;
   if (std::fread(buf, 1, n, f_) != n) fail("read failed at offset " + std::to_string(off));
+  pos_ = off + n;
 }
 
 void PageFile::write(uint64_t off, const uint8_t* buf, size_t n) {
@@ -82,13 +88,15 @@ void PageFile::write(uint64_t off, const uint8_t* buf, size_t n) {
 
 void PageFile::flushPending() {
   if (pending_.empty()) return;
-  seekTo(pendingOff_);
+  seekTo(pendingOff_, true);
   size_t n = pending_.size();
+  pos_ = kUnknownPos;
   if (std::fwrite(pending_.data(), 1, n, f_) != n) {
     int e = errno;
     pending_.clear();
     fail("write failed at offset " + std::to_string(pendingOff_) + ": " + std::strerror(e));
   }
+  pos_ = pendingOff_ + n;
   pending_.clear();
 }
 

@@ -61,13 +61,16 @@ class PageFile {
 
  private:
   void flushPending();
-  void seekTo(uint64_t off);
+  void seekTo(uint64_t off, bool forWrite);
   [[noreturn]] void fail(const std::string& problem) const;
 
   std::FILE* f_ = nullptr;
   std::string name_;
   bool readOnly_ = false;
   uint64_t size_ = 0;
+  static constexpr uint64_t kUnknownPos = ~uint64_t{0};
+  uint64_t pos_ = kUnknownPos;   // where the stream stands, to spare needless seeks
+  bool lastWrite_ = false;
   uint64_t pendingOff_ = 0;
   std::vector<uint8_t> pending_;
 };

@@ -97,9 +97,16 @@ void Pager::writeNode(const Node& node) {
   Page page;
   encodeNode(page, node);
   writePage(node.off, page);
-  auto copy = std::make_shared<Node>();
-  NodeProblem problem;
-  if (decodeNode(page, node.off, node.keylen, node.fill, *copy, problem)) cachePut(std::move(copy));
+  // The node as a decode of the page would give it.
+  auto copy = std::make_shared<Node>(node);
+  copy->childs.shrink_to_fit();
+  if (copy->leaf()) {
+    copy->childs.clear();
+    copy->storedFree = copy->computedFree = getU16(page.data() + 12);
+  } else {
+    copy->storedFree = copy->computedFree = 0;
+  }
+  cachePut(std::move(copy));
 }
 
 void Pager::loadHeader() {
