@@ -1,4 +1,5 @@
-// vxtool dump FILE [--json]: every record of a table, in record-number order.
+// vxtool dump FILE [--json] [--order TAG]: every record of a table, in record-number order or
+// in the order of an index tag (the records it holds, as the index file holds them).
 //
 // JSON: one object per line and record:
 //   {"recno":1,"deleted":false,"fields":{"FAMCODE":"AST    ","COLLNO":12,"DONE":true,...}}
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/index_info.h"
 #include "cli/json.h"
 #include "cli/values.h"
 #include "xbase/cp1252.h"
@@ -42,7 +44,13 @@ int runDump(const Args& args, Context& ctx) {
   const bool memoUnusable = !table->memoProblem().empty();
   if (memoUnusable) ctx.warn(table->memoProblem() + "; memo values print as null");
   int unreadable = 0;
-  for (uint32_t n = 1; n <= table->recordCount(); ++n) {
+  std::vector<uint32_t> recnos;
+  if (auto order = args.value("order")) {
+    recnos = orderWalk(*table, *order);
+  } else {
+    for (uint32_t n = 1; n <= table->recordCount(); ++n) recnos.push_back(n);
+  }
+  for (uint32_t n : recnos) {
     const xbase::Record rec = table->record(n);
     std::vector<Shown> values;
     values.reserve(shown.size());
@@ -98,7 +106,8 @@ const Registrar reg({
     .help = "Prints the records in record-number order, those marked deleted included, with\n"
             "every field: character fields with their padding, memos in full. Text is\n"
             "converted from Windows-1252 to UTF-8.",
-    .options = {{"json", "", "print one JSON object per record and line"}},
+    .options = {{"json", "", "print one JSON object per record and line"},
+                {"order", "TAG", "walk the records in the order of this index tag"}},
     .minArgs = 1,
     .maxArgs = 1,
     .run = runDump,

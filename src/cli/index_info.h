@@ -2,7 +2,9 @@
 // plugs in here without touching the command.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -17,5 +19,9 @@ namespace vx::cli {
 // (an index that had to be rebuilt, say).
 std::optional<std::vector<xbase::TagInfo>> structuralTags(const xbase::Table& table,
                                                           std::vector<std::string>& notes);
+
+// Record numbers in the walk order of the tag `name` (backwards for a descending tag), as the
+// index file holds them. XbaseError when there is no index, no such tag, or it is damaged.
+std::vector<uint32_t> orderWalk(const xbase::Table& table, std::string_view name);
 
 }  // namespace vx::cli

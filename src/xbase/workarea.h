@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,12 @@
 #include "xbase/table.h"
 
 namespace vx::xbase {
+
+// The structural index of a table: same base name, ".cdx" (".dcx" for a database container),
+// found in any letter case. indexPathFor() is where a new one goes (the letter case of the
+// table's extension).
+std::optional<std::filesystem::path> findStructuralIndex(const std::filesystem::path& dbf);
+std::filesystem::path indexPathFor(const std::filesystem::path& dbf);
 
 // An index order as the program defines it.
 struct OrderDef {
@@ -67,6 +74,9 @@ class WorkArea {
   // The key that `order` gives record `recno` (padded to the key length).
   std::string keyOf(std::string_view order, uint32_t recno) const;
   CdxFile* index() { return cdx_.get(); }
+  // Sentences about what the index did on its own since the last call (a tag of another
+  // program rebuilt or dropped because a record changed); empty when nothing happened.
+  std::vector<std::string> takeNotices();
 
   // --- Cursor. ---
   void setOrder(std::string_view name);   // "" for record-number order; XbaseError if unknown
@@ -91,6 +101,7 @@ class WorkArea {
 
  private:
   WorkArea() = default;
+  friend class WorkAreas;
   struct Index;
   std::string alias_;
   std::unique_ptr<Table> table_;
@@ -106,6 +117,10 @@ class WorkArea {
 class WorkAreas {
  public:
   WorkArea& add(std::unique_ptr<WorkArea> area);   // replaces any area of the same alias
+  // Closes any area of that alias, then opens the table (WorkArea::open) under it. Prefer this
+  // to add() when the same file may be open under the alias already.
+  WorkArea& open(const std::filesystem::path& dbf, std::string alias,
+                 const std::vector<OrderDef>& ordersIfMissing = {}, std::string* notice = nullptr);
   WorkArea* find(std::string_view alias);
   WorkArea& get(std::string_view alias);           // XbaseError when not open
   bool isOpen(std::string_view alias) const;

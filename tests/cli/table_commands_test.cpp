@@ -66,7 +66,8 @@ TEST(InfoCommand, JsonShape) {
                 "\"records\":2,\"header_length\":360,\"record_length\":55,\"fields\":["
                 "{\"name\":\"CONTACT_TY\",\"type\":\"I\",\"length\":4,\"decimals\":0,\"offset\":1,\"flags\":4},"
                 "{\"name\":\"CONTACT_T2\",\"type\":\"C\",\"length\":50,\"decimals\":0,\"offset\":5,\"flags\":0}],"
-                "\"memo\":null}\n");
+                "\"memo\":null,\"tags\":[{\"name\":\"TYPE_ID\",\"key\":\"contact_type_id\",\"for\":\"\","
+                "\"unique\":false,\"candidate\":true,\"descending\":false}]}\n");
   r = vxtool({"info", fixture("go-foxpro-dbf/testdata/TEST.DBF").string(), "--json"});
   EXPECT_NE(r.out.find("\"memo\":{\"file\":\"" + fixture("go-foxpro-dbf/testdata/TEST.FPT").string() +
                        "\",\"block_size\":64}"),
@@ -155,7 +156,7 @@ TEST(DumpCommand, UnreadableMemos) {
   EXPECT_NE(r.err.find("memo file not found"), std::string::npos) << r.err;
   r = vxtool({"info", "--json", (tmp / "TEST.DBF").string()});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("\"memo\":null}"), std::string::npos);
+  EXPECT_NE(r.out.find("\"memo\":null,\"tags\":[]}"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("memo file not found"), std::string::npos);
 }
 

@@ -1,0 +1,274 @@
+#include "xbase/tag_keys.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "xbase/cp1252.h"
+#include "xbase/file_case.h"
+
+namespace vx::xbase {
+
+Value BlankRecord::field(int index) const {
+  const FieldDef& f = (*fields_).at(static_cast<size_t>(index));
+  switch (f.type) {
+    case 'C': return Value(std::string(static_cast<size_t>(f.length), ' '));
+    case 'M': case 'G': case 'V': case 'Q': case 'W': return Value(std::string());
+    case 'L': return Value(false);
+    case 'D': return Value(Date{});
+    default: return Value(0.0);   // N F I B Y T
+  }
+}
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// FoxPro keeps the 4-byte integer form for a tag on an integer field itself; any expression
+// around it (intfield + 1, STR(intfield)) gives an ordinary numeric or character key.
+bool isBareIntegerField(std::string_view expr, const std::vector<FieldDef>& fields,
+                        std::string_view alias) {
+  std::string_view e = trimmed(expr);
+  if (size_t arrow = e.find("->"); arrow != std::string_view::npos) {
+    if (!alias.empty() && !equalsNoCase(trimmed(e.substr(0, arrow)), alias)) return false;
+    e = trimmed(e.substr(arrow + 2));
+  } else if (size_t dot = e.find('.'); dot != std::string_view::npos) {
+    if (!alias.empty() && !equalsNoCase(trimmed(e.substr(0, dot)), alias)) return false;
+    e = trimmed(e.substr(dot + 1));
+  }
+  int i = findField(fields, e);
+  return i >= 0 && fields[static_cast<size_t>(i)].type == 'I';
+}
+
+// Type and length of a key from the expression's value on a blank record; '?' when the value
+// cannot be a key.
+std::pair<char, int> shapeOf(const Value& v, bool bareInteger) {
+  switch (v.kind()) {
+    case Value::Kind::Char: return {'C', static_cast<int>(v.str().size())};
+    case Value::Kind::Num: return bareInteger ? std::pair<char, int>{'I', 4} : std::pair<char, int>{'N', 8};
+    case Value::Kind::Date: return {'N', 8};
+    case Value::Kind::Logical: return {'L', 1};
+    default: return {'?', 0};
+  }
+}
+
+int32_t toInt32(double d) {
+  if (!(d == d)) return 0;
+  d = std::round(d);
+  if (d >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (d <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(d);
+}
+
+}  // namespace
+
+TagKeys TagKeys::compile(const TagDef& def, const std::vector<FieldDef>& fields,
+                         std::string_view alias) {
+  Expr key = Expr::compile(def.keyExpr, fields, alias);
+  std::optional<Expr> forExpr;
+  if (!trimmed(def.forExpr).empty()) forExpr.emplace(Expr::compile(def.forExpr, fields, alias));
+  TagKeys k(def, std::move(key), std::move(forExpr));
+  try {
+    Value blank = k.key_.eval(BlankRecord(fields));
+    k.valueKind_ = blank.kind();
+    auto [type, length] = shapeOf(blank, isBareIntegerField(def.keyExpr, fields, alias));
+    k.shapeType_ = type;
+    k.shapeLength_ = length;
+  } catch (const std::exception&) {
+    k.shapeType_ = '?';
+    k.shapeLength_ = 0;
+  }
+  return k;
+}
+
+TagDef TagKeys::shape(TagDef def, const std::vector<FieldDef>& fields, std::string_view alias) {
+  TagKeys k = compile(def, fields, alias);
+  if (k.shapeType_ == '?')
+    throw ExprError("the key expression " + def.keyExpr + " gives no value an index can hold");
+  if (k.shapeLength_ == 0)
+    throw ExprError("the key expression " + def.keyExpr + " gives an empty key on a blank record");
+  if (k.shapeLength_ > kMaxKeyLength)
+    throw ExprError("the key expression " + def.keyExpr + " gives keys of " +
+                    std::to_string(k.shapeLength_) + " bytes; an index holds at most " +
+                    std::to_string(kMaxKeyLength));
+  def.keyType = k.shapeType_;
+  def.keyLength = k.shapeLength_;
+  return def;
+}
+
+bool TagKeys::includes(const FieldSource& record) const {
+  if (!forExpr_) return true;
+  try {
+    Value v = forExpr_->eval(record);
+    return v.isLogical() && v.logical();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::string TagKeys::encode(const Value& v) const {
+  const size_t len = static_cast<size_t>(def_.keyLength);
+  switch (def_.keyType) {
+    case 'C': {
+      std::string out = v.isChar() ? v.str() : std::string();
+      out.resize(len, ' ');
+      return out;
+    }
+    case 'I':
+      return encodeIntegerKey(v.isNum() ? toInt32(v.num()) : 0);
+    case 'L':
+      return encodeLogicalKey(v.isLogical() && v.logical());
+    default: {   // 'N': numbers, dates, date-times
+      std::string out = v.isDate() ? encodeDateKey(v.date()) : encodeNumericKey(v.isNum() ? v.num() : 0.0);
+      out.resize(len, '\0');
+      return out;
+    }
+  }
+}
+
+std::string TagKeys::key(const FieldSource& record) const {
+  Value v;
+  try {
+    v = key_.eval(record);
+  } catch (const std::exception&) {
+    v = Value();
+  }
+  return encode(v);
+}
+
+std::string TagKeys::seekBytes(const Value& v) const {
+  if (def_.keyType == 'C' && v.isChar()) {
+    std::string s = v.str();
+    if (s.size() > static_cast<size_t>(def_.keyLength)) s.resize(static_cast<size_t>(def_.keyLength));
+    return s;
+  }
+  return encode(v);
+}
+
+void sortEntries(std::vector<IndexEntry>& entries, bool unique) {
+  std::sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) {
+    int c = a.key.compare(b.key);
+    return c != 0 ? c < 0 : a.recno < b.recno;
+  });
+  if (unique) {
+    auto end = std::unique(entries.begin(), entries.end(),
+                           [](const IndexEntry& a, const IndexEntry& b) { return a.key == b.key; });
+    entries.erase(end, entries.end());
+  }
+}
+
+std::vector<IndexEntry> freshEntries(const Table& table, const TagKeys& keys) {
+  std::vector<IndexEntry> out;
+  const uint32_t n = table.recordCount();
+  out.reserve(keys.hasFor() ? 0 : n);
+  for (uint32_t r = 1; r <= n; ++r) {
+    Record rec = table.record(r);
+    if (!keys.includes(rec)) continue;
+    out.push_back(IndexEntry{keys.key(rec), r});
+  }
+  sortEntries(out, keys.def().unique);
+  return out;
+}
+
+std::string showKey(std::string_view key, char keyType) {
+  if (keyType == 'C') {
+    while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+    return cp1252::toUtf8(key);
+  }
+  std::string out;
+  char buf[4];
+  for (unsigned char c : key) {
+    std::snprintf(buf, sizeof buf, "%02X", c);
+    out += buf;
+  }
+  return out;
+}
+
+namespace {
+
+std::string entryText(const IndexEntry& e, char keyType) {
+  return "\"" + showKey(e.key, keyType) + "\" record " + std::to_string(e.recno);
+}
+
+}  // namespace
+
+std::vector<TagCheck> checkTags(const Table& table, const CdxFile& cdx, std::string_view alias,
+                                size_t maxLines) {
+  std::vector<TagCheck> out;
+  const auto& tags = cdx.tags();
+  for (size_t t = 0; t < tags.size(); ++t) {
+    const TagInfo& info = tags[t];
+    TagCheck c;
+    c.tag = info.name;
+    if (!info.supported()) {
+      c.note = "a Visual FoxPro 9 binary tag; its keys cannot be read";
+      out.push_back(std::move(c));
+      continue;
+    }
+    if (!info.machineCollation()) {
+      c.note = "collation " + info.collation + "; its keys cannot be recomputed";
+      out.push_back(std::move(c));
+      continue;
+    }
+    std::optional<TagKeys> keys;
+    try {
+      keys.emplace(TagKeys::compile(info, table.fields(), alias));
+    } catch (const std::exception& e) {
+      c.note = std::string("its expression cannot be evaluated: ") + e.what();
+      out.push_back(std::move(c));
+      continue;
+    }
+    c.checked = true;
+    size_t more = 0;
+    auto add = [&](std::string line) {
+      if (c.differences.size() < maxLines) c.differences.push_back(std::move(line));
+      else ++more;
+    };
+    if (!keys->sameShape()) {
+      add("keys of " + std::to_string(info.keyLength) + " bytes (" + std::string(1, info.keyType) +
+          "), the expression gives " + std::to_string(keys->shapeLength()) + " bytes (" +
+          std::string(1, keys->shapeType()) + ")");
+    }
+    std::vector<IndexEntry> stored;
+    try {
+      cdx.validate(static_cast<int>(t));
+      stored = cdx.readAll(static_cast<int>(t));
+    } catch (const std::exception& e) {
+      add(std::string("damaged: ") + e.what());
+      out.push_back(std::move(c));
+      continue;
+    }
+    std::vector<IndexEntry> fresh = freshEntries(table, *keys);
+    // Merge walk over two (key, recno) sequences; the stored one may be out of order when
+    // damaged, which shows as a run of missing/extra lines.
+    auto less = [](const IndexEntry& a, const IndexEntry& b) {
+      int k = a.key.compare(b.key);
+      return k != 0 ? k < 0 : a.recno < b.recno;
+    };
+    size_t i = 0, j = 0;
+    while (i < stored.size() || j < fresh.size()) {
+      if (j == fresh.size() || (i < stored.size() && less(stored[i], fresh[j]))) {
+        add("extra key " + entryText(stored[i], info.keyType));
+        ++i;
+      } else if (i == stored.size() || less(fresh[j], stored[i])) {
+        add("missing key " + entryText(fresh[j], info.keyType));
+        ++j;
+      } else {
+        ++i;
+        ++j;
+      }
+    }
+    if (stored.size() != fresh.size() && c.differences.size() < maxLines)
+      add(std::to_string(stored.size()) + " keys, a fresh build has " + std::to_string(fresh.size()));
+    if (more) c.differences.push_back("... and " + std::to_string(more) + " more differences");
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+}  // namespace vx::xbase

@@ -1,0 +1,121 @@
+// Keys of index tags: the key and FOR expressions of a tag compiled against one table, the
+// bytes a record gives them, and the comparison of a stored tag with a fresh build.
+//
+// Key bytes, as FoxPro makes them under the machine collation:
+//   - a character result is padded with blanks to the key length, or cut at it;
+//   - a number is the 8-byte sortable double (encodeNumericKey), a date its Julian day the
+//     same way, a logical 'T' or 'F', and a bare integer field the 4-byte form;
+//   - a tag's key length and type come from its expression evaluated on a record of blanks,
+//     which is what FoxPro does when it creates a tag.
+// Key computation never throws once the expressions have compiled: a value of the wrong kind
+// (an IIF() giving a number in a character tag, say) gives the tag's blank key, so the
+// maintained index and a fresh build always agree.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/cdx.h"
+#include "xbase/expr.h"
+#include "xbase/table.h"
+
+namespace vx::xbase {
+
+// A record of blanks (empty texts, zero, false, the empty date).
+class BlankRecord : public FieldSource {
+ public:
+  explicit BlankRecord(const std::vector<FieldDef>& fields) : fields_(&fields) {}
+  Value field(int index) const override;
+  uint32_t recno() const override { return 0; }
+  bool deleted() const override { return false; }
+
+ private:
+  const std::vector<FieldDef>* fields_;
+};
+
+// Longest key a compact index holds.
+constexpr int kMaxKeyLength = 240;
+
+class TagKeys {
+ public:
+  // Compiles the key and FOR expressions of `def` (ExprError when one does not compile) and
+  // evaluates the key on a blank record to learn the length and type the expression gives.
+  // The keys made are of def's stored length and type; sameShape() tells whether those agree
+  // with what the expression gives.
+  static TagKeys compile(const TagDef& def, const std::vector<FieldDef>& fields,
+                         std::string_view alias);
+
+  // The definition of a new tag over these fields: key length and type from the blank record.
+  // ExprError when an expression does not compile, XbaseError-free; a key that is empty on a
+  // blank record or longer than kMaxKeyLength is an ExprError too.
+  static TagDef shape(TagDef def, const std::vector<FieldDef>& fields, std::string_view alias);
+
+  const TagDef& def() const { return def_; }
+  bool hasFor() const { return forExpr_.has_value(); }
+  // The stored length and type agree with what the expression gives on a blank record.
+  bool sameShape() const { return shapeType_ == def_.keyType && shapeLength_ == def_.keyLength; }
+  char shapeType() const { return shapeType_; }
+  // What the key expression gives (on a blank record): a text, number, date or logical.
+  Value::Kind valueKind() const { return valueKind_; }
+  int shapeLength() const { return shapeLength_; }
+
+  // The FOR condition (true when there is none); false when it does not give a logical.
+  bool includes(const FieldSource& record) const;
+  // The record's key, whatever the FOR condition says.
+  std::string key(const FieldSource& record) const;
+  // The key when the FOR condition admits the record.
+  std::optional<std::string> entryKey(const FieldSource& record) const {
+    if (!includes(record)) return std::nullopt;
+    return key(record);
+  }
+  // Turns a looked-for value into key bytes of this tag's kind: texts are used as they are
+  // (cut at the key length, never padded: the seek compares over the value's own length);
+  // numbers, dates and logicals are encoded as full keys.
+  std::string seekBytes(const Value& v) const;
+
+  TagKeys(TagKeys&&) noexcept = default;
+  TagKeys& operator=(TagKeys&&) noexcept = default;
+
+ private:
+  TagKeys(TagDef def, Expr key, std::optional<Expr> forExpr)
+      : def_(std::move(def)), key_(std::move(key)), forExpr_(std::move(forExpr)) {}
+  std::string encode(const Value& v) const;
+
+  TagDef def_;
+  Expr key_;
+  std::optional<Expr> forExpr_;
+  char shapeType_ = 'C';
+  int shapeLength_ = 0;
+  Value::Kind valueKind_ = Value::Kind::Null;
+};
+
+// The entries a fresh build of the tag holds: records admitted by FOR, sorted by
+// (key, record number); for a unique tag only the first record of each key.
+std::vector<IndexEntry> freshEntries(const Table& table, const TagKeys& keys);
+
+// Sorts entries by (key, recno) and, for a unique tag, keeps the first of each key.
+void sortEntries(std::vector<IndexEntry>& entries, bool unique);
+
+// What comparing one stored tag with a fresh build found. `note` and `differences` are UTF-8
+// (keys shown by showKey()).
+struct TagCheck {
+  std::string tag;
+  bool checked = false;               // false: the tag could not be compared (see `note`)
+  std::string note;                   // why it was not compared
+  std::vector<std::string> differences;
+};
+
+// Compares every tag of `cdx` with a fresh build from `table`. Tags whose keys this program
+// cannot compute (an expression it does not know, a collation other than MACHINE, a VFP 9
+// binary tag) are listed as not checked. At most `maxLines` differences are listed per tag;
+// a last line then says how many more there were.
+std::vector<TagCheck> checkTags(const Table& table, const CdxFile& cdx, std::string_view alias,
+                                size_t maxLines = 20);
+
+// The key as a reader would like to see it: text without its trailing blanks, other keys as
+// hex bytes. UTF-8.
+std::string showKey(std::string_view key, char keyType);
+
+}  // namespace vx::xbase

@@ -1,0 +1,173 @@
+#include "xbase/index_util.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace vx::testutil {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  fs::path base = fs::temp_directory_path();
+  for (int i = 0; i < 100; ++i) {
+    fs::path p = base / ("vx-index-" + std::to_string(rd()) + "-" + std::to_string(i));
+    if (fs::create_directory(p)) {
+      path_ = p;
+      return;
+    }
+  }
+  throw std::runtime_error("no temporary directory");
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+fs::path fixtures() {
+  const char* env = std::getenv("VX_FIXTURES");
+  return fs::path(env && *env ? env : VX_FIXTURES);
+}
+
+static std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::vector<fs::path> copyFixture(const std::string& subdir, const std::string& stem,
+                                  const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(fixtures() / subdir)) {
+    if (!e.is_regular_file()) continue;
+    fs::path name = e.path().filename();
+    if (lower(name.stem().string()) != lower(stem)) continue;
+    fs::path to = dir / name;
+    fs::copy_file(e.path(), to, fs::copy_options::overwrite_existing);
+    fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+    out.push_back(to);
+  }
+  if (out.empty()) throw std::runtime_error("no fixture " + subdir + "/" + stem);
+  return out;
+}
+
+std::string readBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void patchBytes(const fs::path& p, uint64_t offset, const std::string& bytes) {
+  std::fstream f(p, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+uint32_t readU32(const fs::path& p, uint64_t offset) {
+  std::string b = readBytes(p).substr(offset, 4);
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b.at(static_cast<size_t>(i)));
+  return v;
+}
+
+void patchU32(const fs::path& p, uint64_t offset, uint32_t v) {
+  std::string b(4, '\0');
+  for (int i = 0; i < 4; ++i) b[static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+  patchBytes(p, offset, b);
+}
+
+void patchBE32(const fs::path& p, uint64_t offset, uint32_t v) {
+  std::string b(4, '\0');
+  for (int i = 0; i < 4; ++i) b[static_cast<size_t>(i)] = static_cast<char>(v >> (8 * (3 - i)));
+  patchBytes(p, offset, b);
+}
+
+namespace {
+
+std::string shellQuote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+std::optional<std::string> runPerl(const std::string& script, const std::vector<std::string>& args) {
+  if (!fs::exists("/usr/bin/perl")) return std::nullopt;
+  std::string cmd = "/usr/bin/perl -e " + shellQuote(script);
+  for (const auto& a : args) cmd += " " + shellQuote(a);
+  cmd += " 2>/dev/null";
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return std::nullopt;
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = ::pclose(p);
+  if (status != 0) return std::nullopt;
+  return out;
+}
+
+std::string unhex(const std::string& h) {
+  std::string out;
+  for (size_t i = 0; i + 1 < h.size(); i += 2)
+    out += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+}  // namespace
+
+bool perlIndexAvailable() {
+  static const bool ok = runPerl("use XBase::Index; print qq(ok);", {}).value_or("") == "ok";
+  return ok;
+}
+
+std::optional<std::vector<std::string>> perlTagNames(const fs::path& cdx) {
+  auto out = runPerl(
+      "use XBase::Index; my $i = XBase::Index->new($ARGV[0], type => q(C)) or exit 3;"
+      "print join(qq(\\n), @{$i->{tags}}), qq(\\n);",
+      {cdx.string()});
+  if (!out) return std::nullopt;
+  std::vector<std::string> names;
+  std::istringstream in(*out);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) names.push_back(line);
+  return names;
+}
+
+std::optional<PerlTag> perlReadTag(const fs::path& cdx, const std::string& tag, char type) {
+  auto out = runPerl(
+      "use XBase::Index; my $i = XBase::Index->new($ARGV[0], tag => $ARGV[1], type => $ARGV[2])"
+      " or exit 3;"
+      "print unpack(q(H*), $i->{key_string} // q()), qq(\\n);"
+      "print unpack(q(H*), $i->{for_string} // q()), qq(\\n);"
+      "$i->prepare_select;"
+      "while (my ($k, $r) = $i->fetch) { print unpack(q(H*), $k), qq( $r\\n); }",
+      {cdx.string(), tag, std::string(1, type)});
+  if (!out) return std::nullopt;
+  PerlTag t;
+  std::istringstream in(*out);
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  t.keyExpr = unhex(line);
+  if (!std::getline(in, line)) return std::nullopt;
+  t.forExpr = unhex(line);
+  while (std::getline(in, line)) {
+    size_t sp = line.find(' ');
+    if (sp == std::string::npos) continue;
+    std::string key = unhex(line.substr(0, sp));
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\0')) key.pop_back();
+    t.entries.emplace_back(key, static_cast<uint32_t>(std::stoul(line.substr(sp + 1))));
+  }
+  return t;
+}
+
+}  // namespace vx::testutil
