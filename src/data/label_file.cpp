@@ -1,0 +1,75 @@
+#include "data/label_file.h"
+
+#include "data/label_layout.h"
+#include "data/migrate.h"
+#include "data/open_choice.h"
+#include "xbase/cp1252.h"
+#include "xbase/file_case.h"
+#include "xbase/keys.h"
+
+namespace vx::data {
+
+namespace fs = std::filesystem;
+using xbase::OrderDef;
+using xbase::WorkArea;
+
+const std::vector<OrderDef>& labelOrders() {
+  static const std::vector<OrderDef> orders = {
+      orderDef("collno", xbase::kCollnoKeyExpr),
+      orderDef("collector", xbase::kCollectorKeyExpr),
+      orderDef("sciname", xbase::kSciNameKeyExpr),
+      orderDef("family", xbase::kFamilyKeyExpr),
+      orderDef("locality", xbase::kLocalityKeyExpr),
+  };
+  return orders;
+}
+
+std::unique_ptr<WorkArea> CreateVXWFile(const fs::path& dir, const std::string& fileName) {
+  return WorkArea::create(dir / fileName, "labels", labelCreationFields());
+}
+
+std::string VXFileCDX(WorkArea& table) {
+  for (const auto& def : labelOrders()) table.buildOrder(def);
+  return "";
+}
+
+std::unique_ptr<WorkArea> openLabelLayoutTable(const fs::path& path, const std::string& alias,
+                                               bool setBeforeCollwith, std::string* notice) {
+  // Migrations run on the bare table, before its index is attached: a restructure rewrites
+  // the whole table, and rebuilding five orders after each of up to 22 steps would be wasted
+  // work. Any change of layout changes keys (they join fields at their padded widths), so the
+  // orders are rebuilt once afterwards.
+  bool migrated = false;
+  {
+    auto table = xbase::Table::open(path);
+    migrated = applyMigrations(*table, labelMigrations(setBeforeCollwith));
+  }
+  auto area = WorkArea::open(path, alias, labelOrders(), notice);
+  for (const auto& tag : area->orders()) {
+    if (xbase::cp1252::upper(tag.name) != "COLLNO") continue;
+    // Earlier versions keyed this order on the plain numeric value; only the first order so
+    // named is looked at.
+    if (xbase::cp1252::upper(tag.keyExpr) == xbase::kOldCollnoKeyExpr) area->buildOrder(labelOrders().front());
+    break;
+  }
+  if (migrated) area->reindex();
+  return area;
+}
+
+std::string openLabelFile(xbase::WorkAreas& areas, const fs::path& dataDir,
+                          const std::string& name) {
+  auto path = xbase::findFileNoCase(dataDir, name + ".vxw");
+  if (!path) return kVelloxFileFailed;
+  areas.close("labels");
+  try {
+    auto area = openLabelLayoutTable(*path, "labels", false);
+    area->setOrder("");
+    area->goBottom();
+    areas.add(std::move(area));
+  } catch (const xbase::XbaseError& e) {
+    return std::string(kVelloxFileFailed) + "\n\n" + e.what();
+  }
+  return "";
+}
+
+}  // namespace vx::data

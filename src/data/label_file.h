@@ -1,0 +1,50 @@
+// The label file: creation, opening (with the migrations of older layouts) and its five
+// index orders.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xbase/workarea.h"
+
+namespace vx::data {
+
+inline xbase::OrderDef orderDef(std::string name, std::string key, bool candidate = false) {
+  xbase::OrderDef d;
+  d.name = std::move(name);
+  d.keyExpr = std::move(key);
+  d.candidate = candidate;
+  return d;
+}
+
+// The five orders of a label-layout table, in their creation sequence:
+// collno, collector, sciname, family, locality.
+const std::vector<xbase::OrderDef>& labelOrders();
+
+// Creates a new, empty label file `dir`/`fileName` (fileName with its extension) in the
+// creation layout, with its memo file and no index; returns it open. Replaces an existing file:
+// asking first is the caller's business.
+std::unique_ptr<xbase::WorkArea> CreateVXWFile(const std::filesystem::path& dir,
+                                               const std::string& fileName);
+
+// Builds the five label orders into the table's structural index (`dir` + `base` + ".cdx").
+std::string VXFileCDX(xbase::WorkArea& table);
+
+// Opens `path` (a label-layout table) under `alias`: migrations first, then the index (built
+// when missing, the old collno order rebuilt, everything rebuilt after a migration).
+// `setBeforeCollwith` is the template table's variant of the migration order.
+// Throws XbaseError when the table cannot be read.
+std::unique_ptr<xbase::WorkArea> openLabelLayoutTable(const std::filesystem::path& path,
+                                                      const std::string& alias,
+                                                      bool setBeforeCollwith,
+                                                      std::string* notice = nullptr);
+
+// Opening an existing label file `dataDir` + `name` + ".vxw" as `labels`: no active order, on
+// its last record. Returns "" or kVelloxFileFailed (with the reason after it when the
+// file exists but cannot be read).
+std::string openLabelFile(xbase::WorkAreas& areas, const std::filesystem::path& dataDir,
+                          const std::string& name);
+
+}  // namespace vx::data

@@ -1,0 +1,164 @@
+#include "data/migrate.h"
+
+#include <system_error>
+
+namespace vx::data {
+
+using xbase::FieldDef;
+using xbase::FieldSpec;
+using xbase::Table;
+using xbase::Value;
+using Kind = MigrationStep::Kind;
+
+namespace {
+
+const FieldDef* fieldOf(const Table& t, const std::string& name) {
+  int i = t.fieldIndex(name);
+  return i < 0 ? nullptr : &t.fields()[i];
+}
+
+// What one step would do to the table as it stands now.
+enum class Action { None, Widen, Add, Rename };
+
+Action actionFor(const Table& t, const MigrationStep& s) {
+  const FieldDef* f = fieldOf(t, s.field.name);
+  switch (s.kind) {
+    case Kind::Widen:
+    case Kind::WidenOrAdd:
+      if (!f) return s.kind == Kind::WidenOrAdd ? Action::Add : Action::None;
+      // Only a field of the named type is widened; another type is left as it is.
+      if (f->type == s.field.type && f->length < s.field.length) return Action::Widen;
+      return Action::None;
+    case Kind::Add:
+    case Kind::AddCopy:
+      return f ? Action::None : Action::Add;
+    case Kind::Rename: {
+      const FieldDef* old = fieldOf(t, s.other);
+      if (old && old->type == s.field.type && !f) return Action::Rename;
+      return Action::None;
+    }
+  }
+  return Action::None;
+}
+
+// The table's files, copied aside before the first change so that a failure can put them back.
+class Backup {
+ public:
+  explicit Backup(const Table& t) {
+    files_.push_back(t.path());
+    if (auto m = t.memoPath()) files_.push_back(*m);
+    for (const auto& f : files_) {
+      auto copy = f;
+      copy += ".migrating";
+      std::filesystem::copy_file(f, copy, std::filesystem::copy_options::overwrite_existing);
+      copies_.push_back(copy);
+    }
+  }
+  void restore() {
+    for (size_t i = 0; i < files_.size(); ++i) {
+      std::error_code ec;
+      std::filesystem::rename(copies_[i], files_[i], ec);
+    }
+    copies_.clear();
+  }
+  ~Backup() {
+    for (const auto& c : copies_) {
+      std::error_code ec;
+      std::filesystem::remove(c, ec);
+    }
+  }
+
+ private:
+  std::vector<std::filesystem::path> files_, copies_;
+};
+
+void apply(Table& t, const MigrationStep& s, Action a) {
+  switch (a) {
+    case Action::None:
+      return;
+    case Action::Widen:
+      t.widenField(s.field.name, s.field.length);
+      return;
+    case Action::Rename:
+      t.renameField(s.other, s.field.name);
+      return;
+    case Action::Add:
+      if (s.kind == Kind::AddCopy) {
+        t.addField(s.field);
+        int from = t.requireField(s.other);
+        int to = t.requireField(s.field.name);
+        for (uint32_t r = 1; r <= t.recordCount(); ++r) t.set(r, to, t.get(r, from));
+      } else {
+        t.addField(s.field, s.initial);
+      }
+      return;
+  }
+}
+
+}  // namespace
+
+bool needsMigration(const Table& table, const std::vector<MigrationStep>& steps) {
+  for (const auto& s : steps)
+    if (actionFor(table, s) != Action::None) return true;
+  return false;
+}
+
+bool applyMigrations(Table& table, const std::vector<MigrationStep>& steps) {
+  // Steps can depend on earlier ones (a rename makes a later "add" a no-op), so the check is
+  // made against the table as each step finds it.
+  if (!needsMigration(table, steps)) return false;
+  Backup backup(table);
+  try {
+    for (const auto& s : steps) apply(table, s, actionFor(table, s));
+  } catch (...) {
+    backup.restore();
+    throw;
+  }
+  return true;
+}
+
+std::vector<MigrationStep> labelMigrations(bool setBeforeCollwith) {
+  auto widenOrAdd = [](const char* name, int w) {
+    return MigrationStep{Kind::WidenOrAdd, FieldSpec{name, 'C', w}};
+  };
+  auto widen = [](const char* name, int w) {
+    return MigrationStep{Kind::Widen, FieldSpec{name, 'C', w}};
+  };
+  auto add = [](FieldSpec f, Value initial = {}) {
+    return MigrationStep{Kind::Add, std::move(f), std::move(initial)};
+  };
+  const MigrationStep collwith = widenOrAdd("collwith", 200);
+  const MigrationStep set = add({"set", 'C', 10});
+  std::vector<MigrationStep> steps = {
+      add({"fammodif", 'C', 7}),
+      widenOrAdd("infra1", 50),
+      widenOrAdd("common", 150),
+      widenOrAdd("country", 30),
+      widenOrAdd("state", 45),
+      widenOrAdd("county", 45),
+      widenOrAdd("locname", 70),
+      MigrationStep{Kind::Rename, FieldSpec{"origin", 'M', 4}, {}, "ancestry"},
+      add({"origin", 'M', 4}),
+      MigrationStep{Kind::Rename, FieldSpec{"utmns", 'C', 1}, {}, "utmlatzone"},
+      add({"utmns", 'C', 1}),
+      widen("utmeast", 20),
+      widen("utmnorth", 20),
+      widen("latcoord", 14),
+      widen("longcoord", 15),
+      widen("datum", 10),
+      add({"geouncert", 'N', 4}, Value(0)),
+  };
+  if (setBeforeCollwith) {
+    steps.push_back(set);
+    steps.push_back(collwith);
+  } else {
+    steps.push_back(collwith);
+    steps.push_back(set);
+  }
+  steps.push_back(add({"project", 'M', 4}));
+  steps.push_back(add({"projectno", 'C', 25}));
+  steps.push_back(add({"permit", 'M', 4}));
+  return steps;
+}
+
+}  // namespace vx::data

@@ -1,0 +1,39 @@
+#include "data/open_tables.h"
+
+#include "data/label_file.h"
+#include "data/open_choice.h"
+#include "data/ref_tables.h"
+
+namespace vx::data {
+
+namespace fs = std::filesystem;
+
+LabelFileHooks labelFileHooks(xbase::WorkAreas& areas) {
+  LabelFileHooks hooks;
+  hooks.create = [&areas](const std::string& dir, const std::string& fileName) -> std::string {
+    // A table of this name may be open (choice 8 leaves the chosen file open).
+    areas.close("labels");
+    fs::path vxw = fs::path(dir) / fileName;
+    // The first opening trusts an index it finds: the old one must not outlive its table.
+    for (const char* ext : {".fpt", ".cdx"}) {
+      std::error_code ec;
+      fs::remove(fs::path(vxw).replace_extension(ext), ec);
+    }
+    CreateVXWFile(dir, fileName).reset();
+    return "";
+  };
+  hooks.open = [&areas](const std::string& dataDir, const std::string& name) {
+    return openLabelFile(areas, dataDir, name);
+  };
+  return hooks;
+}
+
+std::string OpenVXBFiles(xbase::WorkAreas& areas, RunContext& ctx, Services& services,
+                         const FileSystem& fs) {
+  std::string msg = OpenVXWfile(ctx.BaseDataDir, ctx.MnVelloxFile, false, labelFileHooks(areas),
+                                services, fs);
+  if (!msg.empty()) return msg;
+  return openTablesAfterLabels(areas, ctx.BasePDataDir);
+}
+
+}  // namespace vx::data

@@ -1,0 +1,24 @@
+// OpenVXBFiles: the label file (chosen or created when needed) and the eleven other tables,
+// opened in their fixed order; the first failure ends the opening.
+#pragma once
+
+#include <string>
+
+#include "data/file_system.h"
+#include "data/open_choice.h"
+#include "data/run_context.h"
+#include "data/services.h"
+#include "xbase/workarea.h"
+
+namespace vx::data {
+
+// The hooks of the label-file choice backed by the real label file: CreateVXWFile (replacing
+// the memo and index files of an earlier file of that name) and the opening of Part B.
+LabelFileHooks labelFileHooks(xbase::WorkAreas& areas);
+
+// Returns "" when every table is open, else the first message. Tables opened before a failure
+// stay open; a later opening replaces them (an alias in use is closed first).
+std::string OpenVXBFiles(xbase::WorkAreas& areas, RunContext& ctx, Services& services,
+                         const FileSystem& fs = RealFileSystem());
+
+}  // namespace vx::data

@@ -1,0 +1,39 @@
+// The eleven tables opened beside the label file: the template table, the reference tables and
+// the print-layout tables of the program-data directory, each under its alias.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/migrate.h"
+#include "xbase/workarea.h"
+
+namespace vx::data {
+
+struct RefTableSpec {
+  std::string alias;
+  std::string fileName;                    // as installed, e.g. "vxgenera.dbf"
+  std::vector<xbase::OrderDef> orders;     // built in this sequence when the .cdx is missing
+  std::vector<MigrationStep> migrations;
+  std::string failure;                     // the message when the table cannot be opened
+};
+
+// Steps 3 to 12 of the opening, in their order (taxa ... footingsin).
+const std::vector<RefTableSpec>& referenceTables();
+const RefTableSpec& referenceTable(const std::string& alias);
+
+// Opens one reference or layout table from `pdataDir`: orders built when missing, migrations
+// applied, positioned on the first order's first record (or the first record for the tables
+// without orders). Returns "" or the table's message.
+std::string openReferenceTable(xbase::WorkAreas& areas, const std::filesystem::path& pdataDir,
+                               const RefTableSpec& spec);
+
+// The template table (step 2): created from the open label file's layout when missing, at
+// least two records, no order, record 2 current.
+std::string OpenTempFile(xbase::WorkAreas& areas, const std::filesystem::path& pdataDir);
+
+// Steps 2 to 12 after the label file is open as `labels`: the first message ends the opening.
+std::string openTablesAfterLabels(xbase::WorkAreas& areas, const std::filesystem::path& pdataDir);
+
+}  // namespace vx::data
