@@ -494,3 +494,36 @@ TEST(MemVars, NamesAreStoredInCapitals) {
   EXPECT_EQ(back[1].name, "\xD1" "APALATEROS");
   EXPECT_EQ(findMemVar(back, "\xF1" "apalaTEROS")->value, Value(2));
 }
+
+// Clipper-family writers set bit 7 of the type letter; Visual FoxPro writes it in lower case
+// for long names. Both read as the plain letter.
+TEST(MemVars, ForeignTypeLetters) {
+  TempDir tmp;
+  auto header = [](const char* name, unsigned char type, int b16, int b17) {
+    std::string h(32, '\0');
+    std::memcpy(h.data(), name, std::strlen(name));
+    h[11] = static_cast<char>(type);
+    h[16] = static_cast<char>(b16);
+    h[17] = static_cast<char>(b17);
+    return h;
+  };
+  double d = 2.5;
+  char raw[8];
+  std::memcpy(raw, &d, 8);
+  std::string longName(32, '\0');
+  longName[11] = 'l';
+  longName[16] = 1;
+  longName += std::string("\x0B\x00", 2) + "LONG_LOGICA" + "\x01";
+  spit(tmp / "f.mem", header("HBTEXT", 'C' | 0x80, 3, 0) + std::string("ab\0", 3) +
+                          header("HBNUM", 'N' | 0x80, 10, 1) + std::string(raw, 8) +
+                          longName + "\x1A");
+  auto vars = readMemFile(tmp / "f.mem");
+  ASSERT_EQ(vars.size(), 3u);
+  EXPECT_EQ(vars[0].value, Value("ab"));
+  EXPECT_EQ(vars[0].type.letter, 'C');
+  EXPECT_EQ(vars[1].value, Value(2.5));
+  EXPECT_EQ(vars[1].type.width, 10);
+  EXPECT_EQ(vars[1].type.decimals, 1);
+  EXPECT_EQ(vars[2].name, "LONG_LOGICA");
+  EXPECT_EQ(vars[2].value, Value(true));
+}
