@@ -302,8 +302,8 @@ def check_written(expected_file, table, tool, perl_script):
         first, rest = f.read().split('\n', 1)
     info = json.loads(first)
     expected = records_of(rest)
-    problems = ['dbfread: ' + p for p in
-                compare_table(table, info, expected, tempfile.mkdtemp(prefix='vx_dbfread_'))]
+    with tempfile.TemporaryDirectory(prefix='vx_dbfread_') as workdir:
+        problems = ['dbfread: ' + p for p in compare_table(table, info, expected, workdir)]
 
     rc, out, err = vxtool(tool, 'info', '--json', table)
     got = json.loads(out) if rc == 0 else {}
