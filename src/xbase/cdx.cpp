@@ -620,6 +620,16 @@ std::optional<IndexEntry> CdxFile::seek(int tag, std::string_view value) const {
   return entryOf(Tree(*m.pager, t.tree).prefixLowerBound(value));
 }
 
+std::optional<IndexEntry> CdxFile::seekLast(int tag, std::string_view value) const {
+  Impl& m = *impl_;
+  Impl::Tag& t = m.readable(tag);
+  Tree tree(*m.pager, t.tree);
+  auto c = tree.prefixUpperBound(value);
+  if (!c) return entryOf(tree.last());
+  if (!tree.stepBack(*c)) return std::nullopt;
+  return c->entry();
+}
+
 uint32_t CdxFile::keyCount(int tag) const {
   Impl& m = *impl_;
   Impl::Tag& t = m.readable(tag);

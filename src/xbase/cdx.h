@@ -122,6 +122,10 @@ class CdxFile {
   // (no padding: "AST " with its blank sorts before "ASTE"); nullopt past the end. A value
   // longer than the key length is cut to it; an empty value gives the first entry.
   std::optional<IndexEntry> seek(int tag, std::string_view value) const;
+  // The same for a descending walk: the last entry (in stored order) whose key, compared over
+  // value.size() bytes, is <= value, i.e. the first one a backwards walk meets among the keys
+  // that begin with the value or else sort before it; nullopt when every key sorts after it.
+  std::optional<IndexEntry> seekLast(int tag, std::string_view value) const;
   uint32_t keyCount(int tag) const;
 
   // Walks every node of the tag and throws XbaseError on any damage (pointers outside the

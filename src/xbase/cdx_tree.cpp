@@ -276,6 +276,12 @@ std::optional<Cursor> Tree::prefixLowerBound(std::string_view value) {
   return findFirst([&](std::string_view k, uint32_t) { return std::memcmp(k.data(), value.data(), m) >= 0; });
 }
 
+std::optional<Cursor> Tree::prefixUpperBound(std::string_view value) {
+  size_t m = std::min(value.size(), static_cast<size_t>(ref_.keylen));
+  if (m == 0) return std::nullopt;
+  return findFirst([&](std::string_view k, uint32_t) { return std::memcmp(k.data(), value.data(), m) > 0; });
+}
+
 std::optional<Cursor> Tree::first() {
   return findFirst([](std::string_view, uint32_t) { return true; });
 }

@@ -119,6 +119,8 @@ class Tree {
   std::optional<Cursor> upperBound(std::string_view key, uint32_t rec);   // first >  (key, rec)
   // First entry whose key, over value.size() (<= keylen) bytes, is >= value.
   std::optional<Cursor> prefixLowerBound(std::string_view value);
+  // First entry whose key, over value.size() bytes, is > value.
+  std::optional<Cursor> prefixUpperBound(std::string_view value);
   std::optional<Cursor> first();
   std::optional<Cursor> last();
   bool step(Cursor& c);       // to the next entry; false past the last

@@ -91,6 +91,12 @@ int main(int argc, char** argv) {
     std::vector<IndexEntry> late;
     for (uint32_t rec = 1; rec <= 5000; ++rec) late.push_back({"L" + letters(rng, 6), rec});
     f->buildTag(TagDef{"LATE", "code", "", false, false, false, 7, 'C'}, late);
+    // Enough small tags for the tag directory to need interior nodes.
+    for (int i = 0; i < 50; ++i) {
+      std::string name = "X" + std::to_string(10 + (i * 31) % 50) + "_ABCDEF";
+      f->buildTag(TagDef{name, "x", "", false, false, false, 5, 'C'},
+                  {{letters(rng, 5), 1}, {letters(rng, 5), 2}, {letters(rng, 5), 3}});
+    }
     for (size_t i = 0; i < f->tags().size(); ++i) f->validate(static_cast<int>(i));
     return 0;
   } catch (const std::exception& e) {

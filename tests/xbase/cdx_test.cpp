@@ -416,6 +416,25 @@ TEST(CdxWrite, NearestSeek) {
   f->insert(0, "AST X", 9);
   EXPECT_EQ(f->seek(0, "AST ")->recno, 9u);
 
+  // Walking backwards (a descending order): the highest key that begins with the value, or
+  // else the highest one before it.
+  const std::vector<Case> backwards = {
+      {"AST", 7},              // ASTERACEAE, its last record
+      {"AST ", 9},
+      {"ASTZ", 7},
+      {"ASP", 2},
+      {"AB", std::nullopt},    // every key sorts after it: past the end of the walk
+      {"ZZ", 5},
+      {"", 5},
+  };
+  for (const auto& c : backwards) {
+    auto s = f->seekLast(0, c.value);
+    ASSERT_EQ(s.has_value(), c.recno.has_value()) << "[" << c.value << "]";
+    if (s) {
+      EXPECT_EQ(s->recno, *c.recno) << "[" << c.value << "]";
+    }
+  }
+
   // Numeric keys seek by their encoded bytes.
   f->buildTag(TagDef{"ELEV", "elev", "", false, false, false, 8, 'N'},
               {{encodeNumericKey(120), 1}, {encodeNumericKey(-5), 2}, {encodeNumericKey(3000), 3}});
@@ -525,6 +544,43 @@ TEST(CdxWrite, ReadOnlyAndBinaryTags) {
   EXPECT_EQ(f->readAll(nd), (std::vector<IndexEntry>{{"F", 3}, {"T", 1}, {"T", 2}}));
   f.reset();
   EXPECT_EQ(problemsOf(path), "");
+}
+
+// Enough tags for the directory to need more than one leaf; the sequence stays the sequence of
+// creation through drops and rebuilds, and survives reopening.
+TEST(CdxWrite, ManyTags) {
+  ScratchDir dir;
+  auto path = dir / "t.cdx";
+  std::vector<std::string> order;
+  {
+    auto f = CdxFile::create(path);
+    for (int i = 0; i < 90; ++i) {
+      std::string name = "N" + std::to_string(10 + (i * 37) % 90) + "_ABCDEF";   // 10 characters
+      order.push_back(name);
+      f->buildTag(TagDef{name, name, "", false, false, false, 10, 'C'}, {{name, static_cast<uint32_t>(i + 1)}});
+    }
+    for (int i = 0; i < 90; i += 9) {
+      f->dropTag(order[static_cast<size_t>(i)]);
+    }
+    f->buildTag(TagDef{order[1], "rebuilt", "", false, false, false, 10, 'C'}, {{"R", 1}});
+    f->buildTag(TagDef{"LAST", "last", "", false, false, false, 10, 'C'}, {});
+  }
+  std::vector<std::string> want;
+  for (int i = 0; i < 90; ++i) {
+    if (i % 9 != 0) want.push_back(order[static_cast<size_t>(i)]);
+  }
+  want.push_back("LAST");
+  auto f = CdxFile::open(path, true);
+  std::vector<std::string> got;
+  for (const auto& t : f->tags()) got.push_back(t.name);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(f->tags()[0].keyExpr, "rebuilt");
+  for (size_t i = 0; i < f->tags().size(); ++i) f->validate(static_cast<int>(i));
+  EXPECT_EQ(f->readAll(f->tagIndex(want[5]))[0].key, want[5]);
+  // The directory grew past one leaf: its root is an interior node.
+  std::string b = readBytes(path);
+  uint32_t root = static_cast<uint8_t>(b[0]) | static_cast<uint8_t>(b[1]) << 8 | static_cast<uint8_t>(b[2]) << 16;
+  EXPECT_EQ(static_cast<uint8_t>(b[root]) & 2, 0);
 }
 
 // The key type is not in the file: a tag of 4-byte keys that look like text is read as text
