@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "data/label_file.h"
@@ -28,6 +30,24 @@ std::vector<std::string> tagNames(const WorkArea& a) {
   std::vector<std::string> names;
   for (const auto& t : a.orders()) names.push_back(t.name);
   return names;
+}
+
+// Tag names and the number of keys in tag COLLNO, as Perl's XBase::Index (an independent
+// reader) sees the file; empty when the reader is not installed.
+std::string perlView(const fs::path& cdx) {
+  if (std::system("/usr/bin/perl -MXBase::Index -e 1 2>/dev/null") != 0) return {};
+  std::string cmd =
+      "/usr/bin/perl -MXBase::Index -e 'my $i = XBase::Index->new($ARGV[0], type => \"C\") or "
+      "die; print join(\",\", sort @{$i->{tags}}); my $t = XBase::Index->new($ARGV[0], tag => "
+      "\"COLLNO\", type => \"C\") or die; $t->prepare_select; my $n = 0; $n++ while "
+      "$t->fetch; print \" $n\"' '" + cdx.string() + "' 2>&1";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
 }
 
 }  // namespace
@@ -131,6 +151,9 @@ TEST(LabelFile, OlderLayoutIsMigratedWithEveryValueKept) {
   ASSERT_EQ(data::openLabelFile(areas, dir.path(), "old"), "");
   EXPECT_EQ(areas.get("labels").recno(), 6u);
   EXPECT_EQ(areas.get("labels").order(), "");
+  // Another xBase program reads the rebuilt index.
+  std::string perl = perlView(areas.get("labels").index()->path());
+  if (!perl.empty()) EXPECT_EQ(perl, "COLLECTOR,COLLNO 6");
 }
 
 TEST(Migrations, NeverNarrowRetypeOrRemove) {
