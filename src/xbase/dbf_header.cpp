@@ -107,6 +107,9 @@ DbfHeader readDbfHeader(const File& file) {
 
   // Descriptors run until the 0x0D terminator. A line-end conversion can leave 0x0A in its
   // place; an empty name also ends them. Without any terminator we stop at the header length.
+  // A VFP header without its terminator still holds the backlink after the descriptors.
+  const size_t hl = info.headerLength;
+  const size_t maxFields = (vfp && hl >= 32 + 1 + 263) ? (hl - 32 - 1 - 263) / 32 : (hl - 33) / 32;
   size_t pos = 32;
   size_t tailStart = info.headerLength;
   int offset = 1;
@@ -117,6 +120,7 @@ DbfHeader readDbfHeader(const File& file) {
       tailStart = pos + 1;
       break;
     }
+    if (out.fields.size() >= maxFields) break;
     if (pos + 32 > info.headerLength) break;
     Descriptor d;
     std::memcpy(d.data(), hb + pos, 32);

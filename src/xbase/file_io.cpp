@@ -32,8 +32,10 @@ void File::fail(const std::string& problem) const {
   throw XbaseError(path_.filename().string(), problem);
 }
 
-void File::seek(uint64_t pos) const {
+void File::seek(uint64_t pos, Op op) const {
   if (!isOpen()) fail("file is not open");
+  if (op == lastOp_ && pos == pos_) return;
+  lastOp_ = Op::None;
   auto r = buf_->pubseekpos(std::streampos(std::streamoff(pos)),
                             std::ios_base::in | std::ios_base::out);
   if (r == std::streampos(std::streamoff(-1))) fail("cannot seek to offset " + std::to_string(pos));
@@ -42,8 +44,14 @@ void File::seek(uint64_t pos) const {
 size_t File::readAt(uint64_t pos, char* out, size_t n) const {
   if (n == 0) return 0;
   if (pos >= size_) return 0;
-  seek(pos);
+  seek(pos, Op::Read);
   std::streamsize got = buf_->sgetn(out, static_cast<std::streamsize>(n));
+  if (got > 0 && n > 1) {
+    lastOp_ = Op::Read;
+    pos_ = pos + static_cast<uint64_t>(got);
+  } else {
+    lastOp_ = Op::None;
+  }
   return got > 0 ? static_cast<size_t>(got) : 0;
 }
 
@@ -56,14 +64,18 @@ std::string File::readExact(uint64_t pos, size_t n, std::string_view what) const
 void File::writeAt(uint64_t pos, std::string_view bytes) {
   if (!writable()) fail("file is open read-only");
   if (bytes.empty()) return;
-  seek(pos);
+  seek(pos, Op::Write);
+  lastOp_ = Op::None;
   std::streamsize put = buf_->sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (put != static_cast<std::streamsize>(bytes.size()) || buf_->pubsync() != 0)
     fail("write failed at offset " + std::to_string(pos) + " (disk full?)");
+  lastOp_ = Op::Write;
+  pos_ = pos + bytes.size();
   if (pos + bytes.size() > size_) size_ = pos + bytes.size();
 }
 
 void File::close() {
+  lastOp_ = Op::None;
   if (buf_) {
     buf_->close();
     buf_.reset();

@@ -42,13 +42,18 @@ class File {
   void close();
 
  private:
-  void seek(uint64_t pos) const;
+  enum class Op { None, Read, Write };
+  void seek(uint64_t pos, Op op) const;
   [[noreturn]] void fail(const std::string& problem) const;
 
   std::filesystem::path path_;
   Mode mode_ = Mode::Read;
   std::unique_ptr<std::filebuf> buf_;
   uint64_t size_ = 0;
+  // Where the stream stands after the last call, to spare a seek before the next call of the
+  // same kind at that spot (sequential record reads); a change of direction always seeks.
+  mutable uint64_t pos_ = 0;
+  mutable Op lastOp_ = Op::None;
 };
 
 }  // namespace vx::xbase

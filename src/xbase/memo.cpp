@@ -92,17 +92,24 @@ MemoBlock MemoFile::readFpt(uint32_t block) const {
   if (off + 8 > file_.size())
     fail("memo block " + b + " is past the end of the memo file (" +
          std::to_string(file_.size()) + " bytes)");
-  char h[8];
-  if (file_.readAt(off, h, 8) != 8) fail("cannot read memo block " + b);
+  // Most texts are short: one read brings the block header and the text together.
+  const size_t first = static_cast<size_t>(std::min<uint64_t>(1024, file_.size() - off));
+  std::string head(first, '\0');
+  if (file_.readAt(off, head.data(), first) != first) fail("cannot read memo block " + b);
   MemoBlock m;
-  m.type = be32(h);
-  uint32_t len = be32(h + 4);
+  m.type = be32(head.data());
+  uint32_t len = be32(head.data() + 4);
   if (m.type > 2)
     fail("memo block " + b + " is not the start of a memo (block type " + std::to_string(m.type) + ")");
   if (off + 8 + len > file_.size())
     fail("memo block " + b + " claims " + std::to_string(len) +
          " bytes, more than the memo file holds");
-  m.data = file_.readExact(off + 8, len, "cannot read memo block " + b);
+  if (8 + size_t(len) <= first) {
+    m.data = head.substr(8, len);
+  } else {
+    m.data = head.substr(8);
+    m.data += file_.readExact(off + first, 8 + size_t(len) - first, "cannot read memo block " + b);
+  }
   return m;
 }
 
@@ -162,12 +169,21 @@ uint32_t MemoFile::blocksInUse(uint32_t block) const {
   return blocksFor(len);
 }
 
-void MemoFile::writeBlocks(uint32_t block, uint32_t type, std::string_view data) {
+void MemoFile::writeBlocks(uint32_t block, uint32_t type, std::string_view data, uint32_t runBlocks) {
   if (!writable()) fail(kind_ == MemoKind::Fpt ? "memo file is open read-only"
                                                : "DBT memo files are read-only here");
   if (data.size() > 0xFFFFFFF7u) fail("memo text is too long");
   if (uint64_t(block) + blocksFor(data.size()) > 0xFFFFFFFFu) fail("memo file is full");
-  file_.writeAt(uint64_t(block) * blockSize_, encodeFptBlock(type, data, blockSize_));
+  std::string bytes = encodeFptBlock(type, data, blockSize_);
+  const uint64_t run = uint64_t(runBlocks) * blockSize_;
+  if (run > bytes.size()) bytes.resize(static_cast<size_t>(run), '\0');
+  file_.writeAt(uint64_t(block) * blockSize_, bytes);
+}
+
+void MemoFile::writeEncoded(uint32_t block, std::string_view bytes) {
+  if (!writable()) fail(kind_ == MemoKind::Fpt ? "memo file is open read-only"
+                                               : "DBT memo files are read-only here");
+  file_.writeAt(uint64_t(block) * blockSize_, bytes);
 }
 
 void MemoFile::setNextFree(uint32_t next) {

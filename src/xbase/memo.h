@@ -68,8 +68,12 @@ class MemoFile {
   uint32_t nextFree() const;
   // Number of blocks the memo starting at `block` occupies; 0 when it cannot be read.
   uint32_t blocksInUse(uint32_t block) const;
-  // Writes one memo at `block` in a single write (header, data, padding).
-  void writeBlocks(uint32_t block, uint32_t type, std::string_view data);
+  // Writes one memo at `block` in a single write (header, data, zeros to the end of its last
+  // block, or of `runBlocks` blocks when that is more: a text rewritten in place leaves no
+  // trace of the longer one it replaced).
+  void writeBlocks(uint32_t block, uint32_t type, std::string_view data, uint32_t runBlocks = 0);
+  // Writes already encoded memos (encodeFptBlock) that follow each other from `block` on.
+  void writeEncoded(uint32_t block, std::string_view bytes);
   void setNextFree(uint32_t next);
   void close() { file_.close(); }
 

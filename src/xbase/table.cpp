@@ -221,6 +221,7 @@ struct MemoChange {
   int field = -1;
   std::string text;
   uint32_t block = 0;
+  uint32_t runBlocks = 0;   // blocks of the old text when rewritten in place
   bool write = false;
 };
 
@@ -553,7 +554,11 @@ static void encodeValues(const std::string& file, const std::vector<FieldDef>& f
     if (isMemoField(f)) {
       if (!v.isNull() && !v.isChar()) throw mismatch("a text");
       auto it = std::find_if(memos.begin(), memos.end(), [&](const MemoChange& m) { return m.field == index; });
-      if (it == memos.end()) it = memos.insert(memos.end(), MemoChange{index, {}, 0, false});
+      if (it == memos.end()) {
+        MemoChange m;
+        m.field = index;
+        it = memos.insert(memos.end(), m);
+      }
       it->text = v.isNull() ? std::string() : v.str();
     } else if (v.isNull()) {
       fillBlank(f, d);
@@ -659,13 +664,18 @@ uint32_t planMemos(const std::string& tableName, const std::vector<FieldDef>& fi
   for (auto& m : memos) {
     const FieldDef& f = fields[static_cast<size_t>(m.field)];
     m.block = 0;
+    m.runBlocks = 0;
     m.write = false;
     if (!m.text.empty()) {
       uint32_t need = memo->blocksFor(m.text.size());
       uint32_t old = 0;
+      uint32_t used = 0;
       if (oldRec && decodePointer(std::string_view(*oldRec).substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length)), old) &&
-          old != 0 && !reused.count(old) && memo->blocksInUse(old) >= need) {
+          old != 0 && !reused.count(old))
+        used = memo->blocksInUse(old);
+      if (used >= need && used > 0) {
         m.block = old;
+        m.runBlocks = used;
         reused.insert(old);
       } else {
         if (next + need > 0xFFFFFFFFu) throw XbaseError(memoName, "memo file is full");
@@ -682,8 +692,27 @@ uint32_t planMemos(const std::string& tableName, const std::vector<FieldDef>& fi
 
 void writeMemos(MemoFile* memo, const std::vector<FieldDef>& fields,
                 const std::vector<MemoChange>& memos, uint32_t newNext) {
-  for (const auto& m : memos)
-    if (m.write) memo->writeBlocks(m.block, memoBlockType(fields[static_cast<size_t>(m.field)]), m.text);
+  // Texts rewritten in place each take one write; the new ones at the end, which follow each
+  // other, go out together.
+  uint32_t runStart = 0;
+  uint64_t runEnd = 0;
+  std::string run;
+  for (const auto& m : memos) {
+    if (!m.write) continue;
+    const uint32_t type = memoBlockType(fields[static_cast<size_t>(m.field)]);
+    if (m.runBlocks) {
+      memo->writeBlocks(m.block, type, m.text, m.runBlocks);
+      continue;
+    }
+    if (!run.empty() && m.block != runEnd) {
+      memo->writeEncoded(runStart, run);
+      run.clear();
+    }
+    if (run.empty()) runStart = m.block;
+    run += MemoFile::encodeFptBlock(type, m.text, memo->blockSize());
+    runEnd = m.block + uint64_t(memo->blocksFor(m.text.size()));
+  }
+  if (!run.empty()) memo->writeEncoded(runStart, run);
   if (newNext) memo->setNextFree(newNext);
 }
 

@@ -1,0 +1,221 @@
+// Damaged copies of real tables and memo files: a clear error naming the file and the problem,
+// never a crash, a hang or a read past the end. A bad memo makes that memo unreadable, not
+// the table.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "table_util.h"
+#include "xbase/table.h"
+
+namespace fs = std::filesystem;
+using namespace vx::xbase;
+using namespace vx::xbase::test;
+
+namespace {
+
+std::string le16(uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+
+struct HeaderDamage {
+  const char* what;
+  const char* fixture;
+  std::function<void(const fs::path&)> damage;
+  const char* expected;   // part of the problem text
+};
+
+class DamagedHeader : public ::testing::TestWithParam<HeaderDamage> {};
+
+TEST_P(DamagedHeader, GivesAClearErrorNamingTheFile) {
+  const HeaderDamage& c = GetParam();
+  ScratchDir dir;
+  fs::path p = copyFixture(c.fixture, dir.path());
+  c.damage(p);
+  try {
+    Table::open(p, true);
+    FAIL() << c.what << ": opened";
+  } catch (const XbaseError& e) {
+    EXPECT_EQ(e.file(), p.filename().string()) << e.what();
+    EXPECT_NE(e.problem().find(c.expected), std::string::npos) << c.what << ": " << e.what();
+  }
+}
+
+void truncateTo(const fs::path& p, size_t n) { writeFile(p, readFile(p).substr(0, n)); }
+
+// calls.dbf: 6 fields, header 488, record length 283, 16 records.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedHeader,
+    ::testing::Values(
+        HeaderDamage{"empty file", "dbf/foxprodb/calls.dbf", [](auto& p) { truncateTo(p, 0); }, "too short"},
+        HeaderDamage{"half a header", "dbf/foxprodb/calls.dbf", [](auto& p) { truncateTo(p, 20); }, "too short"},
+        HeaderDamage{"cut inside the descriptors", "dbf/foxprodb/calls.dbf", [](auto& p) { truncateTo(p, 200); },
+                     "header length 488 does not fit the file size 200"},
+        HeaderDamage{"cut inside the records", "dbf/foxprodb/calls.dbf", [](auto& p) { truncateTo(p, 3000); },
+                     "record count 16 does not fit the file size 3000"},
+        HeaderDamage{"record count too large", "dbf/foxprodb/types.dbf",
+                     [](auto& p) { patchFile(p, 4, le32(1000)); }, "record count 1000 does not fit"},
+        HeaderDamage{"record count at its maximum", "dbf/foxprodb/types.dbf",
+                     [](auto& p) { patchFile(p, 4, le32(0xFFFFFFFF)); }, "record count 4294967295 does not fit"},
+        HeaderDamage{"header length too small", "dbf/foxprodb/types.dbf",
+                     [](auto& p) { patchFile(p, 8, le16(10)); }, "header length 10 is too small"},
+        HeaderDamage{"record length 0", "dbf/foxprodb/types.dbf", [](auto& p) { patchFile(p, 10, le16(0)); },
+                     "record length is 0"},
+        HeaderDamage{"fields longer than the record", "dbf/foxprodb/calls.dbf",
+                     [](auto& p) { patchFile(p, 10, le16(100)); }, "the fields need 283 bytes but the record length is 100"},
+        HeaderDamage{"unknown type letter", "dbf/foxprodb/calls.dbf",
+                     [](auto& p) { patchFile(p, 32 + 32 * 4 + 11, "X"); }, "field SUBJECT has an unknown type 'X'"},
+        HeaderDamage{"unprintable type byte", "dbf/foxprodb/calls.dbf",
+                     [](auto& p) { patchFile(p, 32 + 11, std::string(1, '\x01')); }, "unknown type 0x01"},
+        HeaderDamage{"field length 0", "dbf/foxprodb/calls.dbf",
+                     [](auto& p) { patchFile(p, 32 + 32 * 4 + 16, std::string(1, '\0')); }, "field SUBJECT has length 0"},
+        HeaderDamage{"date field of 7 bytes", "dbf/dbase_30.dbf",
+                     [](auto& p) { patchFile(p, 32 + 32 * 8 + 16, std::string(1, '\x07')); },
+                     "field CATDATE of type D must be 8 bytes long, not 7"},
+        HeaderDamage{"not a table", "dbf/foxprodb/calls.FPT", [](auto&) {}, "not a FoxPro or dBASE table"}));
+
+TEST(DamagedHeader, MissingOrWrongTerminatorIsTolerated) {
+  ScratchDir dir;
+  // A line-end conversion turned 0x0D into 0x0A (seen in the wild).
+  fs::path a = copyFixture("dbf/foxprodb/calls.dbf", dir.path(), "a.dbf");
+  copyFixture("dbf/foxprodb/calls.FPT", dir.path(), "a.fpt");
+  patchFile(a, 32 + 32 * 6, "\x0A");
+  auto ta = Table::open(a, true);
+  EXPECT_EQ(ta->fields().size(), 6u);
+  EXPECT_EQ(ta->get(16, "NOTES"), Value("Margaret's shipment went to Steven, oops."));
+  // No terminator at all: the descriptors stop where the header length says.
+  fs::path b = copyFixture("dbf/dbase_03.dbf", dir.path(), "b.dbf");
+  patchFile(b, 32 + 32 * 31, "X");
+  EXPECT_EQ(Table::open(b, true)->fields().size(), 31u);
+  fs::path c = copyFixture("dbf/foxprodb/calls.dbf", dir.path(), "c.dbf");
+  copyFixture("dbf/foxprodb/calls.FPT", dir.path(), "c.fpt");
+  patchFile(c, 32 + 32 * 6, "X");
+  EXPECT_EQ(Table::open(c, true)->fields().size(), 6u);
+}
+
+struct MemoDamage {
+  const char* what;
+  // Damages the copies of calls.dbf / calls.FPT; record 1's memo is the victim.
+  std::function<void(const fs::path& dbf, const fs::path& fpt)> damage;
+  const char* expected;
+  bool memoFileNamed;   // the error names the memo file (else the table)
+};
+
+// Record 1's NOTES pointer is at header 488 + field offset 25.
+const uint64_t kCallsNotes = 488 + 1 + 4 + 4 + 8 + 8 + 254;
+uint32_t callsFirstBlock() {
+  std::string b = readFile(fixture("dbf/foxprodb/calls.dbf"));
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[kCallsNotes + static_cast<uint64_t>(i)]);
+  return v;
+}
+
+class DamagedMemo : public ::testing::TestWithParam<MemoDamage> {};
+
+TEST_P(DamagedMemo, OnlyThatMemoIsUnreadable) {
+  const MemoDamage& c = GetParam();
+  ScratchDir dir;
+  fs::path dbf = copyFixture("dbf/foxprodb/calls.dbf", dir.path());
+  fs::path fpt = copyFixture("dbf/foxprodb/calls.FPT", dir.path());
+  c.damage(dbf, fpt);
+  auto t = Table::open(dbf, true);
+  int notes = t->requireField("NOTES");
+  Record r1 = t->record(1);
+  auto err = r1.memoError(notes);
+  ASSERT_TRUE(err) << c.what;
+  EXPECT_NE(err->find(c.expected), std::string::npos) << c.what << ": " << *err;
+  EXPECT_NE(err->find("record 1, field NOTES"), std::string::npos) << *err;
+  try {
+    r1.field(notes);
+    ADD_FAILURE() << "field() did not throw";
+  } catch (const XbaseError& e) {
+    EXPECT_EQ(e.file(), c.memoFileNamed ? "calls.FPT" : "calls.dbf");
+  }
+  EXPECT_EQ(r1.field(t->requireField("CALL_ID")), Value(1.0));
+  EXPECT_EQ(t->get(16, "NOTES"), Value("Margaret's shipment went to Steven, oops."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedMemo,
+    ::testing::Values(
+        MemoDamage{"pointer past the end", [](auto& d, auto&) { patchFile(d, kCallsNotes, le32(0x00FFFFFF)); },
+                   "past the end of the memo file", true},
+        MemoDamage{"pointer into the header", [](auto& d, auto&) { patchFile(d, kCallsNotes, le32(3)); },
+                   "inside the memo file header", true},
+        MemoDamage{"impossible length",
+                   [](auto&, auto& f) { patchFile(f, uint64_t(callsFirstBlock()) * 64 + 4, be32(0x7FFFFFF0)); },
+                   "more than the memo file holds", true},
+        MemoDamage{"pointer into the middle of a text",
+                   [](auto&, auto& f) { patchFile(f, uint64_t(callsFirstBlock()) * 64, be32(0x4E616E63)); },
+                   "is not the start of a memo", true}));
+
+TEST(DamagedMemo, TenDigitPointerThatIsNoNumber) {
+  ScratchDir dir;
+  fs::path dbf = copyFixture("dbf/dbase_f5.dbf", dir.path());
+  copyFixture("dbf/dbase_f5.fpt", dir.path());
+  auto probe = Table::open(dbf, true);
+  const FieldDef& f = probe->fields()[static_cast<size_t>(probe->requireField("OBSE"))];
+  uint64_t at = probe->info().headerLength + uint64_t(probe->info().recordLength) + static_cast<uint64_t>(f.offset);
+  probe.reset();
+  patchFile(dbf, at, "   12ab   ");
+  auto t = Table::open(dbf, true);
+  auto err = t->record(2).memoError(t->requireField("OBSE"));
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->find("dbase_f5.dbf: record 2, field OBSE: memo pointer '   12ab   ' is not a block number"),
+            std::string::npos) << *err;
+}
+
+TEST(DamagedMemo, DamagedMemoHeaderLeavesTheOtherFieldsReadable) {
+  const std::vector<std::pair<std::function<void(const fs::path&)>, const char*>> cases = {
+      {[](const fs::path& f) { writeFile(f, readFile(f).substr(0, 100)); }, "too short for its header"},
+      {[](const fs::path& f) { patchFile(f, 6, std::string(2, '\0')); }, "block size of 0"},
+  };
+  for (const auto& [damage, expected] : cases) {
+    ScratchDir dir;
+    fs::path dbf = copyFixture("dbf/foxprodb/calls.dbf", dir.path());
+    fs::path fpt = copyFixture("dbf/foxprodb/calls.FPT", dir.path());
+    damage(fpt);
+    auto t = Table::open(dbf, true);
+    EXPECT_NE(t->memoProblem().find(expected), std::string::npos) << t->memoProblem();
+    EXPECT_NE(t->memoProblem().find("calls.FPT"), std::string::npos) << t->memoProblem();
+    EXPECT_TRUE(t->record(1).memoError(t->requireField("NOTES")));
+    EXPECT_EQ(t->get(16, "CALL_ID"), Value(16.0));
+  }
+}
+
+TEST(DamagedMemo, DbtPointersAndLengths) {
+  ScratchDir dir;
+  // dBASE III: pointer past the end of the file.
+  fs::path a = copyFixture("dbf/dbase_83.dbf", dir.path());
+  fs::path adbt = copyFixture("dbf/dbase_83.dbt", dir.path());
+  {
+    auto t = Table::open(a, true);
+    const FieldDef& f = t->fields()[static_cast<size_t>(t->requireField("DESC"))];
+    uint64_t at = t->info().headerLength + static_cast<uint64_t>(f.offset);
+    t.reset();
+    patchFile(a, at, "     99999");
+  }
+  auto ta = Table::open(a, true);
+  auto err = ta->record(1).memoError(ta->requireField("DESC"));
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->find("dbase_83.dbt"), std::string::npos) << *err;
+  EXPECT_NE(err->find("past the end"), std::string::npos) << *err;
+  EXPECT_FALSE(ta->record(2).memoError(ta->requireField("DESC")));
+  // A text without its 0x1A end runs to the end of the file, no further.
+  std::string bytes = readFile(adbt);
+  for (char& ch : bytes)
+    if (ch == '\x1A') ch = ' ';
+  writeFile(adbt, bytes);
+  auto tb = Table::open(a, true);
+  EXPECT_FALSE(tb->record(2).memoError(tb->requireField("DESC")));
+  // dBASE IV: a block length below its own 8 header bytes.
+  fs::path c = copyFixture("dbf/dbase_8b.dbf", dir.path());
+  fs::path cdbt = copyFixture("dbf/dbase_8b.dbt", dir.path());
+  patchFile(cdbt, 512 + 4, le32(3));
+  auto tc = Table::open(c, true);
+  err = tc->record(1).memoError(tc->requireField("MEMO"));
+  ASSERT_TRUE(err);
+  EXPECT_NE(err->find("impossible length 3"), std::string::npos) << *err;
+  EXPECT_EQ(tc->get(2, "MEMO"), Value("Second memo"));
+}
+
+}  // namespace
