@@ -549,10 +549,11 @@ struct PieceWriter {
     const uint32_t outerRight = olds.back()->right;
     std::vector<ParentEntry> out;
     out.reserve(k);
+    std::vector<Node> pieces(k);
     const size_t kl = static_cast<size_t>(ref.keylen);
     size_t start = 0;
     for (size_t j = 0; j < k; ++j) {
-      Node piece;
+      Node& piece = pieces[j];
       piece.off = pages[j];
       piece.attr = static_cast<uint16_t>((content.leaf() ? 2 : 0) | rootBit);
       piece.left = j == 0 ? outerLeft : pages[j - 1];
@@ -567,10 +568,12 @@ struct PieceWriter {
         piece.childs.assign(content.childs.begin() + static_cast<ptrdiff_t>(start),
                             content.childs.begin() + static_cast<ptrdiff_t>(end));
       }
-      pager.writeNode(piece);
       out.push_back(ParentEntry{std::string(piece.key(piece.size() - 1)), piece.recs.back(), piece.off});
       start = end;
     }
+    // New pages first, the node's own page last: until it is rewritten the tree on disk is
+    // the old one, with the new pages merely unused.
+    for (size_t j = k; j-- > 0;) pager.writeNode(pieces[j]);
     for (size_t j = k; j < olds.size(); ++j) pager.release(olds[j]->off);
     if (k == 0) {
       if (outerLeft != kNone) patch(outerLeft, true, outerRight);
@@ -676,8 +679,14 @@ void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMer
     pager_.writeNode(cur);
     return;
   }
-  std::vector<std::shared_ptr<const Node>> olds{path[0].node};
+  // The pieces of a split root go to new pages, so that the old root stays whole on disk
+  // until the header names the new one.
+  auto moved = std::make_shared<Node>();
+  moved->off = pager_.alloc();
+  moved->left = moved->right = kNone;
+  std::vector<std::shared_ptr<const Node>> olds{moved};
   auto entries = writer.run(olds, cur, cuts, 0);
+  pager_.release(orig.off);
   // A new root above the pieces; more than one new level only with very long keys.
   const size_t cap = static_cast<size_t>(interiorCapacity(ref_.keylen));
   while (true) {
