@@ -365,6 +365,22 @@ Value Record::field(int index) const {
   }
 }
 
+void Record::appendText(int index, std::string& out) const {
+  const auto& fields = table_->fields_;
+  if (index >= 0 && index < static_cast<int>(fields.size())) {
+    const FieldDef& f = fields[static_cast<size_t>(index)];
+    if (f.type == 'C' && static_cast<int>(raw(index).size()) == f.length) {
+      out.append(raw(index));
+      return;
+    }
+    if (isMemoField(f)) {
+      out += memoText(index);
+      return;
+    }
+  }
+  FieldSource::appendText(index, out);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Opening
 

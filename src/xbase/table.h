@@ -55,6 +55,7 @@ class Record : public FieldSource {
   Record(const Table& table, std::string bytes, uint32_t recno);
 
   Value field(int index) const override;
+  void appendText(int index, std::string& out) const override;   // C fields without a copy
   uint32_t recno() const override { return recno_; }
   bool deleted() const override;
 

@@ -62,7 +62,11 @@ TEST_P(FixtureStructure, HeaderAndFieldsAsStored) {
         EXPECT_FALSE(err) << *err;
       }
       if (!err) {
-        EXPECT_NO_THROW(rec.field(static_cast<int>(i)));
+        Value v = rec.field(static_cast<int>(i));
+        // Index keys take texts through appendText: the same bytes.
+        std::string text = "<";
+        rec.appendText(static_cast<int>(i), text);
+        EXPECT_EQ(text, v.isChar() ? "<" + v.str() : "<") << t->fields()[i].name;
       }
     }
   }
