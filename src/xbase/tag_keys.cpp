@@ -175,6 +175,21 @@ std::vector<IndexEntry> freshEntries(const Table& table, const TagKeys& keys) {
   return out;
 }
 
+std::vector<std::vector<IndexEntry>> freshEntries(const Table& table,
+                                                  const std::vector<const TagKeys*>& keys) {
+  std::vector<std::vector<IndexEntry>> out(keys.size());
+  const uint32_t n = table.recordCount();
+  for (size_t k = 0; k < keys.size(); ++k)
+    if (!keys[k]->hasFor()) out[k].reserve(n);
+  for (uint32_t r = 1; r <= n; ++r) {
+    Record rec = table.record(r);
+    for (size_t k = 0; k < keys.size(); ++k)
+      if (keys[k]->includes(rec)) out[k].push_back(IndexEntry{keys[k]->key(rec), r});
+  }
+  for (size_t k = 0; k < keys.size(); ++k) sortEntries(out[k], keys[k]->def().unique);
+  return out;
+}
+
 std::string showKey(std::string_view key, char keyType) {
   if (keyType == 'C') {
     while (!key.empty() && key.back() == ' ') key.remove_suffix(1);

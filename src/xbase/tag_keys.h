@@ -95,6 +95,11 @@ class TagKeys {
 // (key, record number); for a unique tag only the first record of each key.
 std::vector<IndexEntry> freshEntries(const Table& table, const TagKeys& keys);
 
+// The same for several tags in one pass over the table (each record is read once), at the
+// cost of holding every tag's entries at the same time.
+std::vector<std::vector<IndexEntry>> freshEntries(const Table& table,
+                                                  const std::vector<const TagKeys*>& keys);
+
 // Sorts entries by (key, recno) and, for a unique tag, keeps the first of each key.
 void sortEntries(std::vector<IndexEntry>& entries, bool unique);
 

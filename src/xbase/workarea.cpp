@@ -74,20 +74,6 @@ TagDef toTagDef(const OrderDef& o) {
   return d;
 }
 
-// The next byte string after every string that begins with `v`; empty when there is none
-// (v is all 0xFF).
-std::string successor(std::string v) {
-  while (!v.empty()) {
-    unsigned char c = static_cast<unsigned char>(v.back());
-    if (c != 0xFF) {
-      v.back() = static_cast<char>(c + 1);
-      return v;
-    }
-    v.pop_back();
-  }
-  return v;
-}
-
 bool beginsWith(std::string_view key, std::string_view v) {
   return key.size() >= v.size() && key.compare(0, v.size(), v) == 0;
 }
@@ -228,11 +214,19 @@ struct WorkArea::Index : TableListener {
     tmp += ".rebuild";
     fs::remove(tmp, ec);
     try {
+      // One pass over the table for every tag built from it.
+      std::vector<TagKeys> compiled;
+      std::vector<const TagKeys*> toBuild;
+      compiled.reserve(planned.size());
+      for (Planned& p : planned)
+        if (!p.carried) compiled.push_back(TagKeys::compile(p.def, table().fields(), wa.alias_));
+      for (const TagKeys& k : compiled) toBuild.push_back(&k);
+      std::vector<std::vector<IndexEntry>> built = freshEntries(table(), toBuild);
       auto fresh = CdxFile::create(tmp);
+      size_t next = 0;
       for (Planned& p : planned) {
-        std::vector<IndexEntry> entries;
-        if (p.carried) entries = std::move(*p.carried);
-        else entries = freshEntries(table(), TagKeys::compile(p.def, table().fields(), wa.alias_));
+        std::vector<IndexEntry> entries =
+            p.carried ? std::move(*p.carried) : std::move(built[next++]);
         fresh->buildTag(p.def, std::move(entries));
       }
       fresh.reset();
@@ -796,11 +790,8 @@ bool WorkArea::seek(std::string_view value) {
     e = cdx_->seek(ti, v);
   } else {
     // Walking backwards, the first key that begins with the value is the last such key in
-    // the stored order, and the next key after the value is the last one below it: in both
-    // cases the entry just before the first key above every key that begins with the value.
-    std::string above = successor(v);
-    std::optional<IndexEntry> a = above.empty() ? std::nullopt : cdx_->seek(ti, above);
-    e = a ? cdx_->prev(ti, a->key, a->recno) : cdx_->last(ti);
+    // the stored order, and the next key "after" the value is the last one below it.
+    e = cdx_->seekLast(ti, v);
   }
   if (!e) {
     index_->setEof(false);

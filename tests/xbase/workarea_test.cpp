@@ -198,6 +198,27 @@ TEST(WorkAreaLabelOrders, RandomChangesKeepEveryOrderEqualToAFreshBuild) {
   EXPECT_TRUE(wa->check().empty());
 }
 
+// The label file as it is used: records appended one after the other, collector numbers
+// rising, under two collectors; the collector, family and locality keys are 180 bytes and more,
+// so an interior node of those tags holds two entries. Disabled: CdxFile's splits leave
+// interior nodes with a single entry on the path of the appends, the tree grows a level every
+// few appends and validate() fails after about 150 of them (tag LOCALITY: "deeper than 40
+// levels"); the file grows by megabytes.
+TEST(WorkAreaLabelOrders, DISABLED_SequentialAppendsKeepTheTreesShallow) {
+  TempDir dir;
+  auto wa = WorkArea::create(dir / "labels.vxw", "labels", vx::data::labelFields(), labelOrders());
+  Table& t = wa->table();
+  for (int i = 1; i <= 3000; ++i) {
+    t.append({{t.requireField("coll_last"), Value(std::string(i % 2 ? "Smith" : "Jones"))},
+              {t.requireField("collno"), Value(std::to_string(i))},
+              {t.requireField("country"), Value(std::string("Mexico"))}});
+  }
+  for (size_t k = 0; k < wa->orders().size(); ++k) EXPECT_NO_THROW(wa->index()->validate(static_cast<int>(k)));
+  EXPECT_TRUE(wa->check().empty());
+  // Full leaves of these keys hold a dozen or more; 3,000 records fit in well under 2 MB.
+  EXPECT_LT(fs::file_size(wa->index()->path()), 2u << 20);
+}
+
 // Descending, FOR, unique and non-character tags under random changes, with the cursor
 // walking each of them in both directions.
 TEST(WorkAreaTags, EveryKindOfTagFollowsRandomChanges) {
