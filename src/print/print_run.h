@@ -1,0 +1,93 @@
+// The print run `vxwinprint`: the selected label records composed as RTF and written into the
+// two-column file "RichText_File.rtf", or composed into the work table for a report definition,
+// or the label file handed to a report definition; afterwards the printed proof code may be
+// marked "D" (done).
+//
+// Files of a run:
+//   BasePrtDir + "vxwinprint.dbf" (and its memo file), the work table: one record per label
+//     copy, in the order composed; emptied at the start of every "RICHTEXT_FILE" and "RTF" run
+//     and left with the last run's labels;
+//   BasePrtDir + "tempRTF.rtf": the RTF document of the last label copy of an "RTF" run;
+//     deleted at the start of every run;
+//   BasePrintRTFDir + "RichText_File.rtf": the two-column file, replaced whole. It is written
+//     beside its final name and renamed over it, so a file that cannot be written (a word
+//     processor holds it, the disk is full) leaves the earlier file as it was.
+//
+// The report engine that previews and prints "RTF" and "VXW" definitions does not exist yet:
+// those runs compose (or select) their labels as they will, ask the count question, then say
+// that previewing such a report is not available, and go on with the proof-code question.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "data/services.h"
+#include "print/criteria.h"
+
+namespace vx::xbase {
+class WorkAreas;
+}
+
+namespace vx::print {
+
+enum class ReportType { RichTextFile, RTF, VXW };
+// "RICHTEXT_FILE", "RTF", "VXW".
+const char* nameOf(ReportType type);
+
+// The RTF document header: three lines, each ending in CR LF.
+std::string RTFHeader();
+// The same header, as the report definitions call it.
+inline std::string StartRTF() { return RTFHeader(); }
+
+// The line after the header in the two-column file: margins, two columns (no CR LF).
+inline constexpr const char* kTwoColumnLine = "\\margt720\\margb720\\margl720\\margr720\\cols2\\colsx360 ";
+// The paragraph between two labels: it lacks \keepn, so a column or page breaks only there.
+inline constexpr const char* kLabelSeparator = "{\\pard\\sa80 \\par }";
+
+// The messages of a run, exactly as shown.
+inline constexpr const char* kNoReportText = "You must specify a report format file to print!";
+inline constexpr const char* kNoReportTitle = "No No";
+inline constexpr const char* kMarkDoneQuestion = "Ok to change mark of records marked to print to 'D' for done?";
+std::string progressText(uint32_t count, uint32_t total);   // "Examining and formatting : ..."
+std::string countQuestion(uint64_t labels);                 // "The next routine will print N labels."
+std::string storedMessage(const std::string& path);         // "The labels are stored in ..."
+std::string writeErrorMessage(const std::string& path);     // "The there was an error writing to ..."
+// What a run of a report type without its engine says instead of the preview.
+std::string notAvailableMessage(ReportType type, const std::string& reportName);
+
+// The report type of the configured report `name` (trimmed) whose definition is `frx`: a name
+// that begins with "richtext_file" (any case) is RICHTEXT_FILE whatever the file holds; else
+// the definition is read. XbaseError when it cannot be.
+ReportType reportTypeOf(const std::string& name, const std::string& frx);
+
+// What a run did, for callers that report it (vxtool) and for tests. The run itself tells the
+// user everything through the services.
+struct PrintRunResult {
+  bool started = false;              // false: no report definition of that name
+  ReportType type = ReportType::RichTextFile;
+  std::string report;                // the trimmed report name
+  uint64_t labels = 0;               // the count the question showed
+  bool confirmed = false;            // OK at the count question
+  std::optional<std::string> file;   // the two-column file, when it was written
+  bool writeFailed = false;          // it could not be written
+  bool markAsked = false;            // the proof-code question was asked
+  uint32_t marked = 0;               // records whose proof code became "D"
+};
+
+// The print run over the open tables of `areas` (`labels`, the layout tables, `families`,
+// `countries`), with the layout records that are current now. `printDir` is BasePrtDir and
+// `rtfDir` BasePrintRTFDir, each ending with its separator (or empty: the current directory).
+// Empty `criteria` print the current label record only (`sheets` copies unless `draft`).
+// `proofCode` is prtCritProofed. Walks `labels` in its current order and leaves it on its
+// first record after a run with criteria. Throws XbaseError when a table or a report
+// definition cannot be read or the work table cannot be written.
+PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, const std::string& rtfDir, bool draft,
+                          const Criteria& criteria, const std::string& proofCode, data::Services& services);
+
+// The "D" marking: every record of `labels` whose `proofed` equals `proofCode` exactly (letter
+// case and all; the code taken as the C(1) field holds it) gets "D". Returns how many
+// changed. The current record stays.
+uint32_t markProofedDone(xbase::WorkAreas& areas, const std::string& proofCode);
+
+}  // namespace vx::print

@@ -1,0 +1,76 @@
+#include "print/table_label.h"
+
+#include <optional>
+
+#include "print/field_map.h"
+#include "print/label.h"
+#include "print/lookups.h"
+#include "xbase/error.h"
+#include "xbase/workarea.h"
+
+namespace vx::print {
+
+// A record of a table and its view, kept together so that the view's reference stays valid.
+struct TableLabelSource::Held {
+  std::optional<xbase::Record> record;
+  FieldMap none;   // stands in when there is no record
+  std::unique_ptr<RecordView> view;
+
+  explicit Held(uint32_t noneRecno) { none.setRecno(noneRecno); }
+  explicit Held(xbase::Record r) : record(std::move(r)), view(std::make_unique<RecordView>(*record)) {}
+  const RecordFields& fields() const { return view ? static_cast<const RecordFields&>(*view) : none; }
+};
+
+namespace {
+
+bool onRecord(const xbase::WorkArea& a) {
+  return !a.eof() && !a.bof() && a.recno() >= 1 && a.recno() <= a.recordCount();
+}
+
+}  // namespace
+
+TableLabelSource::TableLabelSource(xbase::WorkAreas& areas)
+    : labels_(areas.get("labels")),
+      prtconfig_(currentOf(areas, "prtconfig")),
+      headings_(currentOf(areas, "headings")),
+      titles_(currentOf(areas, "titles")),
+      footingspr_(currentOf(areas, "footingspr")),
+      footingsin_(currentOf(areas, "footingsin")) {
+  if (xbase::WorkArea* f = areas.find("families")) family_ = familyLookup(*f);
+  if (xbase::WorkArea* c = areas.find("countries")) country_ = countryLookup(*c);
+}
+
+TableLabelSource::~TableLabelSource() = default;
+
+std::unique_ptr<TableLabelSource::Held> TableLabelSource::currentOf(xbase::WorkAreas& areas, std::string_view alias) {
+  xbase::WorkArea* a = areas.find(alias);
+  if (!a || !onRecord(*a)) return std::make_unique<TableLabelSource::Held>(1u);
+  return std::make_unique<TableLabelSource::Held>(a->current());
+}
+
+bool TableLabelSource::hasCurrent() const { return onRecord(labels_); }
+
+const RecordFields& TableLabelSource::current() const {
+  if (!hasCurrent())
+    throw xbase::XbaseError(labels_.table().path().filename().string(), "there is no current label record");
+  label_ = std::make_unique<Held>(labels_.current());
+  return label_->fields();
+}
+
+std::string TableLabelSource::compose(std::string_view text) const { return compose(current(), text); }
+
+std::string TableLabelSource::compose(const RecordFields& label, std::string_view text) const {
+  LabelContext ctx{label,
+                   prtconfig_->fields(),
+                   headings_->fields(),
+                   titles_->fields(),
+                   footingspr_->fields(),
+                   footingsin_->fields(),
+                   family_,
+                   country_};
+  return LabelRTF(ctx, text);
+}
+
+const RecordFields& TableLabelSource::prtconfig() const { return prtconfig_->fields(); }
+
+}  // namespace vx::print

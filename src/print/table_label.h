@@ -1,0 +1,56 @@
+// Label composition over the open tables: the current record of `labels`, the layout records
+// that are current when the source is made, and the look-ups into `families` and `countries`.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "print/context.h"
+
+namespace vx::xbase {
+class WorkAreas;
+class WorkArea;
+}  // namespace vx::xbase
+
+namespace vx::print {
+
+class TableLabelSource {
+ public:
+  // Reads the current records of `prtconfig`, `headings`, `titles`, `footingspr` and
+  // `footingsin` now; they decide every label composed through this source, as the layout of
+  // a run is fixed when it starts. `labels` must be open (XbaseError otherwise). A layout table
+  // that is not open or has no current record counts as record 1 ("none"); without a
+  // configuration record every configuration field reads blank. The reference tables, when
+  // open, are looked up (and moved) by each composition.
+  explicit TableLabelSource(xbase::WorkAreas& areas);
+  ~TableLabelSource();
+  TableLabelSource(const TableLabelSource&) = delete;
+  TableLabelSource& operator=(const TableLabelSource&) = delete;
+
+  // Whether `labels` has a current record (it is not empty and not at its end).
+  bool hasCurrent() const;
+  // LabelRTF of the current label record, appended to `text`. XbaseError when there is no
+  // current record or one of its memos cannot be read.
+  std::string compose(std::string_view text = {}) const;
+  // LabelRTF of a label record read before (current()), with this source's layout and
+  // look-ups.
+  std::string compose(const RecordFields& label, std::string_view text = {}) const;
+
+  // The current label record (read again on each call), for tests against the criteria.
+  // XbaseError when there is none.
+  const RecordFields& current() const;
+
+  const RecordFields& prtconfig() const;
+
+ private:
+  struct Held;
+  static std::unique_ptr<Held> currentOf(xbase::WorkAreas& areas, std::string_view alias);
+  xbase::WorkArea& labels_;
+  std::unique_ptr<Held> prtconfig_, headings_, titles_, footingspr_, footingsin_;
+  FamilyLookup family_;
+  CountryLookup country_;
+  mutable std::unique_ptr<Held> label_;   // the label record last read
+};
+
+}  // namespace vx::print
