@@ -106,7 +106,7 @@ DbfHeader readDbfHeader(const File& file) {
   const bool vfp = isVfpVersion(info.version);
 
   // Descriptors run until the 0x0D terminator. A line-end conversion can leave 0x0A in its
-  // place; an empty name also ends them. Without any terminator we stop at the header length.
+  // place. Without any terminator we stop at the header length.
   // A VFP header without its terminator still holds the backlink after the descriptors.
   const size_t hl = info.headerLength;
   const size_t maxFields = (vfp && hl >= 32 + 1 + 263) ? (hl - 32 - 1 - 263) / 32 : (hl - 33) / 32;
@@ -116,7 +116,7 @@ DbfHeader readDbfHeader(const File& file) {
   for (;;) {
     if (pos >= info.headerLength) break;
     uint8_t c = hb[pos];
-    if (c == 0x0D || c == 0x0A || c == 0x00) {
+    if (c == 0x0D || c == 0x0A) {
       tailStart = pos + 1;
       break;
     }
@@ -133,6 +133,8 @@ DbfHeader readDbfHeader(const File& file) {
     f.decimals = d[17];
     f.flags = vfp ? d[18] : 0;
     f.offset = offset;
+    if (f.name.empty())
+      throw fail("field descriptor " + std::to_string(out.fields.size() + 1) + " has no name");
     static const std::string known = "CNFLDMGIBTYVQW0P";
     if (known.find(f.type) == std::string::npos || f.type == '\0') {
       unsigned tc = d[11];

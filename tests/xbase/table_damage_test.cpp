@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderDamage{"date field of 7 bytes", "dbf/dbase_30.dbf",
                      [](auto& p) { patchFile(p, 32 + 32 * 8 + 16, std::string(1, '\x07')); },
                      "field CATDATE of type D must be 8 bytes long, not 7"},
+        HeaderDamage{"descriptor without a name", "dbf/foxprodb/calls.dbf",
+                     [](auto& p) { patchFile(p, 32 + 32, std::string(11, '\0')); }, "field descriptor 2 has no name"},
         HeaderDamage{"not a table", "dbf/foxprodb/calls.FPT", [](auto&) {}, "not a FoxPro or dBASE table"}));
 
 TEST(DamagedHeader, MissingOrWrongTerminatorIsTolerated) {
