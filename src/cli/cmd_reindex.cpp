@@ -14,11 +14,11 @@ int runReindex(const Args& args, Context& ctx) {
   const std::filesystem::path file = args[0];
   std::string notice;
   auto wa = xbase::WorkArea::open(file, file.stem().string(), {}, &notice);
-  if (!notice.empty()) ctx.warn(xbase::cp1252::toUtf8(notice));
+  if (!notice.empty()) ctx.warn(notice);
   if (!wa->index())
     throw xbase::XbaseError(file.filename().string(), "the table has no structural index");
   wa->reindex();
-  for (const std::string& n : wa->takeNotices()) ctx.warn(xbase::cp1252::toUtf8(n));
+  for (const std::string& n : wa->takeNotices()) ctx.warn(n);
   const auto tags = wa->orders();
   ctx.out << "rebuilt " << tags.size() << (tags.size() == 1 ? " tag" : " tags") << " of "
           << wa->index()->path().filename().string() << ":";

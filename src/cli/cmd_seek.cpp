@@ -60,7 +60,7 @@ int runSeek(const Args& args, Context& ctx) {
   const std::filesystem::path file = args[0];
   std::string notice;
   auto wa = xbase::WorkArea::open(file, file.stem().string(), {}, &notice);
-  if (!notice.empty()) ctx.warn(xbase::cp1252::toUtf8(notice));
+  if (!notice.empty()) ctx.warn(notice);
   auto fromUtf8 = xbase::cp1252::fromUtf8(args[1]);
   wa->setOrder(fromUtf8 ? *fromUtf8 : args[1]);
   const xbase::TagInfo& info = wa->index()->tags()[static_cast<size_t>(wa->index()->tagIndex(wa->order()))];

@@ -21,6 +21,17 @@ Value BlankRecord::field(int index) const {
   }
 }
 
+Value FilledRecord::field(int index) const {
+  const FieldDef& f = (*fields_).at(static_cast<size_t>(index));
+  switch (f.type) {
+    case 'C': return Value(std::string(static_cast<size_t>(f.length), 'X'));
+    case 'M': case 'G': case 'V': case 'Q': case 'W': return Value(std::string("X"));
+    case 'L': return Value(true);
+    case 'D': return Value(Date::fromYmd(2000, 1, 1));
+    default: return Value(1.0);
+  }
+}
+
 namespace {
 
 std::string_view trimmed(std::string_view s) {
@@ -79,6 +90,16 @@ TagKeys TagKeys::compile(const TagDef& def, const std::vector<FieldDef>& fields,
     auto [type, length] = shapeOf(blank, isBareIntegerField(def.keyExpr, fields, alias));
     k.shapeType_ = type;
     k.shapeLength_ = length;
+    if (type == 'C') {
+      try {
+        Value full = k.key_.eval(FilledRecord(fields));
+        if (full.isChar() && static_cast<int>(full.str().size()) != length) {
+          k.varyingLength_ = true;
+          k.shapeLength_ = std::max(length, static_cast<int>(full.str().size()));
+        }
+      } catch (const std::exception&) {
+      }
+    }
   } catch (const std::exception&) {
     k.shapeType_ = '?';
     k.shapeLength_ = 0;
@@ -92,12 +113,12 @@ TagDef TagKeys::shape(TagDef def, const std::vector<FieldDef>& fields, std::stri
     throw ExprError("the key expression " + def.keyExpr + " gives no value an index can hold");
   if (k.shapeLength_ == 0)
     throw ExprError("the key expression " + def.keyExpr + " gives an empty key on a blank record");
-  if (k.shapeLength_ > kMaxKeyLength)
+  if (k.shapeLength_ > kMaxKeyLength && !k.varyingLength_)
     throw ExprError("the key expression " + def.keyExpr + " gives keys of " +
                     std::to_string(k.shapeLength_) + " bytes; an index holds at most " +
                     std::to_string(kMaxKeyLength));
   def.keyType = k.shapeType_;
-  def.keyLength = k.shapeLength_;
+  def.keyLength = std::min(k.shapeLength_, kMaxKeyLength);
   return def;
 }
 

@@ -35,6 +35,19 @@ class BlankRecord : public FieldSource {
   const std::vector<FieldDef>* fields_;
 };
 
+// A record with every text full (no trailing blanks), numbers 1, true, a date: beside a blank
+// record it tells an expression of fixed length from one that trims.
+class FilledRecord : public FieldSource {
+ public:
+  explicit FilledRecord(const std::vector<FieldDef>& fields) : fields_(&fields) {}
+  Value field(int index) const override;
+  uint32_t recno() const override { return 1; }
+  bool deleted() const override { return false; }
+
+ private:
+  const std::vector<FieldDef>* fields_;
+};
+
 // Longest key a compact index holds.
 constexpr int kMaxKeyLength = 240;
 
@@ -47,15 +60,20 @@ class TagKeys {
   static TagKeys compile(const TagDef& def, const std::vector<FieldDef>& fields,
                          std::string_view alias);
 
-  // The definition of a new tag over these fields: key length and type from the blank record.
-  // ExprError when an expression does not compile, XbaseError-free; a key that is empty on a
-  // blank record or longer than kMaxKeyLength is an ExprError too.
+  // The definition of a new tag over these fields: key length and type from the blank record
+  // (from a full record when the expression trims). ExprError when an expression does not
+  // compile, or gives an empty key or one longer than kMaxKeyLength.
   static TagDef shape(TagDef def, const std::vector<FieldDef>& fields, std::string_view alias);
 
   const TagDef& def() const { return def_; }
   bool hasFor() const { return forExpr_.has_value(); }
   // The stored length and type agree with what the expression gives on a blank record.
-  bool sameShape() const { return shapeType_ == def_.keyType && shapeLength_ == def_.keyLength; }
+  // A character expression whose length depends on the record (TRIM(), ALLTRIM()) fits any
+  // stored length: its keys are padded or cut to it, as FoxPro does.
+  bool sameShape() const {
+    return shapeType_ == def_.keyType && (shapeLength_ == def_.keyLength || varyingLength_);
+  }
+  bool varyingLength() const { return varyingLength_; }
   char shapeType() const { return shapeType_; }
   // What the key expression gives (on a blank record): a text, number, date or logical.
   Value::Kind valueKind() const { return valueKind_; }
@@ -88,6 +106,7 @@ class TagKeys {
   std::optional<Expr> forExpr_;
   char shapeType_ = 'C';
   int shapeLength_ = 0;
+  bool varyingLength_ = false;
   Value::Kind valueKind_ = Value::Kind::Null;
 };
 

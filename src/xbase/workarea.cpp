@@ -202,7 +202,9 @@ struct WorkArea::Index : TableListener {
 
   // Writes a new index beside the old one, from the table, and swaps it in.
   void writeFresh(std::vector<Planned> planned, const fs::path& path) {
-    closeIndex();
+    // The old file keeps its open mark until the new one replaces it: a crash during the
+    // rebuild must not leave a stale index that looks cleanly closed.
+    wa.cdx_.reset();
     std::error_code ec;
     if (planned.empty()) {
       fs::remove(path, ec);

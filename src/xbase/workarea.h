@@ -6,6 +6,12 @@
 // listens to its table), so after each completed operation the .cdx holds exactly the keys a
 // fresh build would hold.
 //
+// Tags of other programs whose keys this program cannot compute (an expression it does not
+// know, a collation other than MACHINE, a Visual FoxPro 9 binary tag) are listed and walked as
+// stored; the first change to a record rebuilds them as MACHINE tags when their expressions
+// compile and drops them otherwise, and takeNotices() says so. An edit is never refused
+// because of such a tag. Messages and notices are UTF-8.
+//
 // Cursor positions: recno() is 0 when the table is empty; eof() is true past the last record
 // (after a skip off the end or a seek that found nothing after the value), bof() before the
 // first. As in FoxPro, past the end recno() is recordCount() + 1.

@@ -644,6 +644,45 @@ TEST(WorkAreaOrders, BuildOrderAndReindexKeepTheSequence) {
   EXPECT_EQ(wa->orders().size(), 2u);
 }
 
+// Expressions whose length depends on the record: the key length is the longest they give,
+// keys are padded to it, and an index of such a tag written elsewhere with another length is
+// trusted as it stands (its keys are padded or cut to the stored length).
+TEST(WorkAreaOrders, TrimmingExpressionsKeepTheirStoredLength) {
+  TempDir dir;
+  {
+    auto wa = WorkArea::create(dir / "t.dbf", "t", {{"a", 'C', 6}, {"b", 'C', 4}},
+                               {od("trim", "TRIM(a)+b"), od("all", "ALLTRIM(a)")});
+    EXPECT_EQ(wa->orders()[0].keyLength, 10);
+    EXPECT_EQ(wa->orders()[1].keyLength, 6);
+    for (auto [a, b] : std::vector<std::pair<const char*, const char*>>{{"ab", "x"}, {"  c", "y"}, {"abc", ""}}) {
+      wa->appendBlank();
+      wa->set("a", Value(std::string(a)));
+      wa->set("b", Value(std::string(b)));
+    }
+    EXPECT_EQ(wa->keyOf("trim", 1), "abx       ");
+    EXPECT_TRUE(wa->check().empty()) << joinLines(wa->check());
+  }
+  // Another program stored an ALLTRIM tag with 4-byte keys: trusted, and maintained at that length.
+  fs::path cdx = dir / "t.cdx";
+  {
+    auto c = CdxFile::create(cdx);
+    TagDef d;
+    d.name = "ALL";
+    d.keyExpr = "ALLTRIM(a)";
+    d.keyLength = 4;
+    c->buildTag(d, {{"ab  ", 1}, {"c   ", 2}, {"abc ", 3}});
+  }
+  std::string notice = "unset";
+  auto wa = WorkArea::open(dir / "t.dbf", "t", {}, &notice);
+  EXPECT_EQ(notice, "");
+  ASSERT_EQ(wa->orders().size(), 1u);
+  EXPECT_EQ(wa->keyOf("all", 1), "ab  ");
+  wa->go(2);
+  wa->set("a", Value(std::string("zzzzz")));
+  EXPECT_EQ(wa->keyOf("all", 2), "zzzz");
+  EXPECT_TRUE(wa->check().empty()) << joinLines(wa->check());
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TEST(WorkAreas, RegistryByAlias) {
