@@ -1,0 +1,181 @@
+// vxtool print: the print run of the Print page's buttons.
+//
+// By default the criteria of the "set" buttons, built from the criteria options (see
+// criteria_options.h); --current N prints record N alone with empty criteria, as the
+// "current" buttons do (a --proof code still leads to the proof-code question). --draft (the
+// default) prints each label once, --full as many times as its `sheets`. --order TAG (or
+// none) sets the label file's order first: the labels follow it. The layout records are those
+// of VXPrint.mem, or --layout.
+//
+// The count question is answered on the terminal, or OK by --yes; the proof-code question on
+// the terminal, or by --mark-done / --no-mark-done. Without a terminal the questions take
+// their safe answers (Cancel, No). The run's messages are printed as the program shows them;
+// the last line is the path of the file written. With --json the messages go to standard
+// error and standard output holds the JSON object alone.
+//
+// Exit status 0 when RichText_File.rtf was written; 1 when nothing was (no report definition,
+// the count question cancelled, the file could not be written, a report type that cannot be
+// previewed yet).
+//
+// JSON (--json): {"type":"RICHTEXT_FILE","report":"richtext_file","labels":3,"confirmed":true,
+//                 "file":"/.../RichText_File.rtf"|null,"marked":0}
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "cli/commands.h"
+#include "cli/criteria_options.h"
+#include "cli/json.h"
+#include "cli/print_setup.h"
+#include "cli/run_context_options.h"
+#include "cli/terminal_services.h"
+#include "print/print_run.h"
+#include "xbase/cp1252.h"
+
+namespace vx::cli {
+namespace {
+
+using data::Button;
+
+// The two questions of the run answered from the command line; every other box goes on to
+// the terminal.
+class PrintAnswers : public data::MessageBoxes {
+ public:
+  PrintAnswers(data::MessageBoxes& terminal, std::ostream& err, std::optional<Button> count,
+               std::optional<Button> mark)
+      : terminal_(terminal), err_(err), count_(count), mark_(mark) {}
+
+  Button ask(const std::string& text, const std::string& title, data::Icon icon, data::Buttons buttons,
+             std::optional<Button> defaultButton) override {
+    std::optional<Button> given;
+    if (buttons == data::Buttons::OKCancel && text.rfind("The next routine will print ", 0) == 0) given = count_;
+    if (buttons == data::Buttons::YesNo && text == print::kMarkDoneQuestion) given = mark_;
+    if (!given) return terminal_.ask(text, title, icon, buttons, defaultButton);
+    err_ << xbase::cp1252::toUtf8(text) << " " << data::nameOf(*given) << "\n" << std::flush;
+    return *given;
+  }
+
+ private:
+  data::MessageBoxes& terminal_;
+  std::ostream& err_;
+  std::optional<Button> count_, mark_;
+};
+
+bool stderrIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+uint32_t recordNumber(const std::string& s, uint32_t count, const char* option) {
+  bool digits = !s.empty() && s.size() <= 10;
+  for (char c : s) digits = digits && c >= '0' && c <= '9';
+  if (!digits || std::stoull(s) < 1 || std::stoull(s) > count)
+    throw UsageError(std::string("--") + option + ": the label file has records 1 to " + std::to_string(count) +
+                     "; \"" + s + "\" is none of them");
+  return static_cast<uint32_t>(std::stoull(s));
+}
+
+int runPrint(const Args& args, Context& ctx) {
+  if (args.flag("draft") && args.flag("full")) throw UsageError("--draft and --full exclude each other");
+  if (args.flag("mark-done") && args.flag("no-mark-done"))
+    throw UsageError("--mark-done and --no-mark-done exclude each other");
+  if (args.value("current")) {
+    for (const Option& o : criteriaOptions())
+      if (o.name != "proof" && args.value(o.name))
+        throw UsageError("--current prints one record without criteria; --" + o.name + " does not go with it");
+  }
+
+  data::RunContext rc = runContextFrom(args);
+  // With --json standard output carries the JSON alone: the run's messages go to standard
+  // error.
+  std::unique_ptr<TerminalServices> owned;
+  if (args.flag("json")) owned = std::make_unique<TerminalServices>(std::cin, std::cerr, std::cerr, stderrIsTerminal());
+  else owned = std::make_unique<TerminalServices>();
+  TerminalServices& term = *owned;
+  xbase::WorkAreas areas;
+  if (std::string e = openForPrinting(areas, rc, term.services(), args); !e.empty()) {
+    ctx.err << "vxtool print: " << xbase::cp1252::toUtf8(e) << "\n";
+    return kFailure;
+  }
+  xbase::WorkArea& labels = areas.get("labels");
+  if (auto order = args.value("order")) {
+    if (*order == "none") {
+      labels.setOrder("");
+    } else {
+      if (!labels.hasOrder(*order)) throw UsageError("--order: the label file has no order " + *order);
+      labels.setOrder(*order);
+    }
+  }
+
+  const print::CriteriaValues values = criteriaValuesFrom(args, labels.recordCount());
+  print::Criteria criteria;
+  if (auto current = args.value("current"))
+    labels.go(recordNumber(*current, labels.recordCount(), "current"));
+  else
+    criteria = print::PrtCriteria(values);
+
+  std::optional<Button> count, mark;
+  if (args.flag("yes")) count = Button::OK;
+  if (args.flag("mark-done")) mark = Button::Yes;
+  if (args.flag("no-mark-done")) mark = Button::No;
+  PrintAnswers answers(term, ctx.err, count, mark);
+  data::Services& t = term.services();
+  data::Services services{answers, t.files, t.status, t.progress, t.editor, t.urls, t.screens};
+
+  const print::PrintRunResult r = print::vxwinprint(areas, rc.BasePrtDir, rc.BasePrintRTFDir, !args.flag("full"),
+                                                    criteria, values.proofed, services);
+  if (args.flag("json")) {
+    JsonWriter json(ctx.out);
+    json.beginObject();
+    json.member("type", r.started ? std::string(print::nameOf(r.type)) : std::string());
+    json.member("report", xbase::cp1252::toUtf8(r.report));
+    json.member("labels", static_cast<int64_t>(r.labels));
+    json.member("confirmed", r.confirmed);
+    json.key("file");
+    if (r.file) json.string(*r.file);
+    else json.null();
+    json.member("marked", static_cast<int64_t>(r.marked));
+    json.endObject();
+    ctx.out << "\n";
+  } else if (r.file) {
+    ctx.out << *r.file << "\n";
+  }
+  if (r.file) return kOk;
+  if (r.started && !r.confirmed) ctx.warn("cancelled: nothing was printed");
+  return kFailure;
+}
+
+const Registrar reg({
+    .name = "print",
+    .args = "",
+    .summary = "Print labels: the print run of the Print page",
+    .help = "Selects label records by the criteria options (or --current N), composes their labels and writes "
+            "the two-column file RichText_File.rtf into the RTF directory, as the print buttons do; then "
+            "offers to mark the printed proof code as done (\"D\").",
+    .options = withRunContextOptions(withCriteriaOptions(
+        {{"current", "N", "print record N alone (no criteria)"},
+         {"draft", "", "one label per record (the default)"},
+         {"full", "", "as many labels per record as its sheets"},
+         {"order", "TAG", "set the label file's order first (none: record order)"},
+         {"yes", "", "answer OK to the count question"},
+         {"mark-done", "", "answer Yes to the proof-code question"},
+         {"no-mark-done", "", "answer No to the proof-code question"},
+         layoutOption(),
+         {"json", "", "print JSON"}})),
+    .minArgs = 0,
+    .maxArgs = 0,
+    .run = runPrint,
+});
+
+}  // namespace
+}  // namespace vx::cli

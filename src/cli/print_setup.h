@@ -1,0 +1,31 @@
+// What the printing commands (compose, print) share: the tables opened as the main form has
+// them when its Print page is used, with the current layout records that "VXPrint.mem" names
+// (as the main form restores them) and the --layout overrides.
+//
+//   --layout prtconfig=N,headings=N,titles=N,footingspr=N,footingsin=N
+//
+// makes record N of any of those tables current (record 1 of the last four means "none").
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "data/run_context.h"
+#include "data/services.h"
+#include "xbase/workarea.h"
+
+namespace vx::cli {
+
+Option layoutOption();
+
+// Makes the records of a --layout value current. UsageError for an unknown table, a number
+// that is not a record of its table, or a malformed value.
+void applyLayout(xbase::WorkAreas& areas, const std::string& spec);
+
+// OpenVXBFiles, then the print selection of "VXPrint.mem" in the program-data directory, then
+// --layout. Returns "" or the opening's message (in Windows-1252).
+std::string openForPrinting(xbase::WorkAreas& areas, data::RunContext& rc, data::Services& services,
+                            const Args& args);
+
+}  // namespace vx::cli
