@@ -40,15 +40,21 @@ fs::path scratch(const char* name) {
 
 const TagDef kDef{"KEY30", "UPPER(name)", "", false, false, false, 30, 'C'};
 
-// One file built once for the benchmarks that need a full tag.
+// One file built once for the benchmarks that need a full tag, removed at exit.
 const fs::path& builtFile() {
-  static const fs::path path = [] {
-    auto p = scratch("built");
-    auto f = CdxFile::create(p);
-    f->buildTag(kDef, randomEntries(kKeys, 1));
-    return p;
-  }();
-  return path;
+  struct Built {
+    fs::path path = scratch("built");
+    Built() {
+      auto f = CdxFile::create(path);
+      f->buildTag(kDef, randomEntries(kKeys, 1));
+    }
+    ~Built() {
+      std::error_code ec;
+      fs::remove(path, ec);
+    }
+  };
+  static const Built built;
+  return built.path;
 }
 
 void BM_BuildTag1M(benchmark::State& state) {

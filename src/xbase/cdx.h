@@ -21,7 +21,7 @@
 //
 // Cost: each look-up (first/last/next/prev/seek/containsKey) descends from the root, O(log n),
 // through a cache of decoded nodes (bounded, about 48 MB); insert/erase rewrite one leaf plus
-// the nodes above it that change. buildTag sorts in memory (about keyLength + 16 bytes a key)
+// the nodes above it that change. buildTag sorts in memory (about keyLength + 34 bytes a key)
 // and writes full leaves in large sequential writes. readAll and validate stream the leaves.
 #pragma once
 
@@ -48,7 +48,8 @@ struct TagDef {
   int keyLength = 0;        // 1..240
   // 'C' character (padded with blanks); 'N' numeric or date (8-byte sortable double), 'I'
   // integer (4 bytes), 'L' logical (1 byte): padded with NULs. The file does not store the
-  // type; it only decides how trailing padding is compressed.
+  // type, yet leaves the trailing padding out of its compressed keys: a reader must know
+  // which byte to put back.
   char keyType = 'C';
 };
 
