@@ -1,0 +1,323 @@
+#include "interchange/export.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "data/label_file.h"
+#include "interchange/text.h"
+#include "interchange/values.h"
+#include "xbase/cp1252.h"
+#include "xbase/error.h"
+#include "xbase/file_case.h"
+#include "xbase/number_format.h"
+
+namespace vx::interchange {
+
+namespace fsys = std::filesystem;
+
+namespace {
+
+constexpr const char* kNameParts[] = {"gnmodif", "genus",      "spmodif", "species",
+                                      "authority", "rank1",    "infra1",  "infra1auth",
+                                      "rank2",   "infra2",     "infra2auth"};
+
+// A value that goes into one column: no TAB and no line end may stay in it.
+void appendColumn(std::string& out, std::string_view s) {
+  for (char c : s) out.push_back(c == '\t' || c == '\r' || c == '\n' ? ' ' : c);
+}
+
+// A text column of the full format. The import takes a value in double quotes for a quoted
+// one and drops the quotes; a value that itself begins and ends with a quote is therefore
+// written quoted, its quotes doubled, so that it comes back as it was.
+void appendTextColumn(std::string& out, const std::string& s) {
+  std::string c;
+  appendColumn(c, s);
+  const std::string_view t = text::trimView(c);   // as the import will read it
+  if (t.size() >= 2 && t.front() == '"' && t.back() == '"') {
+    out += '"';
+    out += text::replaceAll(t, "\"", "\"\"");
+    out += '"';
+    return;
+  }
+  out += c;
+}
+
+bool isSystemField(const xbase::FieldDef& f) { return f.type == '0' || (f.flags & 0x01) != 0; }
+
+std::string fieldText(const xbase::Record& rec, const char* name) {
+  int i = rec.table().fieldIndex(name);
+  if (i < 0) return {};
+  xbase::Value v = rec.field(i);
+  return v.isChar() ? v.str() : textOfValue(v);
+}
+
+// Removes a file and the memo and index files that would go with it as a table.
+void removeTableFiles(const fsys::path& path) {
+  std::error_code ec;
+  fsys::remove(path, ec);
+  const fsys::path dir = path.parent_path().empty() ? fsys::path(".") : path.parent_path();
+  for (const char* ext : {".fpt", ".cdx"}) {
+    const std::string name = path.stem().string() + ext;
+    if (auto found = xbase::findFileNoCase(dir, name)) fsys::remove(*found, ec);
+  }
+}
+
+}  // namespace
+
+std::string StripFormats(std::string_view s) {
+  std::string t = text::replaceAll(s, "\r\n", " ");
+  for (char& c : t)
+    if (c == '\r' || c == '\n') c = ' ';
+  t = text::trim(t);
+  std::string collapsed;
+  collapsed.reserve(t.size());
+  for (char c : t)
+    if (!(c == ' ' && !collapsed.empty() && collapsed.back() == ' ')) collapsed.push_back(c);
+  return text::removeChars(collapsed, "~^\x7F");
+}
+
+std::string SciName(const std::vector<std::string>& parts) {
+  if (parts.size() < 11) return {};
+  std::string out;
+  for (size_t i = 0; i < 11; ++i) {
+    std::string_view p = text::trimView(parts[i]);
+    if (p.empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += p;
+  }
+  return out;
+}
+
+std::string SciName(const print::RecordFields& labels) {
+  std::vector<std::string> parts;
+  for (const char* name : kNameParts) parts.push_back(labels.text(name));
+  return SciName(parts);
+}
+
+std::string Geography(std::string_view country, std::string_view state, std::string_view county) {
+  const std::string c = text::trim(country);
+  const bool usa = xbase::cp1252::upper(c) == "UNITED STATES";
+  const std::string_view st = text::trimView(state), co = text::trimView(county);
+  std::string out = usa ? "USA" : c;
+  for (std::string_view part : {st, co}) {
+    if (part.empty()) continue;
+    if (!out.empty()) out += ": ";
+    out += part;
+  }
+  if (usa && !co.empty())
+    out += xbase::cp1252::upper(st) == "LOUISIANA" ? " Parish" : " County";
+  return out;
+}
+
+FamilyNames::FamilyNames(xbase::WorkArea* families) : families_(families) {
+  if (!families_) return;
+  familyField_ = families_->table().fieldIndex("family");
+  try {
+    families_->setOrder("famcode");
+  } catch (const xbase::XbaseError&) {
+    families_ = nullptr;   // a family table without its order finds nothing
+  }
+  if (familyField_ < 0) families_ = nullptr;
+}
+
+std::string FamilyNames::operator()(std::string_view famcode) {
+  if (!families_ || text::isBlank(famcode)) return {};
+  std::string key = xbase::cp1252::upper(famcode);
+  auto it = seen_.find(key);
+  if (it != seen_.end()) return it->second;
+  std::string name;
+  if (families_->seek(key) && !families_->eof())
+    name = text::trim(textOfValue(families_->table().get(families_->recno(), familyField_)));
+  seen_.emplace(std::move(key), name);
+  return name;
+}
+
+std::string FullHeader(const xbase::Table& labels) {
+  std::string out = "FAMILY";
+  for (const xbase::FieldDef& f : labels.fields()) {
+    if (isSystemField(f)) continue;
+    out += '\t';
+    out += xbase::cp1252::upper(f.name);
+  }
+  out += "\r\n";
+  return out;
+}
+
+std::string SummaryHeader() { return "Family\tTaxon\tCollector\tColl. #\tDate Coll.\tGeography\r\n"; }
+
+void BakRec(std::string& out, const xbase::Record& rec, std::string_view family) {
+  appendColumn(out, family);
+  const auto& fields = rec.table().fields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const xbase::FieldDef& f = fields[i];
+    if (isSystemField(f)) continue;
+    out += '\t';
+    switch (f.type) {
+      case 'C': case 'M': {
+        xbase::Value v = rec.field(static_cast<int>(i));
+        if (v.isChar()) appendTextColumn(out, StripFormats(v.str()));
+        break;
+      }
+      case 'L': out += rec.field(static_cast<int>(i)).logical() ? 'T' : 'F'; break;
+      case 'N': case 'F': case 'I': case 'B': case 'Y':
+        out += text::wholeNumber(rec.field(static_cast<int>(i)).num(), false);
+        break;
+      case 'D': out += text::mdyDate(rec.field(static_cast<int>(i)).date().jdn); break;
+      default: break;
+    }
+  }
+  out += "\r\n";
+}
+
+void WriteSummaryRec(std::string& out, const xbase::Record& rec, std::string_view family) {
+  print::RecordView view(rec);
+  appendColumn(out, family);
+  out += '\t';
+  appendColumn(out, SciName(view));
+  out += '\t';
+  const std::string first = text::trim(fieldText(rec, "coll_first"));
+  const std::string last = text::trim(fieldText(rec, "coll_last"));
+  appendColumn(out, first.empty() ? last : first + " " + last);
+  out += '\t';
+  appendColumn(out, text::trim(fieldText(rec, "collno")));
+  out += '\t';
+  appendColumn(out, text::trim(fieldText(rec, "datecoll")));
+  out += '\t';
+  appendColumn(out, Geography(fieldText(rec, "country"), fieldText(rec, "state"),
+                              fieldText(rec, "county")));
+  out += "\r\n";
+}
+
+std::string ExportStatusText(uint32_t examined, uint32_t total) {
+  const unsigned long pct = total == 0 ? 100 : static_cast<unsigned long>(
+                                                   static_cast<uint64_t>(examined) * 100 / total);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%10lu", pct);
+  return std::string(buf) + " % records exported. " + std::string(10, ' ');
+}
+
+ExportResult vxexport_txt(const std::string& path, const print::Criteria& criteria, bool summary,
+                          xbase::WorkAreas& areas, data::Services& services) {
+  ExportResult r;
+  r.file = path;
+  xbase::WorkArea& labels = areas.get("labels");
+  FamilyNames family(areas.find("families"));
+  labels.goTop();
+
+  std::ofstream file(fsys::path(path), std::ios::binary | std::ios::trunc);
+  if (!file) {
+    r.error = kExportCsvError;
+    services.messages.tell(kExportCsvError, kExportCsvErrorTitle, data::Icon::Error);
+    return r;
+  }
+  std::string buf = summary ? SummaryHeader() : FullHeader(labels.table());
+  const uint32_t total = labels.recordCount();
+  std::string lastStatus;
+  try {
+    while (!labels.eof()) {
+      xbase::Record rec = labels.current();
+      ++r.read;
+      if (criteria.matches(print::RecordView(rec))) {
+        const std::string name = family(fieldText(rec, "famcode"));
+        if (summary) WriteSummaryRec(buf, rec, name);
+        else BakRec(buf, rec, name);
+        ++r.written;
+      } else {
+        ++r.skipped;
+      }
+      if (!summary) {
+        // The text changes at most a hundred times; showing it again would only flicker.
+        std::string status = ExportStatusText(r.read, total);
+        if (status != lastStatus) services.status.showStatus(status);
+        lastStatus.swap(status);
+      }
+      if (buf.size() >= (1u << 20)) {
+        file.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+        buf.clear();
+        if (!file) throw std::runtime_error("the file cannot be written");
+      }
+      labels.skip();
+    }
+    file.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+    file.close();
+    if (!file) throw std::runtime_error("the file cannot be written");
+  } catch (const std::exception& e) {
+    file.close();
+    std::error_code ec;
+    fsys::remove(fsys::path(path), ec);
+    r.error = std::string(kExportCsvError) + "\n\n" + e.what();
+    services.messages.tell(r.error, kExportCsvErrorTitle, data::Icon::Error);
+    return r;
+  }
+  r.ok = true;
+  return r;
+}
+
+ExportResult ExportLabelFile(const std::string& path, const print::Criteria& criteria,
+                             xbase::WorkAreas& areas, data::Services& services) {
+  ExportResult r;
+  r.file = path;
+  xbase::WorkArea& labels = areas.get("labels");
+  const uint32_t wasAt = labels.recno();
+  const bool wasEof = labels.eof();
+  const fsys::path target(path);
+  try {
+    std::vector<xbase::FieldSpec> layout;
+    std::vector<int> from;   // source field of each copied field
+    const auto& fields = labels.table().fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const xbase::FieldDef& f = fields[i];
+      if (isSystemField(f)) continue;
+      layout.push_back({f.name, f.type, f.length, f.decimals});
+      from.push_back(static_cast<int>(i));
+    }
+    removeTableFiles(target);
+    {
+      // The orders are built once all records are in: one sorted build instead of an
+      // insertion per record and order.
+      auto copy = xbase::WorkArea::create(target, "vxexport", layout);
+      std::vector<std::pair<int, xbase::Value>> values;
+      for (labels.goTop(); !labels.eof(); labels.skip()) {
+        xbase::Record rec = labels.current();
+        ++r.read;
+        if (!criteria.matches(print::RecordView(rec))) {
+          ++r.skipped;
+          continue;
+        }
+        values.clear();
+        for (size_t k = 0; k < from.size(); ++k) {
+          xbase::Value v = rec.field(from[k]);
+          if (!v.isNull()) values.emplace_back(static_cast<int>(k), std::move(v));
+        }
+        const uint32_t n = copy->table().append(values);
+        if (rec.deleted()) copy->table().setDeleted(n, true);
+        ++r.written;
+      }
+      for (const xbase::OrderDef& o : data::labelOrders()) copy->buildOrder(o);
+    }
+  } catch (const std::exception& e) {
+    removeTableFiles(target);
+    r.error = std::string(kExportVxwError) + "\n\n" + e.what();
+    services.messages.tell(r.error, kExportVxwErrorTitle, data::Icon::Error);
+  }
+  // The open file stays where the user left it.
+  if (!wasEof && wasAt >= 1 && wasAt <= labels.recordCount()) labels.go(wasAt);
+  r.ok = r.error.empty();
+  return r;
+}
+
+ExportResult Export(ExportFormat format, const std::string& path, const print::Criteria& criteria,
+                    xbase::WorkAreas& areas, data::Services& services) {
+  switch (format) {
+    case ExportFormat::LabelFile: return ExportLabelFile(path, criteria, areas, services);
+    case ExportFormat::FullText: return vxexport_txt(path, criteria, false, areas, services);
+    case ExportFormat::Summary: return vxexport_txt(path, criteria, true, areas, services);
+  }
+  return {};
+}
+
+}  // namespace vx::interchange

@@ -1,0 +1,354 @@
+#include "interchange/import.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <system_error>
+
+#include "interchange/text.h"
+#include "interchange/values.h"
+#include "xbase/cp1252.h"
+#include "xbase/error.h"
+#include "xbase/table.h"
+
+namespace vx::interchange {
+
+namespace fsys = std::filesystem;
+using xbase::Value;
+
+namespace {
+
+using Values = std::vector<std::pair<int, Value>>;
+
+bool isSystemField(const xbase::FieldDef& f) { return f.type == '0' || (f.flags & 0x01) != 0; }
+
+std::string recordsText(uint32_t n) {
+  return std::to_string(n) + (n == 1 ? " record was" : " records were");
+}
+
+// A refusal before anything was appended.
+void tellRefused(data::Services& services, const std::string& path, const std::string& why) {
+  services.messages.tell("The file " + data::PathText(path) + " cannot be imported: " + why +
+                             "\nNothing was appended to the open label file.",
+                         kImportCaption, data::Icon::Error);
+}
+
+void tellStopped(data::Services& services, const std::string& where, const std::string& why,
+                 uint32_t appended) {
+  services.messages.tell("The import stopped at " + where + ": " + why + "\n" +
+                             recordsText(appended) + " appended to the open label file.",
+                         kImportCaption, data::Icon::Error);
+}
+
+// Reading the text format: the header's columns, then one set of values per data line.
+class TextReader {
+ public:
+  TextReader(std::istream& in, const xbase::Table& labels) : in_(in), labels_(labels) {}
+
+  // Reads the byte order mark and the header. Returns "" or why the file cannot be read.
+  std::string start(ImportResult& r) {
+    in_.clear();
+    in_.seekg(0);
+    line_ = 0;
+    utf8_ = false;
+    std::streambuf* sb = in_.rdbuf();
+    const int c0 = sb->sgetc();
+    if (c0 == 0xEF) {
+      char bom[3] = {0, 0, 0};
+      sb->sgetn(bom, 3);
+      if (static_cast<unsigned char>(bom[1]) != 0xBB || static_cast<unsigned char>(bom[2]) != 0xBF) {
+        in_.clear();
+        in_.seekg(0);
+      } else {
+        utf8_ = true;
+      }
+    } else if (c0 == 0xFF || c0 == 0xFE) {
+      char bom[2] = {0, 0};
+      sb->sgetn(bom, 2);
+      const unsigned char b1 = static_cast<unsigned char>(bom[1]);
+      if ((c0 == 0xFF && b1 == 0xFE) || (c0 == 0xFE && b1 == 0xFF))
+        return "it is Unicode (UTF-16) text. Save it as tab-delimited text in the Windows (ANSI) "
+               "encoding and import that file.";
+      in_.clear();
+      in_.seekg(0);
+    }
+    std::string header;
+    if (std::string why = next(header, r); !why.empty()) return why;
+    columns_.clear();
+    r.columnsMatched = 0;
+    r.ignoredColumns.clear();
+    for (std::string_view raw : SplitTabbed(header)) {
+      const std::string name = HeaderName(raw);
+      int field = name.empty() ? -1 : labels_.fieldIndex(name);
+      if (field >= 0 && isSystemField(labels_.fields()[static_cast<size_t>(field)])) field = -1;
+      // A field named twice takes the first column that names it.
+      for (int f : columns_)
+        if (f == field) field = -1;
+      columns_.push_back(field);
+      if (field >= 0) ++r.columnsMatched;
+      else if (!name.empty()) r.ignoredColumns.push_back(name);
+    }
+    return {};
+  }
+
+  bool atEnd() const { return in_.rdbuf()->sgetc() == std::char_traits<char>::eof(); }
+  uint64_t lineNumber() const { return line_; }
+
+  // The next line, as 1252 text with control characters made blanks. Returns "" or why it
+  // cannot be read.
+  std::string next(std::string& line, ImportResult& r) {
+    line = FLineRead(in_, &line_);
+    if (line.find('\0') != std::string::npos)
+      return "it is not a text file (line " + std::to_string(line_) +
+             " holds a NUL byte). Save the sheet as tab-delimited text and import that file.";
+    if (utf8_) {
+      std::string bad;
+      std::optional<std::string> t = xbase::cp1252::fromUtf8(line, &bad);
+      if (!t)
+        return "line " + std::to_string(line_) + " holds " +
+               (bad.empty() ? std::string("bytes that are not UTF-8") : "the character " + bad) +
+               ", which Windows-1252 text cannot hold.";
+      line = std::move(*t);
+    }
+    for (char& c : line) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      if (u < 32 && c != '\t') {
+        c = ' ';
+        ++r.controlCharacters;
+      }
+    }
+    return {};
+  }
+
+  // The values of a data line; false for a line of nothing but blanks and TABs.
+  bool values(std::string_view line, Values& out) const {
+    out.clear();
+    if (line.find_first_not_of(" \t") == std::string_view::npos) return false;
+    std::vector<std::string_view> raw = SplitTabbed(line);
+    const size_t n = std::min(raw.size(), columns_.size());
+    for (size_t i = 0; i < n; ++i) {
+      const int field = columns_[i];
+      if (field < 0) continue;
+      std::string v = ImportValueText(raw[i]);
+      if (v.empty()) continue;
+      Value val = valueFromText(labels_.fields()[static_cast<size_t>(field)], v);
+      if (!val.isNull()) out.emplace_back(field, std::move(val));
+    }
+    return true;
+  }
+
+  // Why the values cannot be stored, naming line and field, or "".
+  std::string problem(const Values& vals) const {
+    for (const auto& [field, v] : vals)
+      if (auto p = fitProblem(labels_.fields()[static_cast<size_t>(field)], v))
+        return "line " + std::to_string(line_) + ": " + *p;
+    return {};
+  }
+
+ private:
+  std::istream& in_;
+  const xbase::Table& labels_;
+  std::vector<int> columns_;
+  uint64_t line_ = 0;
+  bool utf8_ = false;
+};
+
+}  // namespace
+
+std::string FLineRead(std::istream& file, uint64_t* lineNumber) {
+  using Traits = std::char_traits<char>;
+  std::string line;
+  std::streambuf* sb = file.rdbuf();
+  if (!sb) return line;
+  uint64_t ended = lineNumber ? *lineNumber : 0;
+  Traits::int_type c = sb->sbumpc();
+  while (c == '\r' || c == '\n') {
+    if (c == '\r' && sb->sgetc() == '\n') sb->sbumpc();
+    ++ended;
+    c = sb->sbumpc();
+  }
+  while (c != Traits::eof() && c != '\r' && c != '\n') {
+    line.push_back(Traits::to_char_type(c));
+    c = sb->sbumpc();
+  }
+  // The LF of a CR LF goes with its CR, so that the pair counts as one line end.
+  if (c == '\r' && sb->sgetc() == '\n') sb->sbumpc();
+  if (lineNumber) *lineNumber = ended + 1;
+  return line;
+}
+
+std::vector<std::string_view> SplitTabbed(std::string_view line) {
+  std::vector<std::string_view> out;
+  size_t pos = 0;
+  for (;;) {
+    const size_t tab = line.find('\t', pos);
+    if (tab == std::string_view::npos) {
+      // After the last TAB, an empty piece is no piece.
+      if (pos < line.size() || out.empty()) out.push_back(line.substr(pos));
+      break;
+    }
+    out.push_back(line.substr(pos, tab - pos));
+    pos = tab + 1;
+  }
+  if (out.size() == 1 && out[0].empty()) out.clear();
+  return out;
+}
+
+std::string HeaderName(std::string_view raw) { return text::removeChars(text::trimView(raw), "\""); }
+
+std::string ImportValueText(std::string_view raw) {
+  std::string_view v = text::trimView(raw);
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+    return text::replaceAll(v.substr(1, v.size() - 2), "\"\"", "\"");
+  return std::string(v);
+}
+
+std::string ImportStatusText(uint32_t count) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%10u", static_cast<unsigned>(count));
+  return std::string(buf) + " records imported. " + std::string(10, ' ');
+}
+
+ImportResult vximport(const std::string& pathIn, const std::string& /*name*/,
+                      xbase::WorkAreas& areas, data::Services& services) {
+  ImportResult r;
+  const std::string path = text::trim(pathIn);
+  r.file = path;
+  std::error_code ec;
+  if (!fsys::is_regular_file(fsys::path(path), ec)) {
+    r.error = kImportNotFound;
+    services.messages.tell(kImportNotFound, "", data::Icon::Error);
+    return r;
+  }
+  std::ifstream file(fsys::path(path), std::ios::binary);
+  if (!file) {
+    r.error = kImportCannotOpen;
+    services.messages.tell(kImportCannotOpen, "", data::Icon::Error);
+    return r;
+  }
+  xbase::WorkArea& labels = areas.get("labels");
+  TextReader reader(file, labels.table());
+  std::string line;
+  Values vals;
+
+  // First the whole file is read and checked; nothing is appended before it has passed.
+  auto refuse = [&](const std::string& why) {
+    r.error = why;
+    tellRefused(services, path, why);
+    return r;
+  };
+  if (std::string why = reader.start(r); !why.empty()) return refuse(why);
+  while (!reader.atEnd()) {
+    if (std::string why = reader.next(line, r); !why.empty()) return refuse(why);
+    if (!reader.values(line, vals)) continue;
+    if (std::string why = reader.problem(vals); !why.empty()) return refuse(why);
+  }
+  if (file.bad()) return refuse("the file cannot be read to its end");
+
+  // Then the records are appended.
+  ImportResult counts;   // the second reading counts again from the start
+  reader.start(counts);
+  uint32_t last = 0;
+  try {
+    while (!reader.atEnd()) {
+      if (std::string why = reader.next(line, counts); !why.empty()) throw std::runtime_error(why);
+      if (!reader.values(line, vals)) {
+        ++r.skipped;
+        continue;
+      }
+      ++r.read;
+      last = labels.table().append(vals);
+      ++r.appended;
+      services.status.showStatus(ImportStatusText(r.appended));
+    }
+  } catch (const std::exception& e) {
+    r.error = e.what();
+    tellStopped(services, "line " + std::to_string(reader.lineNumber()), r.error, r.appended);
+  }
+  if (last != 0) labels.go(last);
+  r.controlCharacters = counts.controlCharacters;
+  r.ok = r.error.empty();
+  return r;
+}
+
+ImportResult ImportLabelFile(const std::string& path, xbase::WorkAreas& areas,
+                             data::Services& services) {
+  ImportResult r;
+  r.file = path;
+  xbase::WorkArea& labels = areas.get("labels");
+  const xbase::Table& target = labels.table();
+  std::unique_ptr<xbase::Table> source;
+  try {
+    source = xbase::Table::open(fsys::path(path), /*readOnly=*/true);
+  } catch (const std::exception& e) {
+    r.error = e.what();
+    tellRefused(services, path, r.error);
+    return r;
+  }
+
+  struct Pair {
+    int from, to;
+  };
+  std::vector<Pair> pairs;
+  for (size_t t = 0; t < target.fields().size(); ++t) {
+    const xbase::FieldDef& f = target.fields()[t];
+    if (isSystemField(f)) continue;
+    const int s = source->fieldIndex(f.name);
+    if (s < 0 || isSystemField(source->fields()[static_cast<size_t>(s)])) continue;
+    pairs.push_back({s, static_cast<int>(t)});
+  }
+  r.columnsMatched = static_cast<uint32_t>(pairs.size());
+  for (const xbase::FieldDef& f : source->fields())
+    if (!isSystemField(f) && target.fieldIndex(f.name) < 0) r.ignoredColumns.push_back(f.name);
+
+  auto convert = [&](const xbase::Record& rec, Values& out) {
+    out.clear();
+    for (const Pair& p : pairs) {
+      const xbase::FieldDef& to = target.fields()[static_cast<size_t>(p.to)];
+      Value v = convertValue(to, rec.field(p.from));
+      if (v.isNull()) continue;
+      if (auto why = fitProblem(to, v))
+        throw std::runtime_error("record " + std::to_string(rec.recno()) + ": " + *why);
+      out.emplace_back(p.to, std::move(v));
+    }
+  };
+
+  const uint32_t count = source->recordCount();
+  Values vals;
+  try {
+    for (uint32_t recno = 1; recno <= count; ++recno) convert(source->record(recno), vals);
+  } catch (const std::exception& e) {
+    r.error = e.what();
+    tellRefused(services, path, r.error);
+    return r;
+  }
+
+  uint32_t last = 0, at = 0;
+  try {
+    for (at = 1; at <= count; ++at) {
+      xbase::Record rec = source->record(at);
+      ++r.read;
+      convert(rec, vals);
+      last = labels.table().append(vals);
+      if (rec.deleted()) labels.table().setDeleted(last, true);
+      ++r.appended;
+    }
+  } catch (const std::exception& e) {
+    r.error = e.what();
+    tellStopped(services, "record " + std::to_string(at), r.error, r.appended);
+  }
+  if (last != 0) labels.go(last);
+  r.ok = r.error.empty();
+  return r;
+}
+
+ImportResult Import(ImportFormat format, const std::string& path, const std::string& MnVelloxFile,
+                    xbase::WorkAreas& areas, data::Services& services) {
+  if (format == ImportFormat::LabelFile) return ImportLabelFile(path, areas, services);
+  return vximport(path, MnVelloxFile, areas, services);
+}
+
+}  // namespace vx::interchange
