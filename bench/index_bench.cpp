@@ -77,12 +77,10 @@ class LabelData {
 
   std::string collno() {
     int n = std::uniform_int_distribution<int>(1, 30000)(rng_);
-    switch (std::uniform_int_distribution<int>(0, 9)(rng_)) {
-      case 0: return "A" + std::to_string(n);
-      case 1: return "KX" + std::to_string(n);
-      case 2: return std::to_string(n) + "b";
-      default: return std::to_string(n);
-    }
+    static const char* const forms[] = {"A%d", "KX%d", "%db", "%d", "%d", "%d", "%d", "%d", "%d", "%d"};
+    char buf[24];
+    std::snprintf(buf, sizeof buf, forms[std::uniform_int_distribution<int>(0, 9)(rng_)], n);
+    return buf;
   }
   const std::string& lastName() { return last_.pick(rng_); }
   std::mt19937& rng() { return rng_; }

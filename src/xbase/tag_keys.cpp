@@ -228,7 +228,12 @@ std::string showKey(std::string_view key, char keyType) {
 namespace {
 
 std::string entryText(const IndexEntry& e, char keyType) {
-  return "\"" + showKey(e.key, keyType) + "\" record " + std::to_string(e.recno);
+  // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) about "literal" + string.
+  std::string s = "\"";
+  s += showKey(e.key, keyType);
+  s += "\" record ";
+  s += std::to_string(e.recno);
+  return s;
 }
 
 }  // namespace
