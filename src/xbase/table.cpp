@@ -663,7 +663,7 @@ namespace {
 // Chooses the blocks of each memo text: the blocks the old text had when the new one fits
 // there, else new blocks from the end of the file. Writes the pointers into `rec`. Returns
 // the new next-free block, or 0 when nothing was taken from the end.
-uint32_t planMemos(const std::string& tableName, const std::vector<FieldDef>& fields,
+uint32_t planMemos(const std::vector<FieldDef>& fields,
                    MemoFile* memo, const std::string& memoName, const std::string& memoProblem,
                    const std::string* oldRec, std::vector<MemoChange>& memos, std::string& rec) {
   if (memos.empty()) return 0;
@@ -702,7 +702,6 @@ uint32_t planMemos(const std::string& tableName, const std::vector<FieldDef>& fi
     }
     encodePointer(m.block, &rec[static_cast<size_t>(f.offset)], f.length);
   }
-  (void)tableName;
   return next == start ? 0 : static_cast<uint32_t>(next);
 }
 
@@ -766,7 +765,7 @@ uint32_t Table::append(const std::vector<std::pair<int, Value>>& values) {
 
   std::vector<MemoChange> memos;
   encodeValues(name, fields_, impl.nullFlagsField, impl.nullBit, values, rec, memos);
-  uint32_t newNext = planMemos(name, fields_, impl.memo.get(), impl.memoName, impl.memoProblemOnly,
+  uint32_t newNext = planMemos(fields_, impl.memo.get(), impl.memoName, impl.memoProblemOnly,
                                nullptr, memos, rec);
   const uint32_t recno = count_ + 1;
   Record after(*this, rec, recno);
@@ -807,7 +806,7 @@ void Table::setMany(uint32_t recno, const std::vector<std::pair<int, Value>>& va
   std::string rec = before.bytes();
   std::vector<MemoChange> memos;
   encodeValues(name, fields_, impl.nullFlagsField, impl.nullBit, values, rec, memos);
-  uint32_t newNext = planMemos(name, fields_, impl.memo.get(), impl.memoName, impl.memoProblemOnly,
+  uint32_t newNext = planMemos(fields_, impl.memo.get(), impl.memoName, impl.memoProblemOnly,
                                &before.bytes(), memos, rec);
   Record after(*this, rec, recno);
   after.pendingMemos_ = pendingOf(memos);
