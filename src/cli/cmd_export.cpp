@@ -1,0 +1,99 @@
+// vxtool export OUTPUT [--format vxw|txt|summary]: the export screen's work. The records of
+// the label file that meet the criteria options (those of vxtool print; by default the Print
+// page's initial criteria, every record) go to OUTPUT as a label file, as tab-delimited text of
+// every field, or as the six-column summary. The format defaults from OUTPUT's extension
+// (".vxw" a label file, ".txt" the full text). The screen's refusals hold: not the open label
+// file, and an existing file only after Yes (asked on the terminal, or given by --yes).
+//
+// Exit status 0 when the file was written; 1 when it was refused or could not be written.
+#include <filesystem>
+#include <memory>
+
+#include "cli/commands.h"
+#include "cli/criteria_options.h"
+#include "cli/interchange_cli.h"
+#include "cli/run_context_options.h"
+#include "cli/terminal_services.h"
+#include "data/open_tables.h"
+#include "interchange/export.h"
+#include "interchange/file_choice.h"
+#include "xbase/cp1252.h"
+
+namespace vx::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using interchange::ExportFormat;
+
+ExportFormat formatOf(const Args& args, const std::string& output) {
+  if (auto f = args.value("format")) {
+    if (*f == "vxw") return ExportFormat::LabelFile;
+    if (*f == "txt") return ExportFormat::FullText;
+    if (*f == "summary") return ExportFormat::Summary;
+    throw UsageError("--format takes vxw, txt or summary");
+  }
+  const std::string ext = data::AsciiLower(fs::path(output).extension().string());
+  if (ext == ".vxw") return ExportFormat::LabelFile;
+  if (ext == ".txt") return ExportFormat::FullText;
+  throw UsageError("give --format vxw, txt or summary (the file name does not say which)");
+}
+
+int runExport(const Args& args, Context& ctx) {
+  const ExportFormat format = formatOf(args, args[0]);
+  data::RunContext rc = runContextFrom(args);
+  const bool json = args.flag("json");
+  std::unique_ptr<TerminalServices> term = commandTerminal(json);
+  if (args.flag("yes")) term->answerAll(data::Button::Yes);
+  TellingMessages messages(*term);
+  data::Services& t = term->services();
+  data::Services services{messages, t.files, t.status, t.progress, t.editor, t.urls, t.screens};
+
+  xbase::WorkAreas areas;
+  if (std::string e = data::OpenVXBFiles(areas, rc, services); !e.empty()) {
+    ctx.err << "vxtool export: " << xbase::cp1252::toUtf8(e) << "\n";
+    return kFailure;
+  }
+  xbase::WorkArea& labels = areas.get("labels");
+  const print::Criteria criteria = print::PrtCriteria(criteriaValuesFrom(args, labels.recordCount()));
+  if (!json) ctx.err << "criteria: " << xbase::cp1252::toUtf8(criteria.text) << "\n";
+
+  std::optional<std::string> path = interchange::AcceptExportFile(
+      fs::absolute(fs::path(args[0])).string(), format, rc.BaseDataDir, rc.MnVelloxFile, services);
+  if (!path) {
+    ctx.err << "vxtool export: nothing exported\n";
+    return kFailure;
+  }
+  const interchange::ExportResult r = interchange::Export(format, *path, criteria, areas, services);
+  t.status.clearStatus();
+  InterchangeReport report;
+  report.ok = r.ok;
+  report.read = r.read;
+  report.written = r.written;
+  report.skipped = r.skipped;
+  report.skippedWhat = "not meeting the criteria";
+  report.file = r.ok ? r.file : std::string();
+  report.error = r.error;
+  printReport(ctx, json, report);
+  if (!r.ok && !messages.told) ctx.err << "vxtool export: " << xbase::cp1252::toUtf8(r.error) << "\n";
+  return r.ok ? kOk : kFailure;
+}
+
+const Registrar reg({
+    .name = "export",
+    .args = "OUTPUT",
+    .summary = "Export the records that meet the criteria to a label file or tab-delimited text",
+    .help = "Writes the label file's records that meet the criteria (default: every record), in "
+            "the label file's order, to OUTPUT: a label file with its memo and index files "
+            "(vxw), tab-delimited text with a column per field (txt), or the six-column summary "
+            "(summary). Records marked deleted are exported too.",
+    .options = withRunContextOptions(withCriteriaOptions(
+        {{"format", "FORMAT", "vxw, txt or summary (default from OUTPUT's extension)"},
+         {"yes", "", "replace an existing OUTPUT without asking"},
+         {"json", "", "print JSON"}})),
+    .minArgs = 1,
+    .maxArgs = 1,
+    .run = runExport,
+});
+
+}  // namespace
+}  // namespace vx::cli
