@@ -596,6 +596,7 @@ void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMer
     Step& up = path[level - 1];
     const Node& parent = *up.node;
     size_t lo = up.idx, hi = up.idx;
+    bool fillHere = fillLeft;
     if (mayMerge && underfull(cur)) {
       bool sibRight = up.idx + 1 < parent.size();
       if (sibRight || up.idx > 0) {
@@ -615,8 +616,37 @@ void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMer
           }
         }
       }
+    } else if (!cur.leaf() && !fitsOne(cur)) {
+      // An interior node that overflows shares its entries with a neighbour that has room
+      // before it splits. With long keys an interior node holds two or three entries, and a
+      // split then leaves a node of one entry; without sharing, such nodes pile up on the path
+      // of repeated inserts and the tree grows a level every few of them.
+      const size_t cap = static_cast<size_t>(interiorCapacity(cur.keylen));
+      std::shared_ptr<const Node> best;
+      size_t bestIdx = 0;
+      for (size_t si : {up.idx + 1, up.idx - 1}) {
+        if (si >= parent.size() || si == up.idx) continue;   // up.idx - 1 wraps when idx is 0
+        auto sib = child(parent, si, level);
+        if (sib->leaf() || sib->size() + cur.size() > 2 * cap) continue;
+        if (!best || sib->size() < best->size()) {
+          best = sib;
+          bestIdx = si;
+        }
+      }
+      if (best) {
+        if (bestIdx > up.idx) {
+          cur = concat(cur, *best);
+          olds.push_back(best);
+          hi = bestIdx;
+        } else {
+          cur = concat(*best, cur);
+          olds.insert(olds.begin(), best);
+          lo = bestIdx;
+        }
+        fillHere = false;   // two even halves over the two pages
+      }
     }
-    auto cuts = cutsFor(cur, fillLeft);
+    auto cuts = cutsFor(cur, fillHere);
     auto entries = writer.run(olds, cur, cuts, 0);
     if (olds.size() == 1 && entries.size() == 1 && entries[0].off == orig->off &&
         parent.childs[lo] == orig->off && parent.recs[lo] == entries[0].rec &&

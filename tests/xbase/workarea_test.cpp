@@ -200,11 +200,9 @@ TEST(WorkAreaLabelOrders, RandomChangesKeepEveryOrderEqualToAFreshBuild) {
 
 // The label file as it is used: records appended one after the other, collector numbers
 // rising, under two collectors; the collector, family and locality keys are 180 bytes and more,
-// so an interior node of those tags holds two entries. Disabled: CdxFile's splits leave
-// interior nodes with a single entry on the path of the appends, the tree grows a level every
-// few appends and validate() fails after about 150 of them (tag LOCALITY: "deeper than 40
-// levels"); the file grows by megabytes.
-TEST(WorkAreaLabelOrders, DISABLED_SequentialAppendsKeepTheTreesShallow) {
+// so an interior node of those tags holds two entries: splits alone would leave nodes of one
+// entry on the path of the appends and the tree would grow a level every few of them.
+TEST(WorkAreaLabelOrders, SequentialAppendsKeepTheTreesShallow) {
   TempDir dir;
   auto wa = WorkArea::create(dir / "labels.vxw", "labels", vx::data::labelFields(), labelOrders());
   Table& t = wa->table();
