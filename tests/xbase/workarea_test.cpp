@@ -428,19 +428,21 @@ TEST(WorkAreaSeek, QuickSearchInCollectorNumberOrder) {
   }
 }
 
-// A typed 123a keys with its own last character, so it sorts after every record numbered 123
-// and lands on the next number. Disabled: collnoKey() pads the typed text to 12 characters
-// first and takes the thirteenth key character from the padding, so 123a finds 123.
-TEST(WorkAreaSeek, DISABLED_QuickSearchTypedTrailingLetterLandsOnTheNextNumber) {
+// A typed 123a keys with its own last character (the quick search builds that key), so it
+// sorts after every record numbered 123, trailing letter or not, and lands on the next number.
+TEST(WorkAreaSeek, TypedTrailingLetterLandsOnTheNextNumber) {
   TempDir dir;
   auto wa = WorkArea::create(dir / "labels.vxw", "labels", vx::data::labelFields(), labelOrders());
-  for (const char* c : {"124", "123b", "123"}) {
+  for (const char* c : {"124", "123b", "123", "12345678901a"}) {
     wa->appendBlank();
     wa->set("collno", Value(std::string(c)));
   }
   wa->setOrder("collno");
-  EXPECT_FALSE(wa->seek(collnoKey("123a")));
+  EXPECT_FALSE(wa->seek("         123A"));
   EXPECT_EQ(rtrim(wa->get("collno").str()), "124");
+  // A full twelve-character number keeps its letter in the field's key too.
+  EXPECT_TRUE(wa->seek(collnoKey("12345678901a")));
+  EXPECT_EQ(rtrim(wa->get("collno").str()), "12345678901a");
 }
 
 // ---------------------------------------------------------------------------------------------
