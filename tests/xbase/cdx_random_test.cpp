@@ -276,3 +276,66 @@ TEST(CdxChurn, AscendingAppendsFillLeaves) {
   uint64_t grownBytes = fs::file_size(path) - empty;
   EXPECT_LE(grownBytes, bulkBytes + bulkBytes / 20);
 }
+
+namespace {
+
+// Levels of a tag's tree, read from the file: from the root down the first children.
+int treeDepth(const fs::path& path, uint32_t headerOffset) {
+  std::string b = readBytes(path);
+  auto u16 = [&](size_t o) { return static_cast<unsigned>(static_cast<uint8_t>(b[o]) | static_cast<uint8_t>(b[o + 1]) << 8); };
+  auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
+  auto be32 = [&](size_t o) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(b[o])) << 24 | static_cast<uint32_t>(static_cast<uint8_t>(b[o + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[o + 2])) << 8 | static_cast<uint8_t>(b[o + 3]);
+  };
+  uint32_t node = u32(headerOffset);
+  size_t kl = u16(headerOffset + 12);
+  int depth = 1;
+  while ((u16(node) & 2) == 0 && depth < 100) {
+    node = be32(node + 12 + kl + 4);
+    ++depth;
+  }
+  return depth;
+}
+
+}  // namespace
+
+// Keys of 200 bytes leave two entries to an interior node, so a split leaves a node of one.
+// Inserts that keep coming at the same places (two collectors' numbers rising side by side,
+// keys arriving in descending order, several interleaved runs) must still give a tree about as
+// shallow as a fresh build and not many times its size.
+TEST(CdxChurn, LongKeysAtMovingInsertPoints) {
+  ScratchDir dir;
+  struct Pattern {
+    const char* name;
+    std::function<std::string(uint32_t)> key;
+  };
+  const std::vector<Pattern> patterns = {
+      {"two collectors", [](uint32_t i) { return std::string(i % 2 ? "SMITH" : "JONES") + std::string(150, ' ') + std::to_string(100000 + i); }},
+      {"descending", [](uint32_t i) { return std::to_string(1000000 - i); }},
+      {"seven runs", [](uint32_t i) { return std::string(1, static_cast<char>('A' + i % 7)) + std::to_string(100000 + i); }},
+  };
+  for (const auto& p : patterns) {
+    SCOPED_TRACE(p.name);
+    auto path = dir / "long.cdx";
+    std::vector<IndexEntry> all;
+    {
+      auto f = CdxFile::create(path);
+      f->buildTag(TagDef{"LOCALITY", "x", "", false, false, false, 200, 'C'}, {});
+      for (uint32_t i = 1; i <= 4000; ++i) {
+        ASSERT_TRUE(f->insert(0, p.key(i), i));
+        if (i % 1000 == 0) {
+          ASSERT_NO_THROW(f->validate(0)) << i;
+        }
+      }
+      all = f->readAll(0);
+    }
+    auto freshPath = dir / "fresh.cdx";
+    {
+      auto g = CdxFile::create(freshPath);
+      g->buildTag(TagDef{"LOCALITY", "x", "", false, false, false, 200, 'C'}, all);
+    }
+    EXPECT_LE(treeDepth(path, 1536), treeDepth(freshPath, 1536) + 3);
+    EXPECT_LE(fs::file_size(path), 4 * fs::file_size(freshPath));
+  }
+}
