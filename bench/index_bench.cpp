@@ -1,6 +1,7 @@
-// The label file's five orders: building them over 100,000 and 1,000,000 records, keeping them
-// up to date through 100,000 appends and through one field change on each record, and 10,000
-// nearest seeks. Each reports records (or seeks) per second.
+// The label file's five orders: building them over 100,000 and 1,000,000 records, opening a
+// table whose index is checked before it is trusted, keeping them up to date through 100,000
+// appends and through one field change on each record, and 10,000 nearest seeks. Each reports
+// records (or seeks) per second.
 //
 // The tables are generated once per run in a temporary directory (the 1,000,000-record one is
 // about 2 GB and takes a while to write); every benchmark runs one iteration.
@@ -170,6 +171,22 @@ void BM_BuildFiveOrders(benchmark::State& state) {
   });
 }
 
+// Opening a table whose index is intact: every tag is validated and its keys counted before
+// the index is trusted.
+void BM_OpenCheckedIndex(benchmark::State& state) {
+  guarded(state, [&] {
+    const uint32_t n = static_cast<uint32_t>(state.range(0));
+    fs::path dbf = Tables::get().copy(n, "open");
+    WorkArea::open(dbf, "labels", labelOrders()).reset();   // builds the index
+    for (auto _ : state) {
+      std::string notice;
+      auto wa = WorkArea::open(dbf, "labels", labelOrders(), &notice);
+      if (!notice.empty()) state.SkipWithError(notice.c_str());
+    }
+    rate(state, "records/s", n);
+  });
+}
+
 void BM_AppendWithFiveOrders(benchmark::State& state) {
   guarded(state, [&] {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
@@ -229,6 +246,7 @@ void BM_NearestSeeks(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BuildFiveOrders)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCheckedIndex)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendWithFiveOrders)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeOneFieldOfEachRecord)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NearestSeeks)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);

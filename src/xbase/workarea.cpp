@@ -318,16 +318,16 @@ struct WorkArea::Index : TableListener {
       const TagInfo& info = infos[i];
       const Tag& t = tags[i];
       if (!info.supported()) continue;
-      if (!t.keys) {
-        bool ours = std::any_of(ordersIfMissing.begin(), ordersIfMissing.end(),
-                                [&](const OrderDef& o) { return equalsNoCase(o.name, info.name); });
-        if (ours) problems.push_back("the expression of tag " + info.name + " does not fit the table");
-        continue;
-      }
       try {
         cdx()->validate(static_cast<int>(i));
       } catch (const std::exception& e) {
         problems.push_back("tag " + info.name + " is damaged (" + e.what() + ")");
+        continue;
+      }
+      if (!t.keys) {
+        bool ours = std::any_of(ordersIfMissing.begin(), ordersIfMissing.end(),
+                                [&](const OrderDef& o) { return equalsNoCase(o.name, info.name); });
+        if (ours) problems.push_back("the expression of tag " + info.name + " does not fit the table");
         continue;
       }
       if (info.machineCollation() && !t.keys->sameShape()) {
