@@ -192,7 +192,7 @@ std::string OpenOldVXBfile(const std::string& BaseDataDir, data::Services& servi
   std::optional<std::string> chosen = services.files.openFile(req);
   if (!chosen || chosen->empty()) return kDosFileNotChosen;
   std::error_code ec;
-  if (!fsys::is_regular_file(fsys::path(*chosen), ec)) return kDosFileNotChosen;
+  if (!fsys::is_regular_file(fsys::path(*chosen), ec)) return kDosFileMissing;
   try {
     vxbold = xbase::Table::open(fsys::path(*chosen), /*readOnly=*/true);
   } catch (const std::exception& e) {
@@ -226,7 +226,8 @@ bool VelloxToWin(data::RunContext& ctx, xbase::WorkAreas& areas, data::Services&
   err = OpenOldVXBfile(ctx.BaseDataDir, services, vxbold);
   if (!err.empty()) {
     r.error = err;
-    return stop(err == kDosFileNotChosen ? "" : err);
+    // Cancelled, or a name of no file: the run ends without a word, as the old program's did.
+    return stop(err == kDosFileNotChosen || err == kDosFileMissing ? "" : err);
   }
   r.dosFile = vxbold->path().string();
   std::error_code ec;

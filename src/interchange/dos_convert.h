@@ -73,9 +73,10 @@ struct ConversionResult {
 ConversionResult ConvertDosRecords(const xbase::Table& vxbold, xbase::WorkArea& labels);
 
 // Asks for the DOS file in a dialog that starts in BaseDataDir and opens it, read only, as
-// `vxbold`. Returns "" on success. A cancelled dialog or a file that does not exist gives
-// kDosFileNotChosen; a file that cannot be read as a table gives the reason.
+// `vxbold`. Returns "" on success, kDosFileNotChosen for a cancelled dialog, kDosFileMissing for
+// a name of no file, and the reason when the file cannot be read as a table.
 inline constexpr const char* kDosFileNotChosen = "No DOS file was chosen.";
+inline constexpr const char* kDosFileMissing = "The DOS file chosen does not exist.";
 std::string OpenOldVXBfile(const std::string& BaseDataDir, data::Services& services,
                            std::unique_ptr<xbase::Table>& vxbold);
 

@@ -208,6 +208,14 @@ TEST_F(Conversion, StopsWithoutChangesWhenADialogIsCancelled) {
   EXPECT_EQ(ctx.MnVelloxFile, "herbarium");
   EXPECT_TRUE(areas.aliases().empty());
 
+  // A DOS file name of no file: silent too.
+  data::ScriptedServices missing;
+  ConversionResult r;
+  missing.pickFile(labelPath()).pickFile((tmp / "data" / "none.vxb").string());
+  EXPECT_FALSE(VelloxToWin(ctx, areas, missing.services(), data::RealFileSystem(), &r));
+  EXPECT_TRUE(missing.messages.empty());
+  EXPECT_EQ(r.error, kDosFileMissing);
+
   // The label-file dialog cancelled: the "file needed" screen, no file active afterwards.
   data::ScriptedServices ui2;
   ui2.cancelDialog();

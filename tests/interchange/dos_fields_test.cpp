@@ -75,6 +75,8 @@ TEST(DosFields, ElevationTable) {
       {"  500", ""},
       {"", ""},
       {"12345     m ", "12,345 m."},
+      // A "+" with no digits after it reads as the number 0.
+      {"  500+    f ", "500 \xB1" "0 ft."},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(ElevConv(in, true), want) << '"' << in << '"';
   EXPECT_EQ(ElevConv("  500 1000m ", false), "500-1000 m.");
