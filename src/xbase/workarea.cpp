@@ -350,9 +350,9 @@ struct WorkArea::Index : TableListener {
     std::vector<std::string> dropped;
     std::vector<Planned> planned = plan(/*carry=*/!leftOpen, ordersIfMissing, dropped);
     writeFresh(std::move(planned), path);
-    std::string s = fileName(path) + " did not match " + fileName(dbf) + " (";
+    std::string s = fileName(path) + " was rebuilt from " + fileName(dbf) + " because ";
     for (size_t i = 0; i < problems.size(); ++i) s += (i ? "; " : "") + problems[i];
-    s += ") and was rebuilt from the table." + droppedSentence(dropped);
+    s += "." + droppedSentence(dropped);
     notices.push_back(s);
   }
 
