@@ -1,0 +1,92 @@
+// vellox: the desktop program. Works out the run context from its arguments (base directory,
+// active label file) and its own location, then shows the main menu in a loop until Quit.
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <vector>
+
+#include "app/program.h"
+#include "app/qt_services.h"
+#include "app/qt_text.h"
+#include "app/velloxwin.h"
+#include "data/main_loop.h"
+#include "data/open_tables.h"
+#include "data/purge.h"
+#include "data/run_context.h"
+#include "interchange/dos_convert.h"
+#include "ui/labels/velloxmain.h"
+#include "xbase/workarea.h"
+
+namespace {
+
+// The menu, unless the user has closed the main window: then the loop ends.
+class Menu : public vx::data::MainMenuScreen {
+ public:
+  Menu(vx::app::VelloxWin& menu, vx::app::ProgramWindow& window) : menu_(menu), window_(window) {}
+  int MainMenu(int Choice, const std::string& BaseDataDir,
+               const std::string& MnVelloxFile) override {
+    if (window_.quitRequested()) return vx::data::choice::Quit;
+    return menu_.MainMenu(Choice, BaseDataDir, MnVelloxFile);
+  }
+
+ private:
+  vx::app::VelloxWin& menu_;
+  vx::app::ProgramWindow& window_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Vellox for Windows"));
+
+  // Up to two arguments: the base directory and the active label file's base name.
+  std::vector<std::string> args;
+  for (int i = 1; i < argc && args.size() < 2; ++i) args.emplace_back(argv[i]);
+  const std::string programPath =
+      vx::app::toNativePath(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+  vx::data::RunContext ctx =
+      vx::data::ComputeRunContext(vx::data::SystemStartupInputs(args, programPath));
+
+  vx::app::ProgramWindow window;
+  const QString caption = window.windowTitle();
+  window.showMaximized();
+  vx::app::ModalScreen::setHost(window.clientArea());
+
+  vx::app::QtServices qt(&window);
+  vx::data::Services& services = qt.services();
+  vx::xbase::WorkAreas areas;
+  vx::app::VelloxWin menuScreen(services.urls);
+  Menu menu(menuScreen, window);
+  QPointer<vx::labels::VelloxMain> form;
+  window.closeRequested = [&] {
+    if (form) form->closeForm();
+    if (menuScreen.isRunning()) menuScreen.quit();
+  };
+
+  vx::data::MainLoopHooks hooks;
+  hooks.OpenVXBFiles = [&](vx::data::RunContext& c) {
+    return vx::data::OpenVXBFiles(areas, c, services);
+  };
+  hooks.OpenVXWfileForced = [&](vx::data::RunContext& c) {
+    return vx::data::OpenVXWfile(c.BaseDataDir, c.MnVelloxFile, true,
+                                 vx::data::labelFileHooks(areas), services);
+  };
+  hooks.closeAllTables = [&] { areas.closeAll(); };
+  hooks.velloxmain = [&](vx::data::RunContext& c) {
+    vx::labels::VelloxMain f(c, areas, services);
+    form = &f;
+    f.run();
+  };
+  hooks.VXPurgeDeleted = [&](const std::string& name) {
+    vx::data::VXPurgeDeleted(areas, name, services);
+  };
+  hooks.VelloxToWin = [&](vx::data::RunContext& c) {
+    vx::interchange::VelloxToWin(c, areas, services);
+  };
+
+  vx::data::RunMainLoop(ctx, hooks, menu, services);
+  areas.closeAll();
+  window.setWindowTitle(caption);
+  return 0;
+}

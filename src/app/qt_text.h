@@ -1,0 +1,24 @@
+// Text at the Qt boundary. The core holds Windows-1252 bytes; widgets hold QString. What a
+// user types is converted back, and a character that 1252 has no byte for is refused rather
+// than stored as something else.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+
+namespace vx::app {
+
+// Core text (Windows-1252) for a widget.
+QString fromCore(const std::string& text);
+// A widget's text as core text; nothing when it holds a character that 1252 cannot hold, whose
+// UTF-8 form then goes to `badChar`.
+std::optional<std::string> toCore(const QString& text, QString* badChar = nullptr);
+// The message that refuses such a character.
+QString unstorableCharMessage(const QString& badChar);
+
+// Native path strings (UTF-8 on POSIX, the ANSI code page on Windows) to and from QString.
+QString fromNativePath(const std::string& path);
+std::string toNativePath(const QString& path);
+
+}  // namespace vx::app

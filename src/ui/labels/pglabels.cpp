@@ -1,0 +1,430 @@
+#include "ui/labels/pglabels.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+
+#include "app/qt_text.h"
+#include "ui/labels/entry_checks.h"
+#include "ui/labels/form_keys.h"
+#include "ui/labels/velloxmain.h"
+#include "ui_pglabels.h"
+#include "xbase/error.h"
+
+namespace vx::labels {
+
+using app::fromCore;
+using app::toCore;
+
+namespace {
+
+QString lower(const QString& s) { return s.toLower(); }
+
+std::string textOf(const xbase::Value& v) { return v.isChar() ? v.str() : std::string(); }
+
+// Memo text holds CR LF line ends; the boxes show plain line feeds.
+QString memoForDisplay(const std::string& s) {
+  QString t = fromCore(s);
+  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return t;
+}
+
+QString boxText(QWidget* w) {
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return m->toPlainText();
+  return {};
+}
+
+void setBoxText(QWidget* w, const QString& t) {
+  if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    if (e->text() != t) e->setText(t);
+    e->setCursorPosition(0);
+  } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+    if (m->toPlainText() != t) m->setPlainText(t);
+  }
+}
+
+}  // namespace
+
+PgLabels::PgLabels(QWidget* page, VelloxMain& form)
+    : QObject(page), page_(page), form_(form), ui_(std::make_unique<Ui::pgLabels>()) {
+  ui_->setupUi(page_);
+  page_->setObjectName(QStringLiteral("pgLabels"));
+  ui_->lblHelp->setText(QString::fromUtf8(kLabelsHelpLine));
+  ui_->FAMCODE->setStatusTip(QString::fromUtf8(kFamcodeHint));
+  ui_->FAMCODE->setToolTip(QString::fromUtf8(kFamcodeHint));
+  ui_->lblDeleted->setVisible(false);
+  stateCaption_ = ui_->lblSTATE;
+  countyCaption_ = ui_->lblCOUNTY;
+  bind();
+}
+
+PgLabels::~PgLabels() = default;
+
+void PgLabels::bind() {
+  for (const EntryControl& c : labelEntryControls()) {
+    QWidget* w = page_->findChild<QWidget*>(QString::fromStdString(c.name));
+    if (!w) continue;
+    byName_.insert(lower(QString::fromStdString(c.name)), w);
+    bound_.insert(w, &c);
+    w->installEventFilter(this);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      if (c.kind == ControlKind::Number)
+        e->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("\\d{0,%1}").arg(c.maxLength)), e));
+      if (c.upper)
+        connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+          const QString u = t.toUpper();
+          if (u != t) {
+            const int pos = e->cursorPosition();
+            e->setText(u);
+            e->setCursorPosition(pos);
+          }
+        });
+    }
+    if (auto* chk = qobject_cast<QCheckBox*>(w)) {
+      const EntryControl* pc = &c;
+      connect(chk, &QCheckBox::clicked, this, [this, pc](bool on) {
+        xbase::WorkArea& wa = form_.labels();
+        if (wa.recordCount() == 0 || wa.eof()) return;
+        try {
+          storeValue(wa, pc->field, xbase::Value(on));
+        } catch (const std::exception& e) {
+          form_.services().messages.tell(e.what(), "", data::Icon::Error);
+        }
+      });
+    }
+  }
+  ui_->QuickSearch->installEventFilter(this);
+  byName_.insert(QStringLiteral("quicksearch"), ui_->QuickSearch);
+}
+
+QWidget* PgLabels::control(const QString& name) const { return byName_.value(lower(name)); }
+
+const EntryControl* PgLabels::boundControl(const QWidget* w) const { return bound_.value(w); }
+
+bool PgLabels::isQuickSearch(const QWidget* w) const { return w == ui_->QuickSearch; }
+
+QString PgLabels::displayText(const EntryControl& c) const {
+  xbase::WorkArea& wa = form_.labels();
+  if (wa.recordCount() == 0 || wa.eof()) return {};
+  std::optional<xbase::Value> v = valueIn(wa, wa.recno(), c.field);
+  if (!v) return {};
+  switch (c.kind) {
+    case ControlKind::Memo: return memoForDisplay(textOf(*v));
+    case ControlKind::Number:
+      return v->isNum() ? QString::number(static_cast<long long>(v->num())) : QString();
+    default: return fromCore(rtrim(textOf(*v)));
+  }
+}
+
+void PgLabels::setBackground(QWidget* w, int r, int g, int b) {
+  QPalette p = w->palette();
+  const QColor c(r, g, b);
+  if (p.color(QPalette::Base) == c) return;
+  p.setColor(QPalette::Base, c);
+  w->setPalette(p);
+}
+
+void PgLabels::showMarks() {
+  xbase::WorkArea& wa = form_.labels();
+  auto field = [&](const char* f) {
+    std::optional<xbase::Value> v = valueIn(wa, wa.recno(), f);
+    return v ? textOf(*v) : std::string();
+  };
+  const std::string genus = field("genus"), species = field("species"), infra1 = field("infra1"),
+                    infra2 = field("infra2");
+  auto paint = [&](QWidget* w, Mark m) {
+    const Rgb c = colourOf(m);
+    setBackground(w, c.r, c.g, c.b);
+  };
+  xbase::WorkArea* genera = form_.areas().find("genera");
+  xbase::WorkArea* taxa = form_.areas().find("taxa");
+  paint(ui_->GENUS, genera ? genusMark(*genera, genus) : Mark::White);
+  paint(ui_->SPECIES, taxa ? speciesMark(*taxa, genus, species) : Mark::White);
+  paint(ui_->Infra1, taxa ? infra1Mark(*taxa, genus, species, infra1) : Mark::White);
+  paint(ui_->infra2, taxa ? infra2Mark(*taxa, genus, species, infra1, infra2) : Mark::White);
+  paint(ui_->COUNTY, countyMark(form_.areas().find("regions"), field("country"), field("state"),
+                                field("county")));
+  paint(ui_->REPROSTAT, reprostatMark(field("reprostat")));
+}
+
+void PgLabels::showFamilyName() {
+  xbase::WorkArea& wa = form_.labels();
+  xbase::WorkArea* families = form_.areas().find("families");
+  std::optional<xbase::Value> code = valueIn(wa, wa.recno(), "famcode");
+  ui_->LblFamily->setText(families && code ? fromCore(familyNameLabel(*families, textOf(*code)))
+                                           : QString());
+}
+
+void PgLabels::showDivisionCaptions() {
+  xbase::WorkArea& wa = form_.labels();
+  std::optional<xbase::Value> country = valueIn(wa, wa.recno(), "country");
+  DivisionCaptions d =
+      divisionCaptions(form_.areas().find("countries"), country ? textOf(*country) : std::string());
+  stateCaption_->setText(fromCore(d.state));
+  countyCaption_->setText(fromCore(d.county));
+}
+
+void PgLabels::refresh() {
+  xbase::WorkArea& wa = form_.labels();
+  const bool onRecord = wa.recordCount() > 0 && !wa.eof() && wa.recno() > 0;
+  ui_->nRecordNo->setText(onRecord ? QString::number(wa.recno()) : QString());
+  ui_->OrderLabel->setText(fromCore(orderCaption(wa)));
+  ui_->lblDeleted->setVisible(onRecord && wa.table().isDeleted(wa.recno()));
+  for (const EntryControl& c : labelEntryControls()) {
+    QWidget* w = control(QString::fromStdString(c.name));
+    if (!w) continue;
+    if (auto* chk = qobject_cast<QCheckBox*>(w)) {
+      std::optional<xbase::Value> v = onRecord ? valueIn(wa, wa.recno(), c.field) : std::nullopt;
+      chk->setChecked(v && v->isLogical() && v->logical());
+    } else {
+      setBoxText(w, displayText(c));
+    }
+  }
+  if (ui_->QuickSearch->text() != fromCore(form_.cSrchText()))
+    ui_->QuickSearch->setText(fromCore(form_.cSrchText()));
+  if (!onRecord) return;
+  showMarks();
+  showFamilyName();
+  showDivisionCaptions();
+}
+
+bool PgLabels::storeText(const EntryControl& c, QWidget* box, std::string* message) {
+  QString bad;
+  std::optional<std::string> text = toCore(boxText(box), &bad);
+  if (!text) {
+    *message = toCore(app::unstorableCharMessage(bad)).value_or("A character cannot be stored.");
+    return false;
+  }
+  xbase::WorkArea& wa = form_.labels();
+  if (wa.recordCount() == 0 || wa.eof()) return true;
+  std::optional<xbase::Value> old = valueIn(wa, wa.recno(), c.field);
+  if (!old) return true;
+  xbase::Value v;
+  if (c.kind == ControlKind::Memo) {
+    std::string crlf;
+    for (char ch : *text) {
+      if (ch == '\n') crlf += '\r';
+      crlf += ch;
+    }
+    // A memo read with lone CRs or LFs keeps them when the user did not change it.
+    if (memoForDisplay(textOf(*old)) == boxText(box)) return true;
+    v = xbase::Value(crlf);
+  } else if (c.kind == ControlKind::Number) {
+    const double n = text->empty() ? 0.0 : std::stod(*text);
+    if (old->isNum() && old->num() == n) return true;
+    v = xbase::Value(n);
+  } else {
+    if (rtrim(textOf(*old)) == rtrim(*text)) return true;
+    v = xbase::Value(*text);
+  }
+  storeValue(wa, c.field, v);
+  return true;
+}
+
+bool PgLabels::leaveBox(QWidget* box, bool byF4, std::string* message) {
+  if (isQuickSearch(box)) {
+    QString bad;
+    std::optional<std::string> text = toCore(ui_->QuickSearch->text(), &bad);
+    if (!text) {
+      *message = toCore(app::unstorableCharMessage(bad)).value_or("A character cannot be stored.");
+      return false;
+    }
+    form_.cSrchText() = *text;
+    return true;
+  }
+  const EntryControl* c = boundControl(box);
+  if (!c || c->kind == ControlKind::Check) return true;
+  xbase::WorkArea& wa = form_.labels();
+  try {
+    if (c->name == "FAMCODE") {
+      QString bad;
+      std::optional<std::string> text = toCore(boxText(box), &bad);
+      xbase::WorkArea* families = form_.areas().find("families");
+      if (text && families && !familyCodeAccepted(*families, *text, byF4)) {
+        *message = kInvalidFamilyCodeMessage;
+        return false;
+      }
+    }
+    if (!storeText(*c, box, message)) return false;
+    afterLeaving(*c, byF4);
+  } catch (const std::exception& e) {
+    // The disk refused the change: say so, and let the user go on.
+    form_.services().messages.tell(std::string("The change could not be stored: ") + e.what(),
+                                   "", data::Icon::Error);
+  }
+  (void)wa;
+  return true;
+}
+
+void PgLabels::afterLeaving(const EntryControl& c, bool byF4) {
+  xbase::WorkArea& wa = form_.labels();
+  if (wa.recordCount() == 0 || wa.eof()) return;
+  auto field = [&](const char* f) {
+    std::optional<xbase::Value> v = valueIn(wa, wa.recno(), f);
+    return v ? textOf(*v) : std::string();
+  };
+  if (c.name == "FAMCODE") {
+    showFamilyName();
+  } else if (c.name == "GENUS") {
+    xbase::WorkArea* genera = form_.areas().find("genera");
+    if (!byF4 && genera) {
+      if (std::optional<std::string> code = famcodeOfGenus(*genera, field("genus"))) {
+        storeValue(wa, "famcode", xbase::Value(*code));
+        setBoxText(ui_->FAMCODE, fromCore(rtrim(field("famcode"))));
+        showFamilyName();
+      }
+    }
+    showMarks();
+  } else if (c.name == "SPECIES" || c.name == "Infra1" || c.name == "infra2" ||
+             c.name == "COUNTY" || c.name == "STATE" || c.name == "REPROSTAT") {
+    showMarks();
+  } else if (c.name == "COUNTRY") {
+    if (std::optional<std::string> n = normalisedCountry(field("country"))) {
+      storeValue(wa, "country", xbase::Value(*n));
+      setBoxText(ui_->COUNTRY, fromCore(*n));
+    }
+    showDivisionCaptions();
+    showMarks();
+  } else if (c.name == "latitude" || c.name == "Longitude") {
+    const std::string t = field(c.field.c_str());
+    if (t.find('o') != std::string::npos) {
+      const std::string d = withDegreeSigns(t);
+      storeValue(wa, c.field, xbase::Value(d));
+      setBoxText(control(QString::fromStdString(c.name)), fromCore(rtrim(d)));
+    }
+  }
+}
+
+bool PgLabels::storeFocused() {
+  QWidget* f = page_->focusWidget();
+  if (!f || !page_->isAncestorOf(f)) return true;
+  if (!boundControl(f) && !isQuickSearch(f)) return true;
+  std::string message;
+  if (leaveBox(f, false, &message)) return true;
+  form_.services().messages.tell(message, "", data::Icon::Error);
+  f->setFocus();
+  return false;
+}
+
+void PgLabels::refocus(QWidget* box, const std::string& message) {
+  QPointer<QWidget> target(box);
+  QTimer::singleShot(0, this, [this, target, message] {
+    form_.services().messages.tell(message, "", data::Icon::Error);
+    if (!target) return;
+    suppressLeave_ = true;
+    target->setFocus(Qt::OtherFocusReason);
+    suppressLeave_ = false;
+  });
+}
+
+void PgLabels::applyInputLimits() {
+  const xbase::Table& table = form_.labels().table();
+  for (const EntryControl& c : labelEntryControls()) {
+    auto* e = qobject_cast<QLineEdit*>(control(QString::fromStdString(c.name)));
+    if (!e) continue;
+    const int i = table.fieldIndex(c.field);
+    int limit = i >= 0 ? table.fields()[static_cast<size_t>(i)].length : 0;
+    if (c.maxLength > 0 && (limit == 0 || c.maxLength < limit)) limit = c.maxLength;
+    if (limit > 0) e->setMaxLength(limit);
+    // A field the file does not have cannot be edited.
+    e->setEnabled(e->isEnabled() && i >= 0);
+  }
+}
+
+void PgLabels::focusFamcode() { ui_->FAMCODE->setFocus(Qt::OtherFocusReason); }
+
+void PgLabels::setLocked(const QString& name, bool locked) {
+  QWidget* w = control(name);
+  if (!w || w == ui_->FAMCODE || w == ui_->QuickSearch) return;
+  w->setEnabled(!locked);
+}
+
+QStringList PgLabels::lockedNames() const {
+  QStringList out;
+  for (const EntryControl& c : labelEntryControls()) {
+    QWidget* w = control(QString::fromStdString(c.name));
+    if (w && !w->isEnabled()) out << QString::fromStdString(c.name);
+  }
+  return out;
+}
+
+bool PgLabels::eventFilter(QObject* watched, QEvent* event) {
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (!w) return false;
+  switch (event->type()) {
+    case QEvent::FocusOut: {
+      auto* fe = static_cast<QFocusEvent*>(event);
+      if (suppressLeave_ || fe->reason() == Qt::ActiveWindowFocusReason ||
+          fe->reason() == Qt::PopupFocusReason)
+        break;
+      std::string message;
+      if (!leaveBox(w, false, &message)) {
+        refocus(w, message);
+      } else if (isQuickSearch(w) && !alltrim(form_.cSrchText()).empty()) {
+        quickSearch(form_.labels(), form_.cSrchText());
+        QTimer::singleShot(0, this, [this] {
+          refresh();
+          focusFamcode();
+        });
+      }
+      break;
+    }
+    case QEvent::FocusIn: {
+      const EntryControl* c = boundControl(w);
+      if (c && c->selectOnEntry)
+        if (auto* e = qobject_cast<QLineEdit*>(w)) QTimer::singleShot(0, e, [e] { e->selectAll(); });
+      break;
+    }
+    case QEvent::KeyPress: {
+      auto* k = static_cast<QKeyEvent*>(event);
+      const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+      if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        // Enter moves on, as Tab does, in one-line and multi-line boxes alike.
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &tab);
+        return true;
+      }
+      if (k->key() == Qt::Key_F4 && mods == Qt::NoModifier) {
+        const EntryControl* c = boundControl(w);
+        if (c && c->name == "FAMCODE") {
+          std::string message;
+          leaveBox(w, true, &message);
+          if (familyPickList) {
+            familyPickList();
+            refresh();
+            focusFamcode();
+          }
+          return true;
+        }
+        if (c && !c->taxonPickField.empty()) {
+          std::string message;
+          if (!leaveBox(w, true, &message)) {
+            form_.services().messages.tell(message, "", data::Icon::Error);
+            return true;
+          }
+          if (taxonPickList) {
+            const std::string next = taxonPickList(c->taxonPickField);
+            refresh();
+            if (QWidget* n = control(QString::fromStdString(next))) n->setFocus();
+          }
+          return true;
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return false;
+}
+
+}  // namespace vx::labels

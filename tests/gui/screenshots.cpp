@@ -1,0 +1,69 @@
+// Screenshots of the main menu and of the entry page, taken from the X server's screen (run
+// under Xvfb: tests/gui/screenshots.sh). Not a test: the pictures are for looking at.
+//   vx_gui_screenshots <output directory> <suffix>
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+
+#include "app/program.h"
+#include "app/qt_services.h"
+#include "app/velloxwin.h"
+#include "screens_util.h"
+#include "ui/labels/velloxmain.h"
+
+namespace {
+void shoot(const QString& file) {
+  for (int i = 0; i < 20; ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(20);
+  }
+  QApplication::primaryScreen()->grabWindow(0).save(file);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QString out = argc > 1 ? argv[1] : ".";
+  const QString suffix = argc > 2 ? argv[2] : "";
+  QDir().mkpath(out);
+
+  vx::app::ProgramWindow window;
+  window.showMaximized();
+  vx::app::ModalScreen::setHost(window.clientArea());
+  vx::app::QtServices qt(&window);
+
+  vx::testing::LabelFixture t("sample");
+  t.add({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "alba"}, {"authority", "L."},
+         {"det", "C. D. Jones"}, {"detdate", "2019"}, {"common", "white oak"},
+         {"country", "United States"}, {"state", "Ohio"}, {"county", "Franklin"},
+         {"locname", "Olentangy River"}, {"latcoord", "40\xB0" "07'12\""}, {"latns", "N"},
+         {"longcoord", "83\xB0" "03'00\""}, {"longew", "W"}, {"datum", "WGS84"},
+         {"geouncert", 30.0}, {"elevstr", "250 m"},
+         {"locality", "Along the Olentangy River, 2 km N of Worthington."},
+         {"habitat", "Floodplain forest with Acer saccharinum and Platanus occidentalis."},
+         {"pltdesc", "Tree 20 m; acorns ripening."}, {"reprostat", "FRT"},
+         {"coll_first", "A. B."}, {"coll_last", "Smith"}, {"collno", "1234"},
+         {"datecoll", "12 Sep 2019"}, {"sheets", 2.0}, {"note", "Voucher for the survey."},
+         {"photos", true}, {"dna", true}, {"proofed", "T"}, {"set", "OHIO2019"}});
+  t.reopen();
+
+  // The main menu.
+  vx::app::VelloxWin menu(qt.services().urls);
+  QTimer::singleShot(600, [&] {
+    shoot(out + "/menu" + suffix + ".png");
+    menu.done(1);
+  });
+  menu.MainMenu(1, t.ctx.BaseDataDir, t.ctx.MnVelloxFile);
+
+  // The main form on the entry page.
+  vx::labels::VelloxMain form(t.ctx, t.areas, qt.services());
+  QTimer::singleShot(600, [&] {
+    shoot(out + "/entry" + suffix + ".png");
+    form.closeForm();
+  });
+  form.run();
+  return 0;
+}

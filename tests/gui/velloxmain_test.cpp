@@ -1,0 +1,361 @@
+// The main form and its entry page with real widgets and real key events.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+#include <memory>
+
+#include "screens_util.h"
+#include "ui/labels/pglabels.h"
+#include "ui/labels/velloxmain.h"
+#include "ui_pglabels.h"
+#include "xbase/memvars.h"
+
+using vx::labels::VelloxMain;
+using vx::testing::LabelFixture;
+
+class VelloxMainTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<LabelFixture> t;
+  std::unique_ptr<VelloxMain> form;
+
+  // Opens the form on the fixture's tables, shown and active, on a 1000 x 800 area.
+  VelloxMain& openForm() {
+    form = std::make_unique<VelloxMain>(t->ctx, t->areas, t->ui.services());
+    form->open(QSize(1000, 800));
+    form->show();
+    form->activateWindow();
+    if (!QTest::qWaitForWindowActive(form.get())) qWarning("form window not active");
+    if (form->currentPage() == 2) form->labelsPage().focusFamcode();
+    QCoreApplication::processEvents();
+    return *form;
+  }
+  // Types text that QTest's ASCII key table cannot: one key event per character.
+  static void typeText(QWidget* w, const QString& text) {
+    for (QChar ch : text) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(w, &press);
+      QApplication::sendEvent(w, &release);
+    }
+  }
+  Ui::pgLabels& pg() { return form->labelsPage().ui(); }
+  QWidget* focused() { return QApplication::focusWidget(); }
+  void fourLabels() {
+    t->add({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "alba"},
+            {"coll_last", "Smith"}, {"coll_first", "A. B."}, {"collno", "101"}});
+    t->add({{"famcode", "240"}, {"genus", "Acer"}, {"species", "rubrum"},
+            {"coll_last", "Jones"}, {"collno", "17"}});
+    t->add({{"genus", "Betula"}, {"coll_last", "Adams"}, {"collno", "5"}, {"country", "Mexico"}});
+    t->add({{"genus", "Carya"}, {"coll_last", "Smithson"}, {"collno", "200"}});
+  }
+
+ private slots:
+  void init() { t = std::make_unique<LabelFixture>(); }
+  void cleanup() {
+    form.reset();
+    t.reset();
+  }
+
+  void emptyFileOpensOnAddLabelWithPagesOneAndTwoDisabled() {
+    VelloxMain& f = openForm();
+    QCOMPARE(f.currentPage(), 3);
+    QVERIFY(!f.pageFrame()->isTabEnabled(0));
+    QVERIFY(!f.pageFrame()->isTabEnabled(1));
+    QVERIFY(f.pageFrame()->isTabEnabled(2));
+    QCOMPARE(f.pageFrame()->tabText(2), QStringLiteral("Add Label"));
+    QCOMPARE(f.pageFrame()->tabText(0), QStringLiteral("Labels File Browse Page"));
+    QCOMPARE(f.pageFrame()->tabText(1), QStringLiteral("Labels File Edit Page"));
+    QCOMPARE(f.pageFrame()->count(), 8);
+    // Leaving Print with records enables them again.
+    t->add({{"genus", "Acer"}});
+    f.showPage(8);
+    f.showPage(3);
+    QVERIFY(f.pageFrame()->isTabEnabled(0));
+    QVERIFY(f.pageFrame()->isTabEnabled(1));
+  }
+
+  void opensOnTheEntryPageAtTheLastRecord() {
+    fourLabels();
+    t->reopen();
+    VelloxMain& f = openForm();
+    QCOMPARE(f.currentPage(), 2);
+    QCOMPARE(pg().nRecordNo->text(), QStringLiteral("4"));
+    QCOMPARE(pg().GENUS->text(), QStringLiteral("Carya"));
+    QCOMPARE(pg().OrderLabel->text(), QStringLiteral("AS ENTERED"));
+    QCOMPARE(focused(), static_cast<QWidget*>(pg().FAMCODE));
+    QVERIFY(f.formKeysOn());
+  }
+
+  void pgDnAndPgUpWrap() {
+    fourLabels();
+    t->reopen();
+    openForm();
+    QTest::keyClick(pg().FAMCODE, Qt::Key_PageDown);
+    QCOMPARE(pg().nRecordNo->text(), QStringLiteral("1"));
+    QCOMPARE(pg().GENUS->text(), QStringLiteral("Quercus"));
+    QTest::keyClick(pg().FAMCODE, Qt::Key_PageUp);
+    QCOMPARE(pg().nRecordNo->text(), QStringLiteral("4"));
+    QTest::keyClick(pg().FAMCODE, Qt::Key_PageUp);
+    QCOMPARE(pg().nRecordNo->text(), QStringLiteral("3"));
+    // In a multi-line box too; the text typed is stored before the move.
+    pg().HABITAT->setFocus();
+    QTest::keyClicks(pg().HABITAT, "Dry slope");
+    QTest::keyClick(pg().HABITAT, Qt::Key_PageDown);
+    QCOMPARE(pg().nRecordNo->text(), QStringLiteral("4"));
+    QCOMPARE(QString::fromStdString(t->labels().table().get(3, "habitat").str()),
+             QStringLiteral("Dry slope"));
+    // In collector order: Adams 3, Jones 2, Smith 1, Smithson 4.
+    QTest::keyClick(pg().HABITAT, Qt::Key_F8);
+    QTest::keyClick(pg().HABITAT, Qt::Key_F8);
+    QCOMPARE(pg().OrderLabel->text(), QStringLiteral("COLLECTOR"));
+    QTest::keyClick(pg().HABITAT, Qt::Key_PageDown);
+    QCOMPARE(pg().nRecordNo->text(), QStringLiteral("3"));
+  }
+
+  void f5TogglesTheMarkAndDeletedFollows() {
+    fourLabels();
+    t->reopen();
+    openForm();
+    QVERIFY(!pg().lblDeleted->isVisible());
+    QTest::keyClick(pg().FAMCODE, Qt::Key_F5);
+    QVERIFY(t->labels().table().isDeleted(4));
+    QVERIFY(pg().lblDeleted->isVisible());
+    QCOMPARE(pg().lblDeleted->text(), QStringLiteral("DELETED!"));
+    QTest::keyClick(pg().FAMCODE, Qt::Key_PageUp);   // marked records are visited too
+    QVERIFY(!pg().lblDeleted->isVisible());
+    QTest::keyClick(pg().FAMCODE, Qt::Key_PageDown);
+    QVERIFY(pg().lblDeleted->isVisible());
+    QTest::keyClick(pg().FAMCODE, Qt::Key_F5);
+    QVERIFY(!t->labels().table().isDeleted(4));
+    QVERIFY(!pg().lblDeleted->isVisible());
+  }
+
+  void f8PassesThroughTheSixCaptions() {
+    fourLabels();
+    t->reopen();
+    openForm();
+    QStringList seen{pg().OrderLabel->text()};
+    for (int i = 0; i < 6; ++i) {
+      QTest::keyClick(focused(), Qt::Key_F8);
+      seen << pg().OrderLabel->text();
+      QCOMPARE(pg().nRecordNo->text(), QStringLiteral("4"));   // the record stays
+    }
+    QCOMPARE(seen, (QStringList{"AS ENTERED", "COLLNO", "COLLECTOR", "SCINAME", "FAMILY",
+                                "LOCALITY", "AS ENTERED"}));
+    // The order button takes the same step.
+    QTest::mouseClick(pg().OrderLabel, Qt::LeftButton);
+    QCOMPARE(pg().OrderLabel->text(), QStringLiteral("COLLNO"));
+  }
+
+  void ctrlPAndCtrlNCopyFromTheNeighbours() {
+    fourLabels();
+    t->reopen();
+    openForm();
+    // Record 4 (last): Ctrl+N does nothing, Ctrl+P takes record 3's genus.
+    pg().GENUS->setFocus();
+    QTest::keyClick(pg().GENUS, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(pg().GENUS->text(), QStringLiteral("Carya"));
+    QTest::keyClick(pg().GENUS, Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(pg().GENUS->text(), QStringLiteral("Betula"));
+    QCOMPARE(QString::fromStdString(t->text("labels", 4, "genus")), QStringLiteral("Betula"));
+    QCOMPARE(pg().nRecordNo->text(), QStringLiteral("4"));
+    QCOMPARE(focused(), static_cast<QWidget*>(pg().GENUS));
+    // Record 1 (first): Ctrl+P does nothing, Ctrl+N takes record 2's collector.
+    QTest::keyClick(pg().GENUS, Qt::Key_PageDown);
+    pg().CollectorLast->setFocus();
+    QTest::keyClick(pg().CollectorLast, Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(pg().CollectorLast->text(), QStringLiteral("Smith"));
+    QTest::keyClick(pg().CollectorLast, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(pg().CollectorLast->text(), QStringLiteral("Jones"));
+    QCOMPARE(QString::fromStdString(t->text("labels", 1, "coll_last")), QStringLiteral("Jones"));
+    // On a button nothing is copied.
+    QCOMPARE(t->text("labels", 1, "genus"), std::string("Quercus"));
+  }
+
+  void familyCodeMessageKeepsTheFocus() {
+    fourLabels();
+    t->reopen();
+    openForm();
+    pg().FAMCODE->selectAll();
+    QTest::keyClicks(pg().FAMCODE, "AST");
+    QTest::keyClick(pg().FAMCODE, Qt::Key_Tab);
+    QTRY_COMPARE(t->ui.messages.size(), size_t(1));
+    QCOMPARE(t->ui.messages[0].icon, vx::data::Icon::Error);
+    QVERIFY(QString::fromStdString(t->ui.messages[0].text).startsWith("INVALID FAMILY CODE:\n"));
+    QTRY_COMPARE(focused(), static_cast<QWidget*>(pg().FAMCODE));
+    QCOMPARE(pg().FAMCODE->text(), QStringLiteral("AST"));
+    QCOMPARE(t->text("labels", 4, "famcode"), std::string(""));   // not stored
+    // PgDn does not move while the box refuses its text.
+    QTest::keyClick(pg().FAMCODE, Qt::Key_PageDown);
+    QCOMPARE(t->ui.messages.size(), size_t(2));
+    QCOMPARE(pg().nRecordNo->text(), QStringLiteral("4"));
+    // F4 lets the letters through (the pick list opens at that name).
+    QTest::keyClick(pg().FAMCODE, Qt::Key_F4);
+    QCOMPARE(t->ui.messages.size(), size_t(2));
+    // A valid code (any letter case) lets the user move on, and names the family.
+    pg().FAMCODE->selectAll();
+    QTest::keyClicks(pg().FAMCODE, "153");
+    QTest::keyClick(pg().FAMCODE, Qt::Key_Tab);
+    QTest::qWait(10);
+    QCOMPARE(t->ui.messages.size(), size_t(2));
+    QCOMPARE(focused(), static_cast<QWidget*>(pg().Fammodif));
+    QCOMPARE(pg().LblFamily->text(), QStringLiteral("[Fagaceae]"));
+    // Blank also unlocks.
+    pg().FAMCODE->setFocus();
+    pg().FAMCODE->selectAll();
+    QTest::keyClicks(pg().FAMCODE, "XX");
+    QTest::keyClick(pg().FAMCODE, Qt::Key_Return);
+    QTRY_COMPARE(t->ui.messages.size(), size_t(3));
+    QTRY_COMPARE(focused(), static_cast<QWidget*>(pg().FAMCODE));
+    pg().FAMCODE->clear();
+    QTest::keyClick(pg().FAMCODE, Qt::Key_Return);   // Enter moves on as Tab does
+    QTest::qWait(10);
+    QCOMPARE(t->ui.messages.size(), size_t(3));
+    QCOMPARE(focused(), static_cast<QWidget*>(pg().Fammodif));
+    QCOMPARE(pg().LblFamily->text(), QString());
+  }
+
+  void genusFillsTheFamilyCode() {
+    fourLabels();
+    t->reopen();
+    openForm();
+    QTest::keyClick(focused(), Qt::Key_PageDown);   // record 1: 153 Quercus
+    QTest::keyClick(focused(), Qt::Key_PageDown);   // record 2: 240 Acer
+    pg().GENUS->setFocus();
+    pg().GENUS->selectAll();
+    QTest::keyClicks(pg().GENUS, "quercus");
+    QTest::keyClick(pg().GENUS, Qt::Key_Tab);
+    QCOMPARE(t->text("labels", 2, "famcode"), std::string("153"));
+    QCOMPARE(pg().FAMCODE->text(), QStringLiteral("153"));
+    QCOMPARE(pg().LblFamily->text(), QStringLiteral("[Fagaceae]"));
+    QCOMPARE(pg().GENUS->palette().color(QPalette::Base), QColor(255, 255, 255));
+    // A genus that is not in the list leaves the code and is marked lavender.
+    pg().GENUS->setFocus();
+    pg().GENUS->selectAll();
+    QTest::keyClicks(pg().GENUS, "Quercuz");
+    QTest::keyClick(pg().GENUS, Qt::Key_Tab);
+    QCOMPARE(t->text("labels", 2, "famcode"), std::string("153"));
+    QCOMPARE(pg().GENUS->palette().color(QPalette::Base), QColor(199, 170, 233));
+  }
+
+  void quickSearchAsEnteredAndCollector() {
+    fourLabels();
+    t->reopen();
+    openForm();
+    pg().QuickSearch->setFocus();
+    QTest::keyClicks(pg().QuickSearch, "2");
+    QTest::keyClick(pg().QuickSearch, Qt::Key_Tab);
+    QTRY_COMPARE(pg().nRecordNo->text(), QStringLiteral("2"));
+    QTRY_COMPARE(focused(), static_cast<QWidget*>(pg().FAMCODE));
+    QCOMPARE(form->cSrchText(), std::string("2"));
+    // COLLECTOR order: "smi" finds Smith, the first whose name begins so.
+    QTest::keyClick(focused(), Qt::Key_F8);
+    QTest::keyClick(focused(), Qt::Key_F8);
+    QCOMPARE(pg().OrderLabel->text(), QStringLiteral("COLLECTOR"));
+    pg().QuickSearch->setFocus();
+    pg().QuickSearch->selectAll();
+    QTest::keyClicks(pg().QuickSearch, "smi");
+    QTest::keyClick(pg().QuickSearch, Qt::Key_Return);
+    QTRY_COMPARE(pg().nRecordNo->text(), QStringLiteral("1"));
+    QCOMPARE(pg().CollectorLast->text(), QStringLiteral("Smith"));
+    // After every key: the record stays.
+    pg().QuickSearch->setFocus();
+    pg().QuickSearch->selectAll();
+    QTest::keyClicks(pg().QuickSearch, "zzz");
+    QTest::keyClick(pg().QuickSearch, Qt::Key_Tab);
+    QTRY_COMPARE(focused(), static_cast<QWidget*>(pg().FAMCODE));
+    QCOMPARE(pg().nRecordNo->text(), QStringLiteral("1"));
+  }
+
+  void textIsConvertedAndUnstorableCharactersRefused() {
+    fourLabels();
+    t->reopen();
+    openForm();
+    pg().latitude->setFocus();
+    QTest::keyClicks(pg().latitude, "45o10'");
+    QTest::keyClick(pg().latitude, Qt::Key_Tab);
+    QCOMPARE(t->text("labels", 4, "latcoord"), std::string("45\xB0" "10'"));
+    QCOMPARE(pg().latitude->text(), QString::fromUtf8("45°10'"));
+    pg().locname->setFocus();
+    typeText(pg().locname, QString::fromUtf8("Łódź é"));
+    QTest::keyClick(pg().locname, Qt::Key_Tab);
+    QTRY_COMPARE(t->ui.messages.size(), size_t(1));
+    QTRY_COMPARE(focused(), static_cast<QWidget*>(pg().locname));
+    QCOMPARE(t->text("labels", 4, "locname"), std::string(""));
+    pg().locname->setText(QString::fromUtf8("Lodz é"));
+    QTest::keyClick(pg().locname, Qt::Key_Tab);
+    QCOMPARE(t->text("labels", 4, "locname"), std::string("Lodz \xE9"));
+    // The country normalised, and the captions of its divisions.
+    pg().COUNTRY->setFocus();
+    QTest::keyClicks(pg().COUNTRY, "U.S.A.");
+    QTest::keyClick(pg().COUNTRY, Qt::Key_Tab);
+    QCOMPARE(pg().COUNTRY->text(), QStringLiteral("United States"));
+    QCOMPARE(pg().lblSTATE->text(), QStringLiteral("State"));
+    QCOMPARE(pg().lblCOUNTY->text(), QStringLiteral("County"));
+    QCOMPARE(pg().COUNTY->palette().color(QPalette::Base), QColor(199, 170, 233));
+    // Letters to capitals, colour of the reproductive status.
+    pg().REPROSTAT->setFocus();
+    QTest::keyClicks(pg().REPROSTAT, "flwx");
+    QCOMPARE(pg().REPROSTAT->text(), QStringLiteral("FLW"));
+    QTest::keyClick(pg().REPROSTAT, Qt::Key_Tab);
+    QCOMPARE(pg().REPROSTAT->palette().color(QPalette::Base), QColor(255, 255, 255));
+  }
+
+  void settingsWrittenOnClosingAndRestoredOnOpening() {
+    fourLabels();
+    t->reopen();
+    VelloxMain& f = openForm();
+    f.labelsPage().setLocked("NOTE", true);
+    f.labelsPage().setLocked("chkDNA", true);
+    f.labelsPage().setLocked("FAMCODE", true);   // never locked
+    t->area("templabels").table().set(1, "genus", vx::xbase::Value("Quercus"));
+    t->area("headings").go(2);
+    QTest::keyClick(focused(), Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(f.isClosed());
+    const std::string data = t->ctx.BaseDataDir, pdata = t->ctx.BasePDataDir;
+    QVERIFY(QFile::exists(QString::fromStdString(data + "herb.mem")));
+    QVERIFY(QFile::exists(QString::fromStdString(data + "herb.vxwtemplate")));
+    QVERIFY(QFile::exists(QString::fromStdString(pdata + "VXMain.mem")));
+    QVERIFY(QFile::exists(QString::fromStdString(pdata + "VXPrint.mem")));
+    std::vector<vx::xbase::MemVar> own = vx::xbase::readMemFile(data + "herb.mem");
+    const vx::xbase::MemVar* locks = vx::xbase::findMemVar(own, "PMainLabelsDisabled");
+    QVERIFY(locks);
+    QCOMPARE(locks->elements.size(), size_t(2));
+    QCOMPARE(QString::fromStdString(locks->elements[0].str()), QStringLiteral("chkDNA"));   // page order
+    QCOMPARE(QString::fromStdString(locks->elements[1].str()), QStringLiteral("NOTE"));
+
+    // The next opening restores them, after the tables were closed and opened again.
+    form.reset();
+    t->reopen();
+    t->area("templabels").table().set(1, "genus", vx::xbase::Value("Acer"));
+    VelloxMain& g = openForm();
+    QVERIFY(!g.labelsPage().ui().NOTE->isEnabled());
+    QVERIFY(!g.labelsPage().ui().chkDNA->isEnabled());
+    QVERIFY(g.labelsPage().ui().GENUS->isEnabled());
+    QCOMPARE(t->text("templabels", 1, "genus"), std::string("Quercus"));
+    QCOMPARE(t->area("templabels").recno(), 2u);
+    QCOMPARE(t->area("headings").recno(), 2u);
+    // A locked box is passed over by Tab.
+    g.labelsPage().ui().PROOFED->setFocus();
+    g.labelsPage().ui().project->setFocus();
+    QVERIFY(g.labelsPage().lockedNames().contains("NOTE"));
+  }
+
+  void closeButtonAndAltC() {
+    fourLabels();
+    t->reopen();
+    VelloxMain& f = openForm();
+    QCOMPARE(pg().Quit->text(), QStringLiteral("&Close"));
+    // Through the window, as the window system delivers it, so the shortcut map sees it.
+    QTest::keyClick(f.windowHandle(), Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(f.isClosed());
+  }
+};
+
+QTEST_MAIN(VelloxMainTest)
+#include "velloxmain_test.moc"
