@@ -281,17 +281,15 @@ TEST_F(RoundTrip, FullExportImportedIntoAnEmptyLabelFileGivesEveryValueBack) {
     for (size_t f = 0; f < st.fields().size(); ++f) {
       const xbase::FieldDef& d = st.fields()[f];
       const int fi = static_cast<int>(f);
+      Value v;
       switch (d.type) {
-        case 'C': values.emplace_back(fi, Value(word(static_cast<size_t>(d.length)))); break;
-        case 'N': values.emplace_back(fi, Value(static_cast<int>(rng() % (d.length == 2 ? 99 : 9999)))); break;
-        case 'L': values.emplace_back(fi, Value(rng() % 2 == 0)); break;
-        case 'M': {
-          std::string m = word(40) + "\r\n" + word(40) + "\t" + word(300) + "\n  " + word(20);
-          values.emplace_back(fi, Value(m));
-          break;
-        }
+        case 'C': v = Value(word(static_cast<size_t>(d.length))); break;
+        case 'N': v = Value(static_cast<int>(rng() % (d.length == 2 ? 99 : 9999))); break;
+        case 'L': v = Value(rng() % 2 == 0); break;
+        case 'M': v = Value(word(40) + "\r\n" + word(40) + "\t" + word(300) + "\n  " + word(20)); break;
         default: break;
       }
+      if (!v.isNull()) values.emplace_back(fi, std::move(v));
     }
     source.table().append(values);
   }
