@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/values.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 using namespace vx::cli;
@@ -38,20 +39,7 @@ std::vector<std::string> lines(const std::string& s) {
   return v;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    dir_ = fs::temp_directory_path() /
-           ("vx_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~TempDir() { fs::remove_all(dir_); }
-  fs::path operator/(const std::string& n) const { return dir_ / n; }
-
- private:
-  fs::path dir_;
-};
+using vxtest::TempDir;
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 #include "xbase/keys.h"
 #include "xbase/table.h"
 #include "xbase/workarea.h"
-#include "temp_dir_util.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 using namespace vx;
@@ -53,7 +53,7 @@ std::string perlView(const fs::path& cdx) {
 }  // namespace
 
 TEST(LabelFile, NewFileAfterFirstOpeningHasTheCurrentLayoutAndFiveOrders) {
-  TempDir dir;
+  vxtest::TempDir dir;
   data::CreateVXWFile(dir.path(), "Herbarium2020.vxw").reset();
   xbase::WorkAreas areas;
   ASSERT_EQ(data::openLabelFile(areas, dir.path(), "Herbarium2020"), "");
@@ -78,7 +78,7 @@ TEST(LabelFile, NewFileAfterFirstOpeningHasTheCurrentLayoutAndFiveOrders) {
 }
 
 TEST(LabelFile, MissingFileFails) {
-  TempDir dir;
+  vxtest::TempDir dir;
   xbase::WorkAreas areas;
   EXPECT_EQ(data::openLabelFile(areas, dir.path(), "nothing"), "Failed to open a Vellox file.");
   EXPECT_FALSE(areas.isOpen("labels"));
@@ -88,7 +88,7 @@ TEST(LabelFile, MissingFileFails) {
 // `utmlatzone` still carry their old names, several fields are narrower, and the collno order
 // has the old plain-number key.
 TEST(LabelFile, OlderLayoutIsMigratedWithEveryValueKept) {
-  TempDir dir;
+  vxtest::TempDir dir;
   std::vector<FieldSpec> old;
   for (const auto& f : data::labelFields()) {
     std::string n = f.name;
@@ -157,7 +157,7 @@ TEST(LabelFile, OlderLayoutIsMigratedWithEveryValueKept) {
 }
 
 TEST(Migrations, NeverNarrowRetypeOrRemove) {
-  TempDir dir;
+  vxtest::TempDir dir;
   auto t = Table::create(dir.path() / "t.dbf", {{"infra1", 'C', 60}, {"country", 'N', 5}});
   t->appendBlank();
   t->set(1, "infra1", Value("wide"));

@@ -10,7 +10,7 @@
 #include "data/ref_tables.h"
 #include "data/scripted_services.h"
 #include "pdata_fixture_util.h"
-#include "temp_dir_util.h"
+#include "support/test_support.h"
 #include "xbase/table.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +27,7 @@ std::string rtrim(std::string s) {
 
 // A data directory with the label file "herb" (three records) and a program-data directory.
 struct Install {
-  TempDir dir;
+  vxtest::TempDir dir;
   data::RunContext ctx;
   xbase::WorkAreas areas;
   data::ScriptedServices ui;

@@ -20,6 +20,7 @@
 #include "mkpdata/translit.h"
 #include "xbase/cp1252.h"
 #include "xbase/table.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 using vx::xbase::Table;
@@ -398,17 +399,7 @@ TEST(PdataTransliteration, KeepsWhat1252HoldsAndSpellsTheRestWithNearestLetters)
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() /
-           ("vx_pdata_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using vxtest::TempDir;
 
 const vx::mkpdata::TableLayout kSmall = {
     "small.dbf", "small.csv", {{"name", 'C', 6}, {"size", 'N', 3}, {"on", 'L', 1}, {"text", 'M', 4}}};
@@ -419,10 +410,10 @@ TEST(PdataWriter, StoresValuesAndCountsTransliteratedNames) {
   TempDir dir;
   const auto csv = vx::mkpdata::parseCsv(
       "name,size,on,text\nŁódź,12,T,\"one\ntwo\"\nAbc,,F,\n,-5,,x\n", "small.csv");
-  const auto w = vx::mkpdata::writeTable(kSmall, csv, "small.csv", dir.path);
+  const auto w = vx::mkpdata::writeTable(kSmall, csv, "small.csv", dir.path());
   EXPECT_EQ(w.records, 3u);
   EXPECT_EQ(w.transliterated, 1);
-  auto t = Table::open(dir.path / "small.dbf", true);
+  auto t = Table::open(dir.path() / "small.dbf", true);
   EXPECT_EQ(t->get(1, "name").str(), "L\xF3" "dz  ");
   EXPECT_EQ(t->get(1, "size").num(), 12);
   EXPECT_TRUE(t->get(1, "on").logical());
@@ -445,7 +436,7 @@ TEST(PdataWriter, RefusesValuesThatWouldBeCutOrMangled) {
     TempDir dir;
     try {
       vx::mkpdata::writeTable(kSmall, vx::mkpdata::parseCsv(input, "small.csv"), "small.csv",
-                              dir.path);
+                              dir.path());
       ADD_FAILURE() << "accepted: " << input;
     } catch (const vx::mkpdata::SourceError& e) {
       EXPECT_NE(std::string(e.what()).find(problem), std::string::npos) << e.what();

@@ -17,38 +17,6 @@ namespace fs = std::filesystem;
 
 namespace vx::interchange::test {
 
-ScratchDir::ScratchDir() {
-  static std::atomic<unsigned> serial{0};
-  std::random_device rd;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path p = fs::temp_directory_path() /
-                 ("vx-interchange-" + std::to_string(rd()) + "-" + std::to_string(serial++));
-    std::error_code ec;
-    if (fs::create_directory(p, ec)) {
-      path_ = p;
-      return;
-    }
-  }
-  throw std::runtime_error("cannot make a scratch directory");
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + p.string());
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + p.string());
-}
-
 xbase::WorkArea& newLabelFile(xbase::WorkAreas& areas, const fs::path& dir, const std::string& name) {
   data::CreateVXWFile(dir, name + ".vxw").reset();
   return openLabels(areas, dir, name);

@@ -10,28 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
 #include "xbase/value.h"
 #include "xbase/workarea.h"
 
 namespace vx::interchange::test {
 
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  // The directory as a run-context value: with its separator at the end.
-  std::string dir() const { return path_.string() + "/"; }
+using ScratchDir = vxtest::TempDir;
+using vxtest::readFile;
+using vxtest::writeFile;
 
- private:
-  std::filesystem::path path_;
-};
-
-std::string readFile(const std::filesystem::path& p);
-void writeFile(const std::filesystem::path& p, const std::string& bytes);
 
 // A new, empty label file dir/name.vxw, made as the program makes one (CreateVXWFile, then the
 // first opening), opened as `labels` in `areas`.

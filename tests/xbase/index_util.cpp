@@ -9,24 +9,6 @@
 
 namespace vx::testutil {
 
-TempDir::TempDir() {
-  std::random_device rd;
-  fs::path base = fs::temp_directory_path();
-  for (int i = 0; i < 100; ++i) {
-    fs::path p = base / ("vx-index-" + std::to_string(rd()) + "-" + std::to_string(i));
-    if (fs::create_directory(p)) {
-      path_ = p;
-      return;
-    }
-  }
-  throw std::runtime_error("no temporary directory");
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
 fs::path fixtures() {
   const char* env = std::getenv("VX_FIXTURES");
   return fs::path(env && *env ? env : VX_FIXTURES);
@@ -52,22 +34,6 @@ std::vector<fs::path> copyFixture(const std::string& subdir, const std::string& 
   }
   if (out.empty()) throw std::runtime_error("no fixture " + subdir + "/" + stem);
   return out;
-}
-
-std::string readBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeBytes(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-void patchBytes(const fs::path& p, uint64_t offset, const std::string& bytes) {
-  std::fstream f(p, std::ios::binary | std::ios::in | std::ios::out);
-  f.seekp(static_cast<std::streamoff>(offset));
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 uint32_t readU32(const fs::path& p, uint64_t offset) {

@@ -10,22 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace vx::testutil {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+using TempDir = vxtest::TempDir;
 
 fs::path fixtures();
 // Copies the fixture files whose names begin with `stem` (any extension, any case) from the
@@ -33,9 +24,11 @@ fs::path fixtures();
 std::vector<fs::path> copyFixture(const std::string& subdir, const std::string& stem,
                                   const fs::path& dir);
 
-std::string readBytes(const fs::path& p);
-void writeBytes(const fs::path& p, const std::string& bytes);
-void patchBytes(const fs::path& p, uint64_t offset, const std::string& bytes);
+inline std::string readBytes(const fs::path& p) { return vxtest::readFile(p); }
+inline void writeBytes(const fs::path& p, const std::string& bytes) { vxtest::writeFile(p, bytes); }
+inline void patchBytes(const fs::path& p, uint64_t offset, const std::string& bytes) {
+  vxtest::patchFile(p, offset, bytes);
+}
 uint32_t readU32(const fs::path& p, uint64_t offset);             // little-endian
 void patchU32(const fs::path& p, uint64_t offset, uint32_t v);    // little-endian
 void patchBE32(const fs::path& p, uint64_t offset, uint32_t v);

@@ -15,6 +15,7 @@
 
 #include "xbase/error.h"
 #include "xbase/memvars.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 using vx::xbase::Date;
@@ -43,21 +44,7 @@ void spit(const fs::path& p, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-class TempDir {
- public:
-  TempDir() {
-    dir_ = fs::temp_directory_path() /
-           ("vx_memvars_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~TempDir() { fs::remove_all(dir_); }
-  fs::path operator/(const std::string& name) const { return dir_ / name; }
-
- private:
-  fs::path dir_;
-};
+using vxtest::TempDir;
 
 // --- FoxBin2Prg's rendering of a value, to compare with its .me2 files. ---
 

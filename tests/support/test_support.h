@@ -1,0 +1,83 @@
+// What every test suite needs: scratch directories that remove themselves, the fixture
+// directory, and whole-file reads, writes and byte patches.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace vxtest {
+
+// A fresh directory under the system's temporary directory, removed with everything in it
+// when the object goes. Names are random, so parallel test processes never share one.
+class TempDir {
+ public:
+  TempDir() {
+    static std::atomic<unsigned> serial{0};
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::filesystem::path p = std::filesystem::temp_directory_path() /
+                                ("vx-test-" + std::to_string(rd()) + "-" + std::to_string(serial++));
+      std::error_code ec;
+      if (std::filesystem::create_directory(p, ec)) {
+        path_ = p;
+        return;
+      }
+    }
+    throw std::runtime_error("cannot make a scratch directory");
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / std::string(name); }
+  // The directory as a run-context value: with its separator at the end.
+  std::string dir() const { return path_.string() + "/"; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The fixture directory (tests/fixtures; VX_FIXTURES in the environment wins).
+inline std::filesystem::path fixtures() {
+  const char* env = std::getenv("VX_FIXTURES");
+#ifdef VX_FIXTURES
+  return std::filesystem::path(env && *env ? env : VX_FIXTURES);
+#else
+  return std::filesystem::path(env ? env : "");
+#endif
+}
+
+inline std::string readFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + p.string());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::filesystem::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+// Overwrites bytes at `offset` (growing the file with NULs when it is shorter).
+inline void patchFile(const std::filesystem::path& p, uint64_t offset, std::string_view bytes) {
+  std::string s = readFile(p);
+  if (offset + bytes.size() > s.size()) s.resize(offset + bytes.size(), '\0');
+  s.replace(offset, bytes.size(), bytes);
+  writeFile(p, s);
+}
+
+}  // namespace vxtest
