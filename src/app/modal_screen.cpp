@@ -33,11 +33,16 @@ void ModalScreen::placeIn(QSize area) {
   if (parentWidget()) move((area.width() - s.width) / 2, 0);
 }
 
-int ModalScreen::exec() {
+void ModalScreen::attachToHost() {
   if (g_host && parentWidget() != g_host) {
     setParent(g_host);
     g_host->installEventFilter(this);
   }
+}
+
+int ModalScreen::exec() {
+  attachToHost();
+  if (g_host) g_host->installEventFilter(this);
   placeIn(clientArea());
   show();
   raise();

@@ -27,6 +27,8 @@ class ModalScreen : public QWidget {
   // available area.
   static QSize clientArea();
 
+  // Puts the screen into the host (when there is one) before it is first shown.
+  void attachToHost();
   // Sizes and places the screen in the host (or as a window), shows it and waits until done()
   // is called; returns done()'s value. A screen already done returns at once.
   int exec();

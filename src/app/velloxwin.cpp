@@ -52,6 +52,7 @@ void VelloxWin::start(int Choice, const std::string& BaseDataDir, const std::str
 
 int VelloxWin::MainMenu(int Choice, const std::string& BaseDataDir,
                        const std::string& MnVelloxFile) {
+  attachToHost();
   start(Choice, BaseDataDir, MnVelloxFile);
   placeIn(clientArea());
   // The first scaling, once the screen has its size (the resize event may not come when the

@@ -346,6 +346,49 @@ class VelloxMainTest : public QObject {
     QVERIFY(g.labelsPage().lockedNames().contains("NOTE"));
   }
 
+  void addLabelNavigatorAndEnterInMultiLineBoxes() {
+    fourLabels();
+    t->reopen();
+    openForm();
+    t->ui.answer(vx::data::Button::No);
+    QTest::mouseClick(pg().btnAddLabel, Qt::LeftButton);
+    QCOMPARE(t->ui.messages.back().text, std::string("Add a blank entry?"));
+    QCOMPARE(t->ui.messages.back().title, std::string("Add Entry?"));
+    QCOMPARE(t->labels().recordCount(), 4u);
+    t->ui.answer(vx::data::Button::Yes);
+    QTest::mouseClick(pg().btnAddLabel, Qt::LeftButton);
+    QCOMPARE(t->labels().recordCount(), 5u);
+    QCOMPARE(pg().nRecordNo->text(), QStringLiteral("5"));
+    QCOMPARE(pg().GENUS->text(), QString());
+    QCOMPARE(focused(), static_cast<QWidget*>(pg().FAMCODE));
+    QCOMPARE(form->prtCrit.recNoHigh, 4.0);   // the print range does not change
+    // The navigator: first, next, last, previous; never past the ends.
+    QTest::mouseClick(pg().btnTop, Qt::LeftButton);
+    QCOMPARE(pg().nRecordNo->text(), QStringLiteral("1"));
+    QTest::mouseClick(pg().btnPrev, Qt::LeftButton);
+    QCOMPARE(pg().nRecordNo->text(), QStringLiteral("1"));
+    QTest::mouseClick(pg().btnNext, Qt::LeftButton);
+    QCOMPARE(pg().nRecordNo->text(), QStringLiteral("2"));
+    QTest::mouseClick(pg().btnBottom, Qt::LeftButton);
+    QCOMPARE(pg().nRecordNo->text(), QStringLiteral("5"));
+    QTest::mouseClick(pg().btnNext, Qt::LeftButton);
+    QCOMPARE(pg().nRecordNo->text(), QStringLiteral("5"));
+    // Enter in a multi-line box moves on; Shift+Enter still starts a new line.
+    pg().LOCALITY->setFocus();
+    QTest::keyClicks(pg().LOCALITY, "Ridge");
+    QTest::keyClick(pg().LOCALITY, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(pg().LOCALITY, "top");
+    QTest::keyClick(pg().LOCALITY, Qt::Key_Return);
+    QCOMPARE(focused(), static_cast<QWidget*>(pg().latitude));
+    QCOMPARE(t->labels().table().get(5, "locality").str(), std::string("Ridge\r\ntop"));
+    // Numbers take digits only, and their content is selected on entry.
+    pg().SHEETS->setFocus();
+    QTRY_COMPARE(pg().SHEETS->selectedText(), QStringLiteral("0"));
+    QTest::keyClicks(pg().SHEETS, "a12");
+    QTest::keyClick(pg().SHEETS, Qt::Key_Tab);
+    QCOMPARE(t->labels().table().get(5, "sheets").num(), 12.0);
+  }
+
   void closeButtonAndAltC() {
     fourLabels();
     t->reopen();

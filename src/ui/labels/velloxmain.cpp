@@ -168,9 +168,8 @@ void VelloxMain::open(QSize area) {
 }
 
 int VelloxMain::run() {
+  attachToHost();
   open();
-  show();
-  if (page_ == page::Labels) pgLabels_->focusFamcode();
   return exec();
 }
 
