@@ -1,18 +1,24 @@
 #include "xbase/field.h"
 
-#include <cctype>
-
 namespace vx::xbase {
 
+namespace {
+
+// Field names are ASCII; folding only a-z keeps the look-up independent of the C locale.
+inline char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
+
+}  // namespace
+
+// Label composition asks for fields by name many times per record, so the scan stays cheap:
+// the length rules out nearly every field before any letter is compared.
 int findField(const std::vector<FieldDef>& fields, std::string_view name) {
+  const size_t n = name.size();
   for (size_t i = 0; i < fields.size(); ++i) {
     const std::string& f = fields[i].name;
-    if (f.size() != name.size()) continue;
-    bool same = true;
-    for (size_t k = 0; k < f.size() && same; ++k)
-      same = std::toupper(static_cast<unsigned char>(f[k])) ==
-             std::toupper(static_cast<unsigned char>(name[k]));
-    if (same) return static_cast<int>(i);
+    if (f.size() != n) continue;
+    size_t k = 0;
+    while (k < n && upperAscii(f[k]) == upperAscii(name[k])) ++k;
+    if (k == n) return static_cast<int>(i);
   }
   return -1;
 }

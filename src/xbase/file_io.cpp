@@ -1,5 +1,6 @@
 #include "xbase/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -41,9 +42,16 @@ void File::seek(uint64_t pos, Op op) const {
   if (r == std::streampos(std::streamoff(-1))) fail("cannot seek to offset " + std::to_string(pos));
 }
 
-size_t File::readAt(uint64_t pos, char* out, size_t n) const {
-  if (n == 0) return 0;
-  if (pos >= size_) return 0;
+namespace {
+
+// A scattered read fetches a little more than it asks for (a record's memos usually lie
+// together); a walk forward through the file doubles that up to the largest window.
+constexpr size_t kSmallWindow = 4096;
+constexpr size_t kLargeWindow = 64 * 1024;
+
+}  // namespace
+
+size_t File::readRaw(uint64_t pos, char* out, size_t n) const {
   seek(pos, Op::Read);
   std::streamsize got = buf_->sgetn(out, static_cast<std::streamsize>(n));
   if (got > 0 && n > 1) {
@@ -53,6 +61,36 @@ size_t File::readAt(uint64_t pos, char* out, size_t n) const {
     lastOp_ = Op::None;
   }
   return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
+size_t File::readAt(uint64_t pos, char* out, size_t n) const {
+  if (n == 0) return 0;
+  if (pos >= size_) return 0;
+  if (!isOpen()) fail("file is not open");
+  n = static_cast<size_t>(std::min<uint64_t>(n, size_ - pos));
+  const uint64_t windowEnd = windowOff_ + window_.size();
+  if (pos >= windowOff_ && pos + n <= windowEnd) {
+    std::memcpy(out, window_.data() + (pos - windowOff_), n);
+    return n;
+  }
+  // Reads moving forward just past the window make it grow; others start small again.
+  const bool forward = !window_.empty() && pos >= windowOff_ && pos <= windowEnd + windowWant_;
+  windowWant_ = forward ? std::min(windowWant_ * 2, kLargeWindow) : kSmallWindow;
+  if (n >= windowWant_) return readRaw(pos, out, n);
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(windowWant_, size_ - pos));
+  window_.resize(want);
+  size_t got = 0;
+  try {
+    got = readRaw(pos, window_.data(), want);
+  } catch (...) {
+    window_.clear();
+    throw;
+  }
+  window_.resize(got);
+  windowOff_ = pos;
+  const size_t copied = std::min(got, n);
+  std::memcpy(out, window_.data(), copied);
+  return copied;
 }
 
 std::string File::readExact(uint64_t pos, size_t n, std::string_view what) const {
@@ -67,15 +105,25 @@ void File::writeAt(uint64_t pos, std::string_view bytes) {
   seek(pos, Op::Write);
   lastOp_ = Op::None;
   std::streamsize put = buf_->sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (put != static_cast<std::streamsize>(bytes.size()) || buf_->pubsync() != 0)
+  if (put != static_cast<std::streamsize>(bytes.size()) || buf_->pubsync() != 0) {
+    // What reached the file is unknown now.
+    window_.clear();
     fail("write failed at offset " + std::to_string(pos) + " (disk full?)");
+  }
   lastOp_ = Op::Write;
   pos_ = pos + bytes.size();
   if (pos + bytes.size() > size_) size_ = pos + bytes.size();
+  // The window keeps showing the file as it is.
+  const uint64_t windowEnd = windowOff_ + window_.size();
+  const uint64_t from = std::max(pos, windowOff_), to = std::min(pos + bytes.size(), windowEnd);
+  if (from < to)
+    std::memcpy(window_.data() + (from - windowOff_), bytes.data() + (from - pos), static_cast<size_t>(to - from));
 }
 
 void File::close() {
   lastOp_ = Op::None;
+  window_.clear();
+  window_.shrink_to_fit();
   if (buf_) {
     buf_->close();
     buf_.reset();

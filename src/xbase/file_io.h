@@ -1,10 +1,17 @@
 // A small positional file wrapper for the table engine.
 //
-// Every read and write names its offset; nothing is cached between calls, and each write is
-// handed to the operating system before the call returns (no user-space buffer survives a
-// call). That is the "write-through" the table's crash rules rest on: a process killed after
-// writeAt() returned leaves those bytes in the file. There is no fsync: a power failure is
-// not covered, a killed process is.
+// Every read and write names its offset, and each write is handed to the operating system
+// before the call returns (no unwritten bytes survive a call). That is the "write-through" the
+// table's crash rules rest on: a process killed after writeAt() returned leaves those bytes in
+// the file. There is no fsync: a power failure is not covered, a killed process is.
+//
+// Reads go through a small window of the file's bytes kept from the last read: a table walk
+// reads a record, then its memos a few hundred bytes apart, then the next record, and one
+// read of the operating system serves many of them. The window grows while reads move
+// forward through the file and shrinks back for scattered reads. Writes through this File
+// update the window, so it never shows older bytes than the file holds; like the size, it
+// relies on the file being opened for this program's exclusive use (no other handle writes
+// the file while this one is open).
 //
 // Errors throw XbaseError naming the file (its file name, not the whole path).
 #pragma once
@@ -48,8 +55,15 @@ class File {
 
   std::filesystem::path path_;
   Mode mode_ = Mode::Read;
+  // Reads from the operating system, past the window.
+  size_t readRaw(uint64_t pos, char* out, size_t n) const;
+
   std::unique_ptr<std::filebuf> buf_;
   uint64_t size_ = 0;
+  // The window: bytes of the file from windowOff_ on, as they are on disk.
+  mutable std::string window_;
+  mutable uint64_t windowOff_ = 0;
+  mutable size_t windowWant_ = 0;   // how much the next refill reads
   // Where the stream stands after the last call, to spare a seek before the next call of the
   // same kind at that spot (sequential record reads); a change of direction always seeks.
   mutable uint64_t pos_ = 0;

@@ -86,30 +86,26 @@ MemoBlock MemoFile::read(uint32_t block) const {
 }
 
 MemoBlock MemoFile::readFpt(uint32_t block) const {
-  const std::string b = std::to_string(block);
+  // Messages are made only for a problem: table walks read memos by the hundred thousand.
+  auto b = [block] { return std::to_string(block); };
   const uint64_t off = uint64_t(block) * blockSize_;
-  if (off < kHeaderSize) fail("memo block " + b + " lies inside the memo file header");
+  if (off < kHeaderSize) fail("memo block " + b() + " lies inside the memo file header");
   if (off + 8 > file_.size())
-    fail("memo block " + b + " is past the end of the memo file (" +
+    fail("memo block " + b() + " is past the end of the memo file (" +
          std::to_string(file_.size()) + " bytes)");
-  // Most texts are short: one read brings the block header and the text together.
-  const size_t first = static_cast<size_t>(std::min<uint64_t>(1024, file_.size() - off));
-  std::string head(first, '\0');
-  if (file_.readAt(off, head.data(), first) != first) fail("cannot read memo block " + b);
+  // The file's read window brings the block header and a short text in together.
+  char head[8];
+  if (file_.readAt(off, head, 8) != 8) fail("cannot read memo block " + b());
   MemoBlock m;
-  m.type = be32(head.data());
-  uint32_t len = be32(head.data() + 4);
+  m.type = be32(head);
+  uint32_t len = be32(head + 4);
   if (m.type > 2)
-    fail("memo block " + b + " is not the start of a memo (block type " + std::to_string(m.type) + ")");
+    fail("memo block " + b() + " is not the start of a memo (block type " + std::to_string(m.type) + ")");
   if (off + 8 + len > file_.size())
-    fail("memo block " + b + " claims " + std::to_string(len) +
+    fail("memo block " + b() + " claims " + std::to_string(len) +
          " bytes, more than the memo file holds");
-  if (8 + size_t(len) <= first) {
-    m.data = head.substr(8, len);
-  } else {
-    m.data = head.substr(8);
-    m.data += file_.readExact(off + first, 8 + size_t(len) - first, "cannot read memo block " + b);
-  }
+  m.data.resize(len);
+  if (file_.readAt(off + 8, m.data.data(), len) != len) fail("cannot read memo block " + b());
   return m;
 }
 

@@ -295,19 +295,19 @@ std::string Record::memoText(int index) const {
     if (f == index) return text;
   const Table& t = *table_;
   const FieldDef& f = t.fields_[static_cast<size_t>(index)];
-  const std::string ctx = "record " + std::to_string(recno_) + ", field " + f.name + ": ";
+  auto ctx = [&] { return "record " + std::to_string(recno_) + ", field " + f.name + ": "; };
   std::string_view r = raw(index);
   uint32_t block = 0;
   if (!decodePointer(r, block))
     throw XbaseError(t.path_.filename().string(),
-                     ctx + "memo pointer '" + std::string(r) + "' is not a block number");
+                     ctx() + "memo pointer '" + std::string(r) + "' is not a block number");
   if (block == 0) return {};
   const auto& impl = *t.impl_;
-  if (!impl.memo) throw XbaseError(impl.memoName, ctx + impl.memoProblemOnly);
+  if (!impl.memo) throw XbaseError(impl.memoName, ctx() + impl.memoProblemOnly);
   try {
     return impl.memo->read(block).data;
   } catch (const XbaseError& e) {
-    throw XbaseError(e.file(), ctx + e.problem());
+    throw XbaseError(e.file(), ctx() + e.problem());
   }
 }
 
@@ -531,15 +531,20 @@ Record Table::record(uint32_t recno) const {
   if (recno < 1 || recno > count_)
     throw XbaseError(path_.filename().string(), "no record " + std::to_string(recno) + " (the table has " +
                                                     std::to_string(count_) + ")");
-  std::string bytes = impl_->dbf.readExact(impl_->recordPos(info_, recno), info_.recordLength,
-                                           "cannot read record " + std::to_string(recno));
+  // The message is made only when needed: walks read every record.
+  std::string bytes(info_.recordLength, '\0');
+  if (impl_->dbf.readAt(impl_->recordPos(info_, recno), bytes.data(), bytes.size()) != bytes.size())
+    throw XbaseError(impl_->dbf.name(), "cannot read record " + std::to_string(recno));
   return Record(*this, std::move(bytes), recno);
 }
 
 bool Table::isDeleted(uint32_t recno) const {
   if (recno < 1 || recno > count_)
     throw XbaseError(path_.filename().string(), "no record " + std::to_string(recno));
-  return impl_->dbf.readExact(impl_->recordPos(info_, recno), 1, "cannot read record " + std::to_string(recno))[0] == '*';
+  char flag = 0;
+  if (impl_->dbf.readAt(impl_->recordPos(info_, recno), &flag, 1) != 1)
+    throw XbaseError(impl_->dbf.name(), "cannot read record " + std::to_string(recno));
+  return flag == '*';
 }
 
 std::string Table::readMemo(uint32_t block) const {
