@@ -6,14 +6,12 @@
 #include <vector>
 
 #include "app/program.h"
+#include "app/program_loop.h"
 #include "app/qt_services.h"
 #include "app/qt_text.h"
 #include "app/velloxwin.h"
 #include "data/main_loop.h"
-#include "data/open_tables.h"
-#include "data/purge.h"
 #include "data/run_context.h"
-#include "interchange/dos_convert.h"
 #include "ui/labels/velloxmain.h"
 #include "xbase/workarea.h"
 
@@ -64,29 +62,9 @@ int main(int argc, char** argv) {
     if (menuScreen.isRunning()) menuScreen.quit();
   };
 
-  vx::data::MainLoopHooks hooks;
-  hooks.OpenVXBFiles = [&](vx::data::RunContext& c) {
-    return vx::data::OpenVXBFiles(areas, c, services);
-  };
-  hooks.OpenVXWfileForced = [&](vx::data::RunContext& c) {
-    return vx::data::OpenVXWfile(c.BaseDataDir, c.MnVelloxFile, true,
-                                 vx::data::labelFileHooks(areas), services);
-  };
-  hooks.closeAllTables = [&] { areas.closeAll(); };
-  hooks.velloxmain = [&](vx::data::RunContext& c) {
-    vx::labels::VelloxMain f(c, areas, services);
-    form = &f;
-    f.run();
-  };
-  hooks.VXPurgeDeleted = [&](const std::string& name) {
-    vx::data::VXPurgeDeleted(areas, name, services);
-  };
-  hooks.VelloxToWin = [&](vx::data::RunContext& c) {
-    vx::interchange::VelloxToWin(c, areas, services);
-  };
-
-  vx::data::RunMainLoop(ctx, hooks, menu, services);
-  areas.closeAll();
+  vx::app::RunProgramLoop({ctx, areas, services, menu, [&](QWidget* f) {
+                              form = qobject_cast<vx::labels::VelloxMain*>(f);
+                            }});
   window.setWindowTitle(caption);
   return 0;
 }

@@ -1,6 +1,7 @@
 // Screenshots of the main menu and of the entry page, taken from the X server's screen (run
 // under Xvfb: tests/gui/screenshots.sh). Not a test: the pictures are for looking at.
 //   vx_gui_screenshots <output directory> <suffix>
+//   vx_gui_screenshots --grab <file>     the whole screen as it is (another program running)
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -26,6 +27,10 @@ void shoot(const QString& file) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  if (argc > 2 && QString(argv[1]) == "--grab") {
+    QApplication::primaryScreen()->grabWindow(0).save(argv[2]);
+    return 0;
+  }
   const QString out = argc > 1 ? argv[1] : ".";
   const QString suffix = argc > 2 ? argv[2] : "";
   QDir().mkpath(out);
