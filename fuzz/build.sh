@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the table engine with clang (ASan + UBSan + libFuzzer) into
+# fuzz/out/, compiling src/xbase directly; the project's own CMake build is not involved.
+#   fuzz/build.sh            build every target
+#   fuzz/build.sh expr mem   build only these (fuzz_expr, fuzz_mem)
+# Environment: CXX (default: the newest clang++-NN found, else clang++; clang 16 or later is
+# needed, since the engine captures structured bindings in lambdas), JOBS (parallel compiles, default 4), SRC (the xbase
+# sources, default src/xbase of this tree), OUT (where the programs go, default fuzz/out).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/.." && pwd)"
+if [ -z "${CXX:-}" ]; then
+  CXX=clang++
+  for v in 19 18 17 16; do
+    if command -v "clang++-$v" >/dev/null; then CXX="clang++-$v"; break; fi
+  done
+fi
+JOBS="${JOBS:-4}"
+SRC="${SRC:-$root/src/xbase}"
+out="${OUT:-$here/out}"
+obj="$out/obj"
+mkdir -p "$obj"
+
+if ! command -v "$CXX" >/dev/null; then
+  echo "build.sh: $CXX not found (apt-get install -y clang-16 libclang-rt-16-dev)" >&2
+  exit 1
+fi
+
+san="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+flags=(-std=c++20 -O1 -g $san -I"$SRC/.." -I"$root/src" -DVX_FIXTURES="\"$root/tests/fixtures\"")
+
+# The engine, once, instrumented for coverage but without libFuzzer's main.
+export CXX obj
+rm -f "$obj"/*.o
+printf '%s\n' "$SRC"/*.cpp | xargs -P "$JOBS" -I{} sh -c \
+  'f="{}"; o="$obj/$(basename "$f" .cpp).o"; '"$CXX"' '"${flags[*]}"' -fsanitize=fuzzer-no-link -c "$f" -o "$o"' \
+  || { echo "build.sh: compiling the engine failed" >&2; exit 1; }
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in "$here"/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp | sed 's/^fuzz_//')"); done
+fi
+for t in "${targets[@]}"; do
+  echo "build.sh: fuzz_$t"
+  "$CXX" "${flags[@]}" -fsanitize=fuzzer "$here/fuzz_$t.cpp" "$obj"/*.o -o "$out/fuzz_$t"
+done
