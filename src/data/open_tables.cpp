@@ -3,6 +3,7 @@
 #include "data/label_file.h"
 #include "data/open_choice.h"
 #include "data/ref_tables.h"
+#include "xbase/file_case.h"
 
 namespace vx::data {
 
@@ -13,11 +14,14 @@ LabelFileHooks labelFileHooks(xbase::WorkAreas& areas) {
   hooks.create = [&areas](const std::string& dir, const std::string& fileName) -> std::string {
     // A table of this name may be open (choice 8 leaves the chosen file open).
     areas.close("labels");
-    fs::path vxw = fs::path(dir) / fileName;
-    // The first opening trusts an index it finds: the old one must not outlive its table.
+    // The first opening trusts an index it finds: the old memo and index files must not
+    // outlive their table, in whatever letter case they were copied from Windows.
+    const std::string stem = fs::path(fileName).stem().string();
     for (const char* ext : {".fpt", ".cdx"}) {
-      std::error_code ec;
-      fs::remove(fs::path(vxw).replace_extension(ext), ec);
+      while (auto old = xbase::findFileNoCase(dir, stem + ext)) {
+        std::error_code ec;
+        if (!fs::remove(*old, ec)) break;
+      }
     }
     CreateVXWFile(dir, fileName).reset();
     return "";

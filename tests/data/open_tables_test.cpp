@@ -220,3 +220,25 @@ TEST(Purge, NoMarkedRecordsNoQuestion) {
   EXPECT_TRUE(data::VXPurgeDeleted(in.areas, "herb", in.ui.services()));
   EXPECT_TRUE(in.ui.messages.empty());
 }
+
+TEST(LabelFileHooks, NewFileReplacesTheOldMemoAndIndexInAnyLetterCase) {
+  Install in;
+  fs::path data = in.dir.path() / "data";
+  // The earlier file's companions, as copied from Windows.
+  {
+    xbase::WorkAreas areas;
+    ASSERT_EQ(data::openLabelFile(areas, data, "herb"), "");
+  }
+  fs::rename(data / "herb.cdx", data / "HERB.CDX");
+  fs::rename(data / "herb.fpt", data / "Herb.FPT");
+  xbase::WorkAreas areas;
+  auto hooks = data::labelFileHooks(areas);
+  ASSERT_EQ(hooks.create(data.string() + "/", "herb.vxw"), "");
+  EXPECT_FALSE(fs::exists(data / "HERB.CDX"));
+  EXPECT_FALSE(fs::exists(data / "Herb.FPT"));
+  ASSERT_EQ(hooks.open(data.string() + "/", "herb"), "");
+  auto& labels = areas.get("labels");
+  EXPECT_EQ(labels.recordCount(), 0u);
+  EXPECT_EQ(labels.orders().size(), 5u);
+  EXPECT_TRUE(labels.check().empty());
+}
