@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "screens_util.h"
+#include "ui/labels/entry_controls.h"
 #include "ui/labels/pglabels.h"
 #include "ui/labels/velloxmain.h"
 #include "ui_pglabels.h"
@@ -387,6 +388,31 @@ class VelloxMainTest : public QObject {
     QTest::keyClicks(pg().SHEETS, "a12");
     QTest::keyClick(pg().SHEETS, Qt::Key_Tab);
     QCOMPARE(t->labels().table().get(5, "sheets").num(), 12.0);
+  }
+
+  void captionsNameTheirBoxesForLookUpsAndLocks() {
+    fourLabels();
+    t->reopen();
+    VelloxMain& f = openForm();
+    std::vector<std::string> right, dbl;
+    f.labelsPage().captionRightClicked = [&](const std::string& n) { right.push_back(n); };
+    f.labelsPage().captionDoubleClicked = [&](const std::string& n) { dbl.push_back(n); };
+    QTest::mouseClick(pg().lblNOTE, Qt::RightButton);
+    QTest::mouseDClick(pg().lblGENUS, Qt::LeftButton);
+    QCOMPARE(right, std::vector<std::string>{"NOTE"});
+    QCOMPARE(dbl, std::vector<std::string>{"GENUS"});
+    QCOMPARE(f.labelsPage().captionOf("utmns"), pg().lblutmzone);
+    QCOMPARE(f.labelsPage().captionOf("STATE")->text(), QStringLiteral("State/Prov."));
+    // Every box of the table is on the page, bound to its field.
+    for (const vx::labels::EntryControl& c : vx::labels::labelEntryControls()) {
+      QWidget* w = f.labelsPage().control(QString::fromStdString(c.name));
+      QVERIFY2(w, c.name.c_str());
+      QCOMPARE(f.labelsPage().boundControl(w)->field, c.field);
+    }
+    QCOMPARE(pg().AUTHORITY->maxLength(), 150);
+    QCOMPARE(pg().geouncert->maxLength(), 4);
+    QCOMPARE(pg().QuickSearch->maxLength(), 20);
+    QCOMPARE(pg().COUNTRY->maxLength(), 30);
   }
 
   void closeButtonAndAltC() {

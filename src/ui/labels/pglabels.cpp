@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -104,6 +105,22 @@ void PgLabels::bind() {
   }
   ui_->QuickSearch->installEventFilter(this);
   byName_.insert(QStringLiteral("quicksearch"), ui_->QuickSearch);
+  for (const EntryControl& c : labelEntryControls()) {
+    if (QLabel* caption = captionOf(QString::fromStdString(c.name))) {
+      if (captions_.contains(caption)) continue;
+      captions_.insert(caption, QString::fromStdString(c.name));
+      caption->installEventFilter(this);
+    }
+  }
+}
+
+QLabel* PgLabels::captionOf(const QString& controlName) const {
+  const QString name = controlName.compare(QLatin1String("utmns"), Qt::CaseInsensitive) == 0
+                           ? QStringLiteral("utmzone")
+                           : controlName;
+  QWidget* box = control(name);
+  if (!box) return nullptr;
+  return page_->findChild<QLabel*>("lbl" + box->objectName());
 }
 
 QWidget* PgLabels::control(const QString& name) const { return byName_.value(lower(name)); }
@@ -360,6 +377,20 @@ QStringList PgLabels::lockedNames() const {
 bool PgLabels::eventFilter(QObject* watched, QEvent* event) {
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w) return false;
+  if (captions_.contains(w)) {
+    const std::string name = captions_.value(w).toStdString();
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && captionDoubleClicked) {
+      captionDoubleClicked(name);
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && captionRightClicked) {
+      captionRightClicked(name);
+      return true;
+    }
+    return false;
+  }
   switch (event->type()) {
     case QEvent::FocusOut: {
       auto* fe = static_cast<QFocusEvent*>(event);
@@ -397,7 +428,10 @@ bool PgLabels::eventFilter(QObject* watched, QEvent* event) {
         const EntryControl* c = boundControl(w);
         if (c && c->name == "FAMCODE") {
           std::string message;
-          leaveBox(w, true, &message);
+          if (!leaveBox(w, true, &message)) {
+            form_.services().messages.tell(message, "", data::Icon::Error);
+            return true;
+          }
           if (familyPickList) {
             familyPickList();
             refresh();

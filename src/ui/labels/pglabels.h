@@ -71,6 +71,12 @@ class PgLabels : public QObject {
   // returns the name of the control to focus.
   std::function<void()> familyPickList;
   std::function<std::string(const std::string& fieldName)> taxonPickList;
+  // Captions: a double-click opens a pick list, a right-click locks or unlocks the box (the
+  // look-ups and locks of the entry screens). Called with the control name the caption labels.
+  std::function<void(const std::string& controlName)> captionDoubleClicked;
+  std::function<void(const std::string& controlName)> captionRightClicked;
+  // The caption of a control ("lbl" + its name; the UTM zone's caption also labels utmns).
+  QLabel* captionOf(const QString& controlName) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,6 +97,7 @@ class PgLabels : public QObject {
   std::unique_ptr<Ui::pgLabels> ui_;
   QHash<QString, QWidget*> byName_;                 // lower-cased control name -> box
   QHash<const QWidget*, const EntryControl*> bound_;
+  QHash<const QWidget*, QString> captions_;          // caption -> control name
   QPointer<QLabel> stateCaption_, countyCaption_;
   bool suppressLeave_ = false;
 };
