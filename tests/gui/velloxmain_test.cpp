@@ -13,6 +13,7 @@
 #include "ui/labels/pglabels.h"
 #include "ui/labels/velloxmain.h"
 #include "ui_pglabels.h"
+#include "ui_velloxmain.h"
 #include "xbase/memvars.h"
 
 using vx::labels::VelloxMain;
@@ -413,6 +414,35 @@ class VelloxMainTest : public QObject {
     QCOMPARE(pg().geouncert->maxLength(), 4);
     QCOMPARE(pg().QuickSearch->maxLength(), 20);
     QCOMPARE(pg().COUNTRY->maxLength(), 30);
+  }
+
+  void leavingTheEntryPagePositionsTheReferenceTables() {
+    fourLabels();
+    t->reopen();
+    VelloxMain& f = openForm();
+    QTest::keyClick(focused(), Qt::Key_PageDown);   // record 1: 153 Quercus alba
+    vx::xbase::WorkArea& families = t->area("families");
+    vx::xbase::WorkArea& genera = t->area("genera");
+    vx::xbase::WorkArea& taxa = t->area("taxa");
+    families.setOrder("famname");
+    families.goTop();
+    genera.goTop();
+    f.showPage(6);   // Families: the page's own table
+    QCOMPARE(t->text("families", families.recno(), "famcode"), std::string("153"));
+    QCOMPARE(t->text("genera", genera.recno(), "genus"), std::string("Quercus"));
+    QCOMPARE(t->text("taxa", taxa.recno(), "genus"), std::string("Quercus"));
+    QCOMPARE(QString::fromStdString(taxa.order()).toLower(), QStringLiteral("famcode"));
+    QVERIFY(!f.formKeysOn());
+    // Keys go to the focused control on the reference pages: PgDn moves no label.
+    const uint32_t r = t->labels().recno();
+    QTest::keyClick(f.ui().Pageframe1, Qt::Key_PageDown);
+    QCOMPARE(t->labels().recno(), r);
+    f.showPage(5);   // leaving Families puts it back in famcode order
+    QCOMPARE(QString::fromStdString(families.order()).toLower(), QStringLiteral("famcode"));
+    QCOMPARE(QString::fromStdString(genera.order()).toLower(), QStringLiteral("genus"));
+    f.showPage(2);
+    QVERIFY(f.formKeysOn());
+    QCOMPARE(pg().nRecordNo->text(), QString::number(r));
   }
 
   void closeButtonAndAltC() {

@@ -175,7 +175,6 @@ int VelloxMain::run() {
 
 void VelloxMain::resizeEvent(QResizeEvent* e) {
   ModalScreen::resizeEvent(e);
-  ui_->Pageframe1->setGeometry(0, 0, width(), height());
   if (resizer_) resizer_->AdjustControls();
 }
 
