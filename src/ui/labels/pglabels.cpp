@@ -403,6 +403,8 @@ bool PgLabels::eventFilter(QObject* watched, QEvent* event) {
       } else if (isQuickSearch(w) && !alltrim(form_.cSrchText()).empty()) {
         quickSearch(form_.labels(), form_.cSrchText());
         QTimer::singleShot(0, this, [this] {
+          // Not when the box was left for another page: that page has the focus now.
+          if (form_.currentPage() != page::Labels) return;
           refresh();
           focusFamcode();
         });
