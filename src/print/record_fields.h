@@ -30,13 +30,41 @@ class RecordFields {
   virtual uint32_t recno() const = 0;
 };
 
-// A record of an open table. Field names are resolved through the table on each read; the
-// Record must outlive the view, and the Table the Record. A memo that cannot be read throws
-// the engine's XbaseError (naming the memo file, record and field): a label is never printed
-// with a text silently missing.
+// Field numbers of one table by the names the formatters ask for: a label asks for a hundred
+// fields by name, and a run composes thousands of labels from the records of one table.
+// Kept by whoever reads many records of one table (TableLabelSource) and handed to each
+// RecordView, which binds it to its record's table: when the table is another one or its
+// fields have changed since (a restructure), everything known is forgotten. While a view
+// lives its table's fields cannot change (the record's bytes would no longer fit them), so
+// the names need no further check.
+class FieldNumbers {
+ public:
+  void bind(const xbase::Table& table);
+  // The field's index in the bound table, or -1.
+  int find(std::string_view field);
+
+ private:
+  struct Slot {
+    std::string name;
+    int index = -1;
+    bool used = false;
+  };
+  Slot& slotFor(std::string_view field);
+  void grow();
+
+  const xbase::Table* table_ = nullptr;
+  std::vector<std::string> names_;   // the table's field names when bound
+  std::vector<Slot> slots_;          // open addressing; a power of two in size
+  size_t used_ = 0;
+};
+
+// A record of an open table. Field names are resolved through the table on each read, or
+// through `numbers` when given (bound to the record's table here; it must outlive the view). The Record must outlive the view,
+// and the Table the Record. A memo that cannot be read throws the engine's XbaseError (naming
+// the memo file, record and field): a label is never printed with a text silently missing.
 class RecordView : public RecordFields {
  public:
-  explicit RecordView(const xbase::Record& record);
+  explicit RecordView(const xbase::Record& record, FieldNumbers* numbers = nullptr);
 
   std::string text(std::string_view field) const override;
   double number(std::string_view field) const override;
@@ -44,7 +72,10 @@ class RecordView : public RecordFields {
   uint32_t recno() const override;
 
  private:
+  int indexOf(std::string_view field) const;
+
   const xbase::Record& record_;
+  FieldNumbers* numbers_;
 };
 
 }  // namespace vx::print

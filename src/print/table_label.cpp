@@ -11,13 +11,17 @@
 namespace vx::print {
 
 // A record of a table and its view, kept together so that the view's reference stays valid.
+// The view finds fields through `numbers`: the source's own for label records, which come and
+// go, or the Held's for a layout record, read once.
 struct TableLabelSource::Held {
   std::optional<xbase::Record> record;
   FieldMap none;   // stands in when there is no record
+  FieldNumbers ownNumbers;
   std::unique_ptr<RecordView> view;
 
   explicit Held(uint32_t noneRecno) { none.setRecno(noneRecno); }
-  explicit Held(xbase::Record r) : record(std::move(r)), view(std::make_unique<RecordView>(*record)) {}
+  Held(xbase::Record r, FieldNumbers* numbers)
+      : record(std::move(r)), view(std::make_unique<RecordView>(*record, numbers ? numbers : &ownNumbers)) {}
   const RecordFields& fields() const { return view ? static_cast<const RecordFields&>(*view) : none; }
 };
 
@@ -45,7 +49,7 @@ TableLabelSource::~TableLabelSource() = default;
 std::unique_ptr<TableLabelSource::Held> TableLabelSource::currentOf(xbase::WorkAreas& areas, std::string_view alias) {
   xbase::WorkArea* a = areas.find(alias);
   if (!a || !onRecord(*a)) return std::make_unique<TableLabelSource::Held>(1u);
-  return std::make_unique<TableLabelSource::Held>(a->current());
+  return std::make_unique<TableLabelSource::Held>(a->current(), nullptr);
 }
 
 bool TableLabelSource::hasCurrent() const { return onRecord(labels_); }
@@ -53,7 +57,7 @@ bool TableLabelSource::hasCurrent() const { return onRecord(labels_); }
 const RecordFields& TableLabelSource::current() const {
   if (!hasCurrent())
     throw xbase::XbaseError(labels_.table().path().filename().string(), "there is no current label record");
-  label_ = std::make_unique<Held>(labels_.current());
+  label_ = std::make_unique<Held>(labels_.current(), &labelNumbers_);
   return label_->fields();
 }
 

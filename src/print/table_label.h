@@ -51,6 +51,7 @@ class TableLabelSource {
   FamilyLookup family_;
   CountryLookup country_;
   mutable std::unique_ptr<Held> label_;   // the label record last read
+  mutable FieldNumbers labelNumbers_;      // the fields of `labels`, for every label record
 };
 
 }  // namespace vx::print

@@ -374,7 +374,8 @@ void Record::appendText(int index, std::string& out) const {
       return;
     }
     if (isMemoField(f)) {
-      out += memoText(index);
+      if (out.empty()) out = memoText(index);
+      else out += memoText(index);
       return;
     }
   }
