@@ -445,6 +445,28 @@ class VelloxMainTest : public QObject {
     QCOMPARE(pg().nRecordNo->text(), QString::number(r));
   }
 
+  void locksOfTheAddLabelPageSurviveAClose() {
+    // The Add Label page has no boxes yet: the locks saved for it must come back unchanged.
+    fourLabels();
+    t->reopen();
+    vx::xbase::MemVar temp;
+    temp.name = "PMainTempDisabled";
+    temp.isArray = true;
+    temp.elements = {vx::xbase::Value("GENUS"), vx::xbase::Value("txtpermit")};
+    temp.rows = 2;
+    vx::xbase::writeMemFile(t->ctx.BaseDataDir + "herb.mem", {temp});
+    VelloxMain& f = openForm();
+    QVERIFY(f.closeForm());
+    for (const std::string& file : {t->ctx.BaseDataDir + "herb.mem", t->ctx.BasePDataDir + "VXMain.mem"}) {
+      std::vector<vx::xbase::MemVar> vars = vx::xbase::readMemFile(file);
+      const vx::xbase::MemVar* v = vx::xbase::findMemVar(vars, "PMainTempDisabled");
+      QVERIFY2(v, file.c_str());
+      QCOMPARE(v->elements.size(), size_t(2));
+      QCOMPARE(QString::fromStdString(v->elements[1].str()), QStringLiteral("txtpermit"));
+      QVERIFY(!vx::xbase::findMemVar(vars, "PMainLabelsDisabled"));
+    }
+  }
+
   void closeButtonAndAltC() {
     fourLabels();
     t->reopen();
