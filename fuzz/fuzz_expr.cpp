@@ -5,6 +5,7 @@
 // the value's kind is type(), and a character result has width() bytes when width() is known.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,8 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     const Expr e = Expr::compile(text, fields(), "labels");
     Value v = e.eval(rec);
-    if (v.kind() != e.type()) __builtin_trap();
-    if (v.isChar() && e.width() >= 0 && v.str().size() != static_cast<size_t>(e.width())) __builtin_trap();
+    if (v.kind() != e.type()) {
+      fprintf(stderr, "fuzz_expr: kind %d, type() %d\n", static_cast<int>(v.kind()), static_cast<int>(e.type()));
+      __builtin_trap();
+    }
+    if (v.isChar() && e.width() >= 0 && v.str().size() != static_cast<size_t>(e.width())) {
+      fprintf(stderr, "fuzz_expr: %zu bytes, width() %d\n", v.str().size(), e.width());
+      __builtin_trap();
+    }
     if (e.type() == Value::Kind::Char) {
       std::string out = "previous";
       e.evalText(rec, out);

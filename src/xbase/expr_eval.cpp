@@ -55,7 +55,9 @@ long long clampInt(double d) {
 size_t checkedLength(long long n, const char* func) {
   if (n <= 0) return 0;
   if (static_cast<unsigned long long>(n) > kMaxText)
-    throw ExprError(std::string(func) + "(): a text of " + std::to_string(n) +
+    throw ExprError((func[0] == '+' || func[0] == '-' ? std::string("the text operator ") + func
+                                                      : std::string(func) + "()") +
+                    ": a text of " + std::to_string(n) +
                     " characters is longer than the limit of " + std::to_string(kMaxText));
   return static_cast<size_t>(n);
 }
@@ -338,9 +340,16 @@ void evalChar(const Node& n, const FieldSource& src, std::string& out) {
       out += best.str();
       return;
     }
-    case Op::Concat:
-      for (const auto& kid : k) evalChar(*kid, src, out);
+    case Op::Concat: {
+      // Checked after every part: each part is within the limit, so a long chain of long
+      // texts stops at twice the limit instead of growing without bound.
+      size_t start = out.size();
+      for (const auto& kid : k) {
+        evalChar(*kid, src, out);
+        checkedLength(static_cast<long long>(out.size() - start), "+");
+      }
       return;
+    }
     case Op::TextMinus: {
       // Trailing blanks of the left text move to the end of the result.
       size_t start = out.size();
@@ -349,6 +358,7 @@ void evalChar(const Node& n, const FieldSource& src, std::string& out) {
       while (t > start && out[t - 1] == ' ') --t;
       out.resize(t);
       evalChar(*k[1], src, out);
+      checkedLength(static_cast<long long>(out.size() - start + (end - t)), "-");
       out.append(end - t, ' ');
       return;
     }

@@ -384,17 +384,24 @@ class Parser {
     }
   }
 
-  static int constInt(const Node& n) {
+  // A constant length or position as evaluation will see it (clampInt's range), so that the
+  // width worked out here is the length eval() gives.
+  static long long constInt(const Node& n) {
     double v = n.constant.num();
     if (!(v == v)) return 0;
-    return static_cast<int>(std::clamp(v, -1e6, 1e6));
+    return static_cast<long long>(std::clamp(v, -1e12, 1e12));
+  }
+
+  // A width in int, or -1 when no text can be that long (eval() refuses it).
+  static int widthOf(long long w) {
+    return w > static_cast<long long>(kMaxText) ? -1 : static_cast<int>(std::max(w, 0LL));
   }
 
   void setWidth(Node& n) const {
     if (n.type != Type::Char) return;
     auto& k = n.kids;
     auto w = [&](size_t i) { return k[i]->width; };
-    auto cnum = [&](size_t i) { return k[i]->isConst() ? constInt(*k[i]) : -1; };
+    auto cnum = [&](size_t i) { return k[i]->isConst() ? constInt(*k[i]) : -1LL; };
     switch (n.op) {
       case Op::Field: {
         const FieldDef& f = fields_[static_cast<size_t>(n.field)];
@@ -403,12 +410,12 @@ class Parser {
       }
       case Op::Concat:
       case Op::TextMinus: {
-        int sum = 0;
+        long long sum = 0;
         for (const auto& kid : k) {
           if (kid->width < 0) return;
           sum += kid->width;
         }
-        n.width = sum;
+        n.width = widthOf(sum);
         break;
       }
       case Op::Upper:
@@ -417,29 +424,30 @@ class Parser {
         break;
       case Op::Str:
         if (k.size() == 1) n.width = 10;
-        else if (k[1]->isConst()) n.width = std::clamp(constInt(*k[1]), 0, 255);
+        else if (k[1]->isConst()) n.width = static_cast<int>(std::clamp(constInt(*k[1]), 0LL, 255LL));
         break;
       case Op::Left:
       case Op::Right:
-        if (k[1]->isConst() && w(0) >= 0) n.width = std::min(std::max(cnum(1), 0), w(0));
+        if (k[1]->isConst() && w(0) >= 0) n.width = widthOf(std::min(std::max(cnum(1), 0LL), 0LL + w(0)));
         break;
       case Op::Substr:
         if (k[1]->isConst() && w(0) >= 0 && (k.size() < 3 || k[2]->isConst())) {
-          int from = cnum(1), len = w(0);
-          int avail = (from < 1 || from > len) ? 0 : len - from + 1;
-          n.width = k.size() < 3 ? avail : std::max(0, std::min(cnum(2), avail));
+          long long from = cnum(1), len = w(0);
+          long long avail = (from < 1 || from > len) ? 0 : len - from + 1;
+          n.width = widthOf(k.size() < 3 ? avail : std::min(cnum(2), avail));
         }
         break;
       case Op::PadL:
       case Op::PadR:
       case Op::PadC:
-        if (k[1]->isConst()) n.width = std::max(0, cnum(1));
+        if (k[1]->isConst()) n.width = widthOf(cnum(1));
         break;
       case Op::Space:
-        if (k[0]->isConst()) n.width = std::max(0, cnum(0));
+        if (k[0]->isConst()) n.width = widthOf(cnum(0));
         break;
       case Op::Replicate:
-        if (w(0) >= 0 && k[1]->isConst()) n.width = w(0) * std::max(0, cnum(1));
+        if (w(0) >= 0 && k[1]->isConst())
+          n.width = widthOf(w(0) == 0 ? 0 : std::min(std::max(cnum(1), 0LL), static_cast<long long>(kMaxText) + 1) * w(0));
         break;
       case Op::Dtos:
         n.width = 8;

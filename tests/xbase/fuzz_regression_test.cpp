@@ -1,0 +1,81 @@
+// Inputs that fuzzing (fuzz/README.md) found to break a reader, each fed through the path the
+// fuzz target took. Bad input must end in an XbaseError (ExprError for expressions) or in a
+// sound result, never in a crash, a hang, a sanitizer report or a runaway allocation. The
+// inputs are in tests/fixtures/fuzz/.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "table_util.h"
+#include "xbase/expr.h"
+
+namespace fs = std::filesystem;
+using namespace vx::xbase;
+using namespace vx::xbase::test;
+
+namespace {
+
+std::string fuzzInput(const std::string& name) { return readFile(fixture("fuzz/" + name)); }
+
+// --- Expressions ----------------------------------------------------------------------------
+
+// The fields of fuzz_expr's table and one record of it.
+const std::vector<FieldDef>& exprFields() {
+  static const std::vector<FieldDef> f = {{"NAME", 'C', 10, 0, 0, 1}, {"QTY", 'N', 5, 0, 0, 11},
+                                          {"NOTE", 'M', 10, 0, 0, 16}};
+  return f;
+}
+
+class ExprRecord : public FieldSource {
+ public:
+  Value field(int index) const override {
+    switch (index) {
+      case 0: return std::string("Smith     ");
+      case 1: return 42.0;
+      default: return std::string("a long note");
+    }
+  }
+  uint32_t recno() const override { return 7; }
+  bool deleted() const override { return false; }
+};
+
+struct ExprCase {
+  const char* fixture;
+  const char* expected;   // part of the ExprError's text; nullptr: a sound result
+};
+
+class FuzzExpr : public ::testing::TestWithParam<ExprCase> {};
+
+// What expr.h promises of every compiled expression, checked on the value eval() gives: its
+// kind is type(), and a character result whose width() is known has exactly that length.
+TEST_P(FuzzExpr, ErrorOrSoundResult) {
+  const ExprCase& c = GetParam();
+  const std::string text = fuzzInput(c.fixture);
+  try {
+    Expr e = Expr::compile(text, exprFields(), "labels");
+    Value v = e.eval(ExprRecord());
+    ASSERT_EQ(v.kind(), e.type());
+    if (v.isChar() && e.width() >= 0) {
+      EXPECT_EQ(v.str().size(), static_cast<size_t>(e.width()));
+    }
+    EXPECT_EQ(c.expected, nullptr) << c.fixture << ": evaluated to " << v.str().size() << " bytes";
+  } catch (const ExprError& err) {
+    ASSERT_NE(c.expected, nullptr) << c.fixture << ": " << err.what();
+    EXPECT_NE(std::string(err.what()).find(c.expected), std::string::npos) << err.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FuzzExpr,
+    ::testing::Values(
+        // width() stopped at a million: PADR(name, 2000000) claimed 1,000,000 bytes.
+        ExprCase{"expr_padr_wide.txt", nullptr},
+        // The width of REPLICATE overflowed int (100000 x 100000) while compiling.
+        ExprCase{"expr_replicate_width_overflow.txt", "longer than the limit"},
+        // A chain of + grew past any limit: 150 texts of 16 MB asked for 2.4 GB at once.
+        ExprCase{"expr_concat_unbounded.txt", "the text operator +: a text of"},
+        ExprCase{"expr_minus_over_limit.txt", "the text operator -: a text of"}));
+
+}  // namespace
