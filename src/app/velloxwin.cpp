@@ -1,5 +1,6 @@
 #include "app/velloxwin.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -73,7 +74,12 @@ void VelloxWin::quit() { done(data::choice::Quit); }
 
 void VelloxWin::resizeEvent(QResizeEvent* e) {
   ModalScreen::resizeEvent(e);
-  if (resizer_) resizer_->AdjustControls();
+  if (!resizer_) return;
+  resizer_->AdjustControls();
+  // The option buttons' round marks follow their captions' font, which the resizer scales.
+  const int mark = QFontMetrics(ui_->Option1->font()).height() * 3 / 4;
+  ui_->MenuOptions->setStyleSheet(
+      QStringLiteral("QRadioButton::indicator { width: %1px; height: %1px; }").arg(mark));
 }
 
 bool VelloxWin::eventFilter(QObject* watched, QEvent* event) {
