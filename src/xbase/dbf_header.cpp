@@ -208,11 +208,18 @@ std::string buildDbfHeader(TableInfo& info, uint32_t count, const std::vector<Fi
 }
 
 std::array<uint8_t, 3> todayDateBytes() {
+  // Every append stamps the header, and localtime() looks at the time zone file each time:
+  // within one second of the clock the answer is the same.
+  thread_local std::time_t lastTime = static_cast<std::time_t>(-1);
+  thread_local std::array<uint8_t, 3> lastDate{};
   std::time_t t = std::time(nullptr);
+  if (t == lastTime && t != static_cast<std::time_t>(-1)) return lastDate;
   std::tm* lt = std::localtime(&t);
   if (!lt) return {0, 1, 1};
-  return {static_cast<uint8_t>(lt->tm_year % 100), static_cast<uint8_t>(lt->tm_mon + 1),
-          static_cast<uint8_t>(lt->tm_mday)};
+  lastDate = {static_cast<uint8_t>(lt->tm_year % 100), static_cast<uint8_t>(lt->tm_mon + 1),
+              static_cast<uint8_t>(lt->tm_mday)};
+  lastTime = t;
+  return lastDate;
 }
 
 }  // namespace vx::xbase

@@ -72,13 +72,19 @@ std::unique_ptr<MemoFile> MemoFile::createFpt(const std::filesystem::path& path,
 }
 
 std::string MemoFile::encodeFptBlock(uint32_t type, std::string_view data, uint32_t blockSize) {
+  std::string out;
+  appendFptBlock(out, type, data, blockSize);
+  return out;
+}
+
+void MemoFile::appendFptBlock(std::string& out, uint32_t type, std::string_view data, uint32_t blockSize) {
   uint64_t used = 8 + uint64_t(data.size());
   uint64_t padded = (used + blockSize - 1) / blockSize * blockSize;
-  std::string out(static_cast<size_t>(padded), '\0');
-  putBe32(&out[0], type);
-  putBe32(&out[4], static_cast<uint32_t>(data.size()));
-  std::copy(data.begin(), data.end(), out.begin() + 8);
-  return out;
+  const size_t start = out.size();
+  out.resize(start + static_cast<size_t>(padded), '\0');
+  putBe32(&out[start], type);
+  putBe32(&out[start + 4], static_cast<uint32_t>(data.size()));
+  std::copy(data.begin(), data.end(), out.begin() + static_cast<std::ptrdiff_t>(start + 8));
 }
 
 MemoBlock MemoFile::read(uint32_t block) const {

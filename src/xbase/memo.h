@@ -50,6 +50,8 @@ class MemoFile {
   static std::string fptHeader(uint32_t blockSize, uint32_t nextFree);
   // One memo as stored in an FPT: its 8-byte block header, the data, zeros to a whole block.
   static std::string encodeFptBlock(uint32_t type, std::string_view data, uint32_t blockSize);
+  // The same appended to `out`.
+  static void appendFptBlock(std::string& out, uint32_t type, std::string_view data, uint32_t blockSize);
 
   MemoKind kind() const { return kind_; }
   const std::filesystem::path& path() const { return file_.path(); }

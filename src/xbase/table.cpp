@@ -239,6 +239,7 @@ struct Table::Impl {
   int nullFlagsField = -1;
   std::vector<int> nullBit, varBit;   // per field; -1: none
   bool stamped = false;               // the header date was set by this session
+  std::string blankRecord;            // a blank record's bytes (fillBlank for every field)
 
   uint64_t recordPos(const TableInfo& info, uint32_t recno) const {
     return uint64_t(info.headerLength) + uint64_t(recno - 1) * info.recordLength;
@@ -448,6 +449,8 @@ void Table::load() {
   count_ = h.count;
   impl.descriptors = std::move(h.descriptors);
   impl.tail = std::move(h.tail);
+  impl.blankRecord.assign(info_.recordLength, ' ');
+  for (const auto& f : fields_) fillBlank(f, &impl.blankRecord[static_cast<size_t>(f.offset)]);
 
   // _NullFlags bits: per VFP field, first its varlength bit (V, Q), then its null bit.
   impl.nullFlagsField = -1;
@@ -711,18 +714,21 @@ uint32_t planMemos(const std::vector<FieldDef>& fields,
   return next == start ? 0 : static_cast<uint32_t>(next);
 }
 
-void writeMemos(MemoFile* memo, const std::vector<FieldDef>& fields,
-                const std::vector<MemoChange>& memos, uint32_t newNext) {
+// `texts` are the memos' texts, one per entry of `memos` (pendingOf took them over).
+void writeMemos(MemoFile* memo, const std::vector<FieldDef>& fields, const std::vector<MemoChange>& memos,
+                const std::vector<std::pair<int, std::string>>& texts, uint32_t newNext) {
   // Texts rewritten in place each take one write; the new ones at the end, which follow each
   // other, go out together.
   uint32_t runStart = 0;
   uint64_t runEnd = 0;
   std::string run;
-  for (const auto& m : memos) {
+  for (size_t i = 0; i < memos.size(); ++i) {
+    const MemoChange& m = memos[i];
+    const std::string& text = texts[i].second;
     if (!m.write) continue;
     const uint32_t type = memoBlockType(fields[static_cast<size_t>(m.field)]);
     if (m.runBlocks) {
-      memo->writeBlocks(m.block, type, m.text, m.runBlocks);
+      memo->writeBlocks(m.block, type, text, m.runBlocks);
       continue;
     }
     if (!run.empty() && m.block != runEnd) {
@@ -730,16 +736,18 @@ void writeMemos(MemoFile* memo, const std::vector<FieldDef>& fields,
       run.clear();
     }
     if (run.empty()) runStart = m.block;
-    run += MemoFile::encodeFptBlock(type, m.text, memo->blockSize());
-    runEnd = m.block + uint64_t(memo->blocksFor(m.text.size()));
+    MemoFile::appendFptBlock(run, type, text, memo->blockSize());
+    runEnd = m.block + uint64_t(memo->blocksFor(text.size()));
   }
   if (!run.empty()) memo->writeEncoded(runStart, run);
   if (newNext) memo->setNextFree(newNext);
 }
 
-std::vector<std::pair<int, std::string>> pendingOf(const std::vector<MemoChange>& memos) {
+// The texts of `memos` for Record::pendingMemos_, taken out of `memos` (planned already).
+std::vector<std::pair<int, std::string>> pendingOf(std::vector<MemoChange>& memos) {
   std::vector<std::pair<int, std::string>> p;
-  for (const auto& m : memos) p.emplace_back(m.field, m.text);
+  p.reserve(memos.size());
+  for (auto& m : memos) p.emplace_back(m.field, std::move(m.text));
   return p;
 }
 
@@ -751,8 +759,9 @@ uint32_t Table::append(const std::vector<std::pair<int, Value>>& values) {
   const std::string name = path_.filename().string();
   if (count_ == std::numeric_limits<uint32_t>::max()) throw XbaseError(name, "table is full");
 
-  std::string rec(info_.recordLength, ' ');
-  for (const auto& f : fields_) fillBlank(f, &rec[static_cast<size_t>(f.offset)]);
+  std::string rec;
+  rec.reserve(size_t(info_.recordLength) + 1);   // room for the end-of-file mark
+  rec.assign(impl.blankRecord);
 
   // Autoincrement fields the caller leaves alone take their descriptor's next value.
   std::vector<std::pair<size_t, uint32_t>> autoinc;
@@ -778,8 +787,9 @@ uint32_t Table::append(const std::vector<std::pair<int, Value>>& values) {
   after.pendingMemos_ = pendingOf(memos);
   if (listener_) listener_->check(nullptr, after);
 
-  writeMemos(impl.memo.get(), fields_, memos, newNext);
-  impl.dbf.writeAt(impl.recordPos(info_, recno), rec + '\x1A');
+  writeMemos(impl.memo.get(), fields_, memos, after.pendingMemos_, newNext);
+  rec += '\x1A';
+  impl.dbf.writeAt(impl.recordPos(info_, recno), rec);
   for (const auto& [i, next] : autoinc) {
     char b[4];
     putLe32(b, next);
@@ -818,7 +828,7 @@ void Table::setMany(uint32_t recno, const std::vector<std::pair<int, Value>>& va
   after.pendingMemos_ = pendingOf(memos);
   if (listener_) listener_->check(&before, after);
 
-  writeMemos(impl.memo.get(), fields_, memos, newNext);
+  writeMemos(impl.memo.get(), fields_, memos, after.pendingMemos_, newNext);
   if (!impl.stamped) {
     auto date = todayDateBytes();
     impl.dbf.writeAt(1, std::string_view(reinterpret_cast<const char*>(date.data()), 3));
