@@ -57,8 +57,12 @@ inline constexpr const char* kRegionsIso2letKeyExpr = "iso2let";
 inline constexpr const char* kRegionsIsostateKeyExpr = "iso2let+UPPER(statename+countyname)";
 inline constexpr const char* kRegionsCountryKeyExpr = "UPPER(country+statename+countyname)";
 
-// The collector-number key of a typed text, for the quick search in order `collno`: the text
-// is taken as the field would hold it (blank-padded, cut at 12) and keyed as above.
-std::string collnoKey(std::string_view typed);
+// The collector-number key of a `collno` value, as the field holds it (blank-padded, cut at 12).
+std::string collnoKey(std::string_view collno);
+// The key the quick search looks up in order `collno`: the typed text cut to 12 characters and
+// keyed as above, except that the thirteenth character comes from the last character typed, not
+// from a twelfth position. So "123" finds the first record numbered 123 (with or without a
+// trailing letter) and "123a" lands after all of them.
+std::string quickSearchCollnoKey(std::string_view typed);
 
 }  // namespace vx::xbase

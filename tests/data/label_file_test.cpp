@@ -153,7 +153,9 @@ TEST(LabelFile, OlderLayoutIsMigratedWithEveryValueKept) {
   EXPECT_EQ(areas.get("labels").order(), "");
   // Another xBase program reads the rebuilt index.
   std::string perl = perlView(areas.get("labels").index()->path());
-  if (!perl.empty()) EXPECT_EQ(perl, "COLLECTOR,COLLNO 6");
+  if (!perl.empty()) {
+    EXPECT_EQ(perl, "COLLECTOR,COLLNO 6");
+  }
 }
 
 TEST(Migrations, NeverNarrowRetypeOrRemove) {

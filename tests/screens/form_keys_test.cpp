@@ -177,11 +177,5 @@ TEST_F(RecordActions, QuickSearchInKeyOrders) {
   EXPECT_EQ(s, "123456789012");
 }
 
-TEST(QuickSearchCollnoKey, LastCharacterTyped) {
-  EXPECT_EQ(quickSearchCollnoKey("123"), "         123 ");
-  EXPECT_EQ(quickSearchCollnoKey("123a"), "         123A");
-  EXPECT_EQ(quickSearchCollnoKey("a123"), "A        123 ");
-}
-
 }  // namespace
 }  // namespace vx::labels

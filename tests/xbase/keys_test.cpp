@@ -207,3 +207,19 @@ TEST(Keys, ReferenceTableOrders) {
   // The county check seeks the label's country + state + county, upper-cased, in `country`.
   EXPECT_EQ(regions.key(kRegionsCountryKeyExpr).size(), 120u);
 }
+
+// The quick search keys the text as typed: its thirteenth character is the last one typed.
+TEST(QuickSearchCollnoKey, LastCharacterTyped) {
+  const struct {
+    const char* typed;
+    const char* key;
+  } cases[] = {
+      {"123", "         123 "},
+      {"123a", "         123A"},
+      {"a123", "A        123 "},
+      {"123a  ", "         123A"},
+      {"12345678901a", " 12345678901A"},
+      {"", "           0 "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vx::xbase::quickSearchCollnoKey(c.typed), c.key) << c.typed;
+}

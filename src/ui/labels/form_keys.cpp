@@ -156,16 +156,6 @@ const std::vector<std::string>& placeBlockFields() {
   return f;
 }
 
-std::string quickSearchCollnoKey(std::string_view cutText) {
-  std::string key = xbase::collnoKey(cutText);
-  // collnoKey pads the text to the field's 12 characters before taking its last one; typed
-  // text ends where the user stopped typing.
-  const std::string typed = rtrim(cutText);
-  const char last = typed.empty() ? ' ' : typed.back();
-  key.back() = xbase::cp1252::isAlpha(last) ? xbase::cp1252::toUpper(last) : ' ';
-  return key;
-}
-
 void quickSearch(xbase::WorkArea& labels, std::string& cSrchText) {
   if (alltrim(cSrchText).empty() || labels.recordCount() == 0) return;
   const bool onRecord = !labels.eof() && !labels.bof() && labels.recno() > 0;
@@ -182,7 +172,7 @@ void quickSearch(xbase::WorkArea& labels, std::string& cSrchText) {
   }
   if (order == "collno") {
     if (cSrchText.size() > 12) cSrchText.resize(12);
-    labels.seek(quickSearchCollnoKey(cSrchText));
+    labels.seek(xbase::quickSearchCollnoKey(cSrchText));
   } else if (order == "collector" || order == "sciname" || order == "family" ||
              order == "locality") {
     labels.seek(xbase::cp1252::upper(cSrchText));

@@ -110,8 +110,5 @@ const std::vector<std::string>& placeBlockFields();
 // order cuts to 12 characters). Does nothing for a blank text; stays on the current record when
 // the look-up runs past the end or finds no record number.
 void quickSearch(xbase::WorkArea& labels, std::string& cSrchText);
-// The key the quick search looks up in the collno order: the collector-number key of the cut
-// text, whose last character comes from the last character typed.
-std::string quickSearchCollnoKey(std::string_view cutText);
 
 }  // namespace vx::labels
