@@ -52,16 +52,6 @@ bool lengthFits(char type, int len, std::string& expected) {
 
 }  // namespace
 
-bool isVfpVersion(uint8_t v) { return v == 0x30 || v == 0x31 || v == 0x32; }
-
-bool isMemoField(const FieldDef& f) {
-  switch (f.type) {
-    case 'M': case 'G': case 'W': case 'P': return true;
-    case 'B': return f.length == 10;   // dBASE binary memo; VFP B is an 8-byte double
-    default: return false;
-  }
-}
-
 DbfHeader readDbfHeader(const File& file) {
   const std::string name = file.name();
   auto fail = [&](const std::string& problem) -> XbaseError { return XbaseError(name, problem); };

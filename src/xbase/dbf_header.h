@@ -35,9 +35,15 @@ struct DbfHeader {
 };
 
 // Visual FoxPro table family (4-byte memo pointers, backlink, trusted field flags).
-bool isVfpVersion(uint8_t version);
+inline bool isVfpVersion(uint8_t v) { return v == 0x30 || v == 0x31 || v == 0x32; }
 // Field whose bytes are a pointer into the memo file.
-bool isMemoField(const FieldDef& f);
+inline bool isMemoField(const FieldDef& f) {
+  switch (f.type) {
+    case 'M': case 'G': case 'W': case 'P': return true;
+    case 'B': return f.length == 10;   // dBASE binary memo; VFP B is an 8-byte double
+    default: return false;
+  }
+}
 
 // Reads and checks the header of an open table file. Throws XbaseError naming the file and
 // the problem for anything that would make record access unsafe.

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <set>
 
 #include "xbase/dbf_header.h"
 #include "xbase/file_case.h"
@@ -328,9 +327,11 @@ Value Record::field(int index) const {
   if (index < 0 || index >= static_cast<int>(t.fields_.size()))
     throw XbaseError(t.path_.filename().string(), "no field number " + std::to_string(index + 1));
   const FieldDef& f = t.fields_[static_cast<size_t>(index)];
-  std::string_view r = raw(index);
-  if (static_cast<int>(r.size()) < f.length)
+  // raw(), without its checks again: walks read every field of every record.
+  const size_t off = static_cast<size_t>(f.offset), len = static_cast<size_t>(f.length);
+  if (off + len > bytes_.size())
     throw XbaseError(t.path_.filename().string(), "record " + std::to_string(recno_) + " is short");
+  const std::string_view r(bytes_.data() + off, len);
   if (isMemoField(f)) return Value(memoText(index));
   switch (f.type) {
     case 'C':
@@ -685,7 +686,7 @@ uint32_t planMemos(const std::vector<FieldDef>& fields,
   }
   const uint32_t start = memo ? memo->nextFree() : 0;
   uint64_t next = start;
-  std::set<uint32_t> reused;
+  std::vector<uint32_t> reused;   // a change holds a few memos at most
   for (auto& m : memos) {
     const FieldDef& f = fields[static_cast<size_t>(m.field)];
     m.block = 0;
@@ -696,12 +697,12 @@ uint32_t planMemos(const std::vector<FieldDef>& fields,
       uint32_t old = 0;
       uint32_t used = 0;
       if (oldRec && decodePointer(std::string_view(*oldRec).substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length)), old) &&
-          old != 0 && !reused.count(old))
+          old != 0 && std::find(reused.begin(), reused.end(), old) == reused.end())
         used = memo->blocksInUse(old);
       if (used >= need && used > 0) {
         m.block = old;
         m.runBlocks = used;
-        reused.insert(old);
+        reused.push_back(old);
       } else {
         if (next + need > 0xFFFFFFFFu) throw XbaseError(memoName, "memo file is full");
         m.block = static_cast<uint32_t>(next);
@@ -824,7 +825,7 @@ void Table::setMany(uint32_t recno, const std::vector<std::pair<int, Value>>& va
   encodeValues(name, fields_, impl.nullFlagsField, impl.nullBit, values, rec, memos);
   uint32_t newNext = planMemos(fields_, impl.memo.get(), impl.memoName, impl.memoProblemOnly,
                                &before.bytes(), memos, rec);
-  Record after(*this, rec, recno);
+  Record after(*this, std::move(rec), recno);
   after.pendingMemos_ = pendingOf(memos);
   if (listener_) listener_->check(&before, after);
 
@@ -834,7 +835,7 @@ void Table::setMany(uint32_t recno, const std::vector<std::pair<int, Value>>& va
     impl.dbf.writeAt(1, std::string_view(reinterpret_cast<const char*>(date.data()), 3));
     impl.stamped = true;
   }
-  impl.dbf.writeAt(impl.recordPos(info_, recno), rec);
+  impl.dbf.writeAt(impl.recordPos(info_, recno), after.bytes());
   if (listener_) listener_->applied(&before, after);
 }
 
