@@ -128,7 +128,7 @@ DbfHeader readDbfHeader(const File& file) {
     static const std::string known = "CNFLDMGIBTYVQW0P";
     if (known.find(f.type) == std::string::npos || f.type == '\0') {
       unsigned tc = d[11];
-      std::string shown = (tc >= 0x20 && tc < 0x7F) ? "'" + std::string(1, f.type) + "'" : hexByte(tc);
+      std::string shown = (tc >= 0x20 && tc < 0x7F) ? std::string{'\'', f.type, '\''} : hexByte(tc);
       throw fail("field " + printableName(f.name) + " has an unknown type " + shown);
     }
     if (f.length == 0) throw fail("field " + printableName(f.name) + " has length 0");
