@@ -1,6 +1,7 @@
 #include "ui/labels/entry_checks.h"
 
 #include "xbase/cp1252.h"
+#include "ui/labels/field_value.h"
 
 namespace vx::labels {
 
@@ -33,7 +34,6 @@ int tagOf(xbase::WorkArea& wa, std::string_view order) {
   return cdx ? cdx->tagIndex(order) : -1;
 }
 
-std::string textOf(const xbase::Value& v) { return v.isChar() ? v.str() : std::string(); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "ui/labels/entry_checks.h"
 #include "xbase/cp1252.h"
 #include "xbase/keys.h"
+#include "ui/labels/field_value.h"
 
 namespace vx::labels {
 
@@ -108,18 +109,6 @@ std::optional<xbase::Value> neighbourValue(xbase::WorkArea& wa, std::string_view
   wa.go(r);
   return v;
 }
-
-namespace {
-bool fits(char type, const xbase::Value& v) {
-  switch (type) {
-    case 'C': case 'M': case 'V': return v.isChar();
-    case 'N': case 'F': case 'I': case 'B': case 'Y': return v.isNum();
-    case 'L': return v.isLogical();
-    case 'D': return v.isDate();
-    default: return false;
-  }
-}
-}  // namespace
 
 bool storeValue(xbase::WorkArea& to, std::string_view field, const xbase::Value& v) {
   if (to.recordCount() == 0 || to.eof() || to.bof()) return false;

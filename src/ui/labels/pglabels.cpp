@@ -18,6 +18,7 @@
 #include "ui/labels/velloxmain.h"
 #include "ui_pglabels.h"
 #include "xbase/error.h"
+#include "ui/labels/field_value.h"
 
 namespace vx::labels {
 
@@ -28,7 +29,6 @@ namespace {
 
 QString lower(const QString& s) { return s.toLower(); }
 
-std::string textOf(const xbase::Value& v) { return v.isChar() ? v.str() : std::string(); }
 
 // Memo text holds CR LF line ends; the boxes show plain line feeds.
 QString memoForDisplay(const std::string& s) {

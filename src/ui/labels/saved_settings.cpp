@@ -2,6 +2,7 @@
 
 #include "xbase/error.h"
 #include "xbase/memvars.h"
+#include "ui/labels/field_value.h"
 
 namespace vx::labels {
 
@@ -43,16 +44,6 @@ xbase::MemVar arrayOf(const char* name, const std::vector<std::string>& values) 
   v.rows = static_cast<int>(values.size());
   for (const std::string& s : values) v.elements.emplace_back(s);
   return v;
-}
-
-bool fits(char type, const xbase::Value& v) {
-  switch (type) {
-    case 'C': case 'M': case 'V': return v.isChar();
-    case 'N': case 'F': case 'I': case 'B': case 'Y': return v.isNum();
-    case 'L': return v.isLogical();
-    case 'D': return v.isDate();
-    default: return false;
-  }
 }
 
 }  // namespace

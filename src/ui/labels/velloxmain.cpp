@@ -17,6 +17,7 @@
 #include "ui_pglabels.h"
 #include "ui_velloxmain.h"
 #include "xbase/cp1252.h"
+#include "ui/labels/field_value.h"
 
 namespace vx::labels {
 
@@ -26,7 +27,6 @@ namespace {
 const char* const kPageNames[] = {"pgLabelsBrow", "pgLabels", "pgTempLabel", "pgTaxa",
                                   "pgGenera",     "pgFamilies", "pgCountries", "Print"};
 
-std::string textOf(const xbase::Value& v) { return v.isChar() ? v.str() : std::string(); }
 
 }  // namespace
 
