@@ -22,6 +22,7 @@
 #include "interchange/import.h"
 #include "xbase/keys.h"
 #include "xbase/workarea.h"
+#include "quiet_services.h"
 
 namespace fs = std::filesystem;
 using namespace vx;
@@ -31,30 +32,9 @@ namespace {
 
 constexpr uint32_t kRecords = 100000;
 
-// Services that show nothing and answer nothing: the work alone is timed.
-class QuietServices : public data::MessageBoxes, public data::FileDialogs, public data::StatusWindow,
-                      public data::Progress, public data::TextEditor, public data::UrlOpener,
-                      public data::FileScreens {
- public:
-  data::Button ask(const std::string& text, const std::string&, data::Icon, data::Buttons,
-                   std::optional<data::Button>) override {
-    std::fprintf(stderr, "interchange_bench: %s\n", text.c_str());
-    return data::Button::No;
-  }
-  std::optional<std::string> openFile(const data::FileDialogRequest&) override { return std::nullopt; }
-  void showStatus(const std::string&) override {}
-  void clearStatus() override {}
-  void beginProgress(const std::string&, long, bool) override {}
-  bool stepProgress(long) override { return true; }
-  void endProgress() override {}
-  void editFile(const std::string&) override {}
-  void openUrl(const std::string&) override {}
-  std::string vxwnewfile(const std::string&) override { return {}; }
-  void vxnofile() override {}
-  data::Services& services() { return all_; }
-
- private:
-  data::Services all_{*this, *this, *this, *this, *this, *this, *this};
+// A question here means the benchmark went wrong: answer No and say so.
+struct QuietServices : vxbench::QuietServices {
+  QuietServices() : vxbench::QuietServices(false, "interchange_bench") {}
 };
 
 struct Pools {

@@ -28,6 +28,7 @@
 #include "print/table_label.h"
 #include "xbase/keys.h"
 #include "xbase/workarea.h"
+#include "quiet_services.h"
 
 namespace fs = std::filesystem;
 using namespace vx;
@@ -168,30 +169,7 @@ Installation& installation() {
   return inst;
 }
 
-// Services that answer OK and Yes and show nothing, so the run's own work is what is timed.
-class QuietServices : public data::MessageBoxes, public data::FileDialogs, public data::StatusWindow,
-                      public data::Progress, public data::TextEditor, public data::UrlOpener,
-                      public data::FileScreens {
- public:
-  data::Button ask(const std::string&, const std::string&, data::Icon, data::Buttons buttons,
-                   std::optional<data::Button>) override {
-    return buttons == data::Buttons::YesNo ? data::Button::Yes : data::Button::OK;
-  }
-  std::optional<std::string> openFile(const data::FileDialogRequest&) override { return std::nullopt; }
-  void showStatus(const std::string& text) override { benchmark::DoNotOptimize(text.data()); }
-  void clearStatus() override {}
-  void beginProgress(const std::string&, long, bool) override {}
-  bool stepProgress(long) override { return true; }
-  void endProgress() override {}
-  void editFile(const std::string&) override {}
-  void openUrl(const std::string&) override {}
-  std::string vxwnewfile(const std::string&) override { return {}; }
-  void vxnofile() override {}
-  data::Services& services() { return all_; }
-
- private:
-  data::Services all_{*this, *this, *this, *this, *this, *this, *this};
-};
+using vxbench::QuietServices;
 
 void BM_LabelRTF_InMemory(benchmark::State& state) {
   // 1,000 distinct records, composed in turn.
