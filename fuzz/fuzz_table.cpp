@@ -1,6 +1,7 @@
 // A DBF table (and optionally its memo file) opened and read field by field.
 // Input: the table's bytes, optionally followed by the split marker and the memo file's bytes
-// (written as both .fpt and .dbt, so dBASE tables find theirs too).
+// (written as both .fpt and .dbt, so dBASE tables find theirs too). Then the same files are
+// opened for writing and changed.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -53,6 +54,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)t->readMemo(block);
     } catch (const XbaseError&) {
     }
+  }
+  t.reset();
+  // The same files open for writing: changes to a table (and memo file) that read cleanly
+  // enough must either work or be refused, whatever the memo header's next-free pointer and
+  // the old blocks say.
+  try {
+    t = Table::open(path, false);
+    if (t->recordCount() > 0) {
+      for (int i = 0; i < nf; ++i) {
+        const char type = t->fields()[i].type;
+        try {
+          if (type == 'M') {
+            t->set(1, i, Value(std::string("short")));
+            t->set(1, i, Value(std::string(700, 'x')));
+          } else if (type == 'C') {
+            t->set(1, i, Value(std::string("fuzz")));
+          } else if (type == 'N' || type == 'I') {
+            t->set(1, i, Value(7.0));
+          }
+        } catch (const XbaseError&) {
+        }
+      }
+      t->setDeleted(1, true);
+    }
+    t->appendBlank();
+  } catch (const XbaseError&) {
   }
   return 0;
 }

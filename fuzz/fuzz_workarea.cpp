@@ -78,8 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string notice;
   try {
     wa = WorkArea::open(dbf, "t", {}, &notice);
-  } catch (const XbaseError&) {
+  } catch (const XbaseError& e) {
+    if (std::getenv("VXFUZZ_VERBOSE")) fprintf(stderr, "fuzz_workarea: %s\n", e.what());
     return 0;
+  }
+  if (std::getenv("VXFUZZ_VERBOSE")) {
+    fprintf(stderr, "fuzz_workarea: notice: %s\n", notice.c_str());
+    for (const TagInfo& tag : wa->orders()) fprintf(stderr, "  tag %s: %s\n", tag.name.c_str(), tag.keyExpr.c_str());
   }
   for (const TagInfo& tag : wa->orders()) {
     tolerate([&] {

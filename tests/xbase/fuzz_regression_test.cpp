@@ -4,12 +4,15 @@
 // inputs are in tests/fixtures/fuzz/.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "table_util.h"
+#include "xbase/cdx.h"
 #include "xbase/expr.h"
+#include "xbase/workarea.h"
 
 namespace fs = std::filesystem;
 using namespace vx::xbase;
@@ -77,5 +80,40 @@ INSTANTIATE_TEST_SUITE_P(
         // A chain of + grew past any limit: 150 texts of 16 MB asked for 2.4 GB at once.
         ExprCase{"expr_concat_unbounded.txt", "the text operator +: a text of"},
         ExprCase{"expr_minus_over_limit.txt", "the text operator -: a text of"}));
+
+// --- Compound indexes ------------------------------------------------------------------------
+
+bool isTagName(const std::string& s) {
+  if (s.empty() || s.size() > 10) return false;
+  for (unsigned char c : s)
+    if (!(std::isalnum(c) || c == '_')) return false;
+  return true;
+}
+
+// types.CDX with the bit widths of its tag-directory leaf changed to 64 record-number bits and
+// no duplicate or trailing counts (4 bytes): still a well-formed leaf, but its one entry now
+// decodes to the name "\0\0\0TYPE_ID". CdxFile::open lists that tag, which no order name can
+// select and a screen shows as blank, and WorkArea::open keeps the index as sound instead of
+// rebuilding it. Not mended yet (cdx.cpp and index_salvage.cpp are being changed by others):
+// CdxFile::Impl::readTags should refuse a directory entry whose trimmed name is empty, longer
+// than 10 or holds anything but letters, digits and "_" ("tag directory entry 1 has no valid
+// name"), and salvageTagDefs should do the same (or keep only the name characters), so that
+// WorkArea::open rebuilds the index with sound names.
+TEST(FuzzCdx, DISABLED_DirectoryEntryWithoutAValidNameIsDamage) {
+  ScratchDir dir;
+  const fs::path cdx = dir / "types.CDX";
+  writeFile(cdx, fuzzInput("types_dir_unnamed_tag.cdx"));
+  try {
+    auto f = CdxFile::open(cdx, true);
+    for (const TagInfo& t : f->tags()) EXPECT_TRUE(isTagName(t.name)) << "listed a tag named " << ::testing::PrintToString(t.name);
+  } catch (const XbaseError& e) {
+    EXPECT_EQ(e.file(), "types.CDX") << e.what();
+  }
+  const fs::path dbf = copyFixture("dbf/foxprodb/types.dbf", dir.path());
+  std::string notice;
+  auto wa = WorkArea::open(dbf, "types", {}, &notice);
+  EXPECT_NE(notice.find("rebuilt"), std::string::npos) << notice;
+  for (const TagInfo& t : wa->orders()) EXPECT_TRUE(isTagName(t.name)) << "kept a tag named " << ::testing::PrintToString(t.name);
+}
 
 }  // namespace
