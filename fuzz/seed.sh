@@ -5,7 +5,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 fx="$(cd "$here/../tests/fixtures" && pwd)"
 c="$here/corpus"
-mkdir -p "$c/table" "$c/cdx" "$c/mem" "$c/expr" "$c/workarea"
+mkdir -p "$c/table" "$c/cdx" "$c/mem" "$c/expr" "$c/workarea" "$c/text"
 marker=$'\n==VXFUZZ==\n'
 
 n=0
@@ -47,4 +47,10 @@ grep -oh '{"[^"\\]*",' "$here/../tests/xbase/expr_test.cpp" | sed 's/^{"//; s/",
     n=$(printf '%s' "$e" | md5sum | cut -c1-12)
     printf '%s%s%s' "$e" "$marker" "$rec" >"$c/expr/e_$n"
   done
+# Text and numbers: the first byte picks the check (see fuzz_text.cpp).
+printf '\x00M\xfcller \x80 caf\xe9 \x81\x8d' >"$c/text/t0"
+printf '\x01M\xc3\xbcller \xe2\x82\xac caf\xc3\xa9' >"$c/text/t1"
+printf '\x02\x66\x66\x66\x66\x66\x66\x05\x40\x08\x02' >"$c/text/t2"   # 2.675 in 8.2
+printf '\x03  -123.45xyz' >"$c/text/t3"
+
 echo "seed.sh: $(for d in "$c"/*; do printf '%s %s  ' "$(basename "$d")" "$(ls "$d" | wc -l)"; done)"
