@@ -645,4 +645,6 @@ void CdxFile::validate(int tag) const {
   t.count = Tree(*m.pager, t.tree).validate();
 }
 
+void CdxFile::setCacheLimit(size_t bytes) { impl_->pager->setCacheLimit(bytes); }
+
 }  // namespace vx::xbase

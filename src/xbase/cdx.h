@@ -25,6 +25,7 @@
 // and writes full leaves in large sequential writes. readAll and validate stream the leaves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -135,6 +136,10 @@ class CdxFile {
   // do not bound their children, free-space counts that do not match). Binary (signature 5)
   // tags are not walked.
   void validate(int tag) const;
+
+  // Bound of the cache of decoded nodes, in bytes (about 48 MB unless set). A smaller cache
+  // reads more often and changes nothing else; at least one node is kept.
+  void setCacheLimit(size_t bytes);
 
  private:
   CdxFile();

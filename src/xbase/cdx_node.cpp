@@ -37,8 +37,16 @@ size_t trailingFill(const char* key, int keylen, uint8_t fill) {
 }
 
 size_t commonPrefix(const char* a, const char* b, int keylen) {
+  const size_t n = static_cast<size_t>(keylen);
   size_t i = 0;
-  while (i < static_cast<size_t>(keylen) && a[i] == b[i]) ++i;
+  // Eight bytes at a time: neighbouring keys of long orders share long prefixes.
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) break;
+  }
+  while (i < n && a[i] == b[i]) ++i;
   return i;
 }
 
@@ -208,8 +216,12 @@ std::vector<size_t> LeafSizer::cuts(bool fillLeft) const {
   return out;
 }
 
-void encodeLeaf(Page& page, uint16_t attr, uint32_t left, uint32_t right, int keylen, uint8_t fill,
-                size_t n, const char* const* keys, const uint32_t* recs) {
+namespace {
+
+// keyAt(i) gives the i-th key (keylen bytes).
+template <class KeyAt>
+void encodeLeafWith(Page& page, uint16_t attr, uint32_t left, uint32_t right, int keylen, uint8_t fill,
+                    size_t n, KeyAt keyAt, const uint32_t* recs) {
   page.fill(0);
   uint8_t* p = page.data();
   uint32_t maxRec = 0;
@@ -230,34 +242,37 @@ void encodeLeaf(Page& page, uint16_t attr, uint32_t left, uint32_t right, int ke
   const size_t entriesEnd = 24 + n * static_cast<size_t>(w.R);
   if (entriesEnd > kPageSize) throw std::logic_error("cdx leaf overflow");
   size_t pos = kPageSize;
+  const char* prev = nullptr;
   for (size_t i = 0; i < n; ++i) {
-    size_t t = trailingFill(keys[i], keylen, fill);
+    const char* key = keyAt(i);
+    size_t t = trailingFill(key, keylen, fill);
     size_t dup = 0;
-    if (i > 0) dup = std::min(commonPrefix(keys[i - 1], keys[i], keylen), kl - t);
+    if (i > 0) dup = std::min(commonPrefix(prev, key, keylen), kl - t);
     size_t fresh = kl - dup - t;
     if (pos < entriesEnd + fresh) throw std::logic_error("cdx leaf overflow");
     pos -= fresh;
-    std::memcpy(p + pos, keys[i] + dup, fresh);
+    std::memcpy(p + pos, key + dup, fresh);
     uint64_t E = static_cast<uint64_t>(recs[i]) | (static_cast<uint64_t>(dup) << w.RN) |
                  (static_cast<uint64_t>(t) << (w.RN + w.DC));
     uint8_t* e = p + 24 + i * static_cast<size_t>(w.R);
     for (int b = 0; b < w.R; ++b) e[b] = static_cast<uint8_t>(E >> (8 * b));
+    prev = key;
   }
   putU16(p + 12, static_cast<uint16_t>(pos - entriesEnd));
 }
 
-namespace {
-std::vector<const char*> keyPointers(const Node& node) {
-  std::vector<const char*> v(node.size());
-  for (size_t i = 0; i < node.size(); ++i) v[i] = node.keys.data() + i * static_cast<size_t>(node.keylen);
-  return v;
-}
 }  // namespace
 
+void encodeLeaf(Page& page, uint16_t attr, uint32_t left, uint32_t right, int keylen, uint8_t fill,
+                size_t n, const char* const* keys, const uint32_t* recs) {
+  encodeLeafWith(page, attr, left, right, keylen, fill, n, [keys](size_t i) { return keys[i]; }, recs);
+}
+
 void encodeLeaf(Page& page, const Node& node) {
-  auto ptrs = keyPointers(node);
-  encodeLeaf(page, node.attr, node.left, node.right, node.keylen, node.fill, node.size(), ptrs.data(),
-             node.recs.data());
+  const char* base = node.keys.data();
+  const size_t kl = static_cast<size_t>(node.keylen);
+  encodeLeafWith(page, node.attr, node.left, node.right, node.keylen, node.fill, node.size(),
+                 [base, kl](size_t i) { return base + i * kl; }, node.recs.data());
 }
 
 void encodeInterior(Page& page, uint16_t attr, uint32_t left, uint32_t right, int keylen, size_t n,
@@ -279,9 +294,21 @@ void encodeInterior(Page& page, uint16_t attr, uint32_t left, uint32_t right, in
 }
 
 void encodeInterior(Page& page, const Node& node) {
-  auto ptrs = keyPointers(node);
-  encodeInterior(page, node.attr, node.left, node.right, node.keylen, node.size(), ptrs.data(),
-                 node.recs.data(), node.childs.data());
+  const size_t n = node.size();
+  if (n > static_cast<size_t>(interiorCapacity(node.keylen))) throw std::logic_error("cdx interior overflow");
+  page.fill(0);
+  uint8_t* p = page.data();
+  putU16(p, node.attr);
+  putU16(p + 2, static_cast<uint16_t>(n));
+  putU32(p + 4, node.left);
+  putU32(p + 8, node.right);
+  const size_t kl = static_cast<size_t>(node.keylen);
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t* e = p + 12 + i * (kl + 8);
+    std::memcpy(e, node.keys.data() + i * kl, kl);
+    putBE32(e + kl, node.recs[i]);
+    putBE32(e + kl + 4, node.childs[i]);
+  }
 }
 
 void encodeNode(Page& page, const Node& node) {
@@ -293,10 +320,21 @@ void encodeNode(Page& page, const Node& node) {
 }
 
 size_t leafBytes(const Node& node) {
-  if (node.empty()) return 0;
-  auto ptrs = keyPointers(node);
-  LeafSizer s(node.keylen, node.fill, node.size(), ptrs.data(), node.recs.data());
-  return s.bytes(0, node.size());
+  const size_t n = node.size();
+  if (n == 0) return 0;
+  // As LeafSizer counts them, in one pass and without its tables.
+  const size_t kl = static_cast<size_t>(node.keylen);
+  const char* base = node.keys.data();
+  uint32_t maxRec = 0;
+  size_t sum = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const char* key = base + i * kl;
+    size_t t = trailingFill(key, node.keylen, node.fill);
+    size_t dup = i == 0 ? 0 : std::min(commonPrefix(key - kl, key, node.keylen), kl - t);
+    sum += kl - dup - t;
+    maxRec = std::max(maxRec, node.recs[i]);
+  }
+  return static_cast<size_t>(leafWidths(node.keylen, maxRec).R) * n + sum;
 }
 
 }  // namespace vx::xbase::cdx

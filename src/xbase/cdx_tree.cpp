@@ -37,35 +37,87 @@ void Pager::damage(const TreeRef& t, uint32_t off, const std::string& what) cons
 }
 
 void Pager::cacheDrop(uint32_t off) {
-  auto it = cache_.find(off);
-  if (it == cache_.end()) return;
-  cacheBytes_ -= it->second.node->memoryBytes();
-  lru_.erase(it->second.lru);
-  cache_.erase(it);
+  const size_t pi = off / kPageSize;
+  if (pi >= slotOf_.size() || slotOf_[pi] == 0) return;
+  const uint32_t s = slotOf_[pi] - 1;
+  slotOf_[pi] = 0;
+  Slot& slot = slots_[s];
+  cacheBytes_ -= slot.bytes;
+  slot.node.reset();
+  slot.bytes = 0;
+  slot.used = false;
+  freeSlots_.push_back(s);
+  --cached_;
 }
 
 void Pager::cachePut(std::shared_ptr<const Node> n) {
-  cacheDrop(n->off);
-  lru_.push_front(n->off);
-  cacheBytes_ += n->memoryBytes();
-  uint32_t off = n->off;
-  cache_.emplace(off, Slot{std::move(n), lru_.begin()});
-  while (cacheBytes_ > cacheLimit_ && lru_.size() > 1) cacheDrop(lru_.back());
+  const size_t pi = n->off / kPageSize;
+  if (pi >= slotOf_.size()) slotOf_.resize(std::max(pi + 1, slotOf_.size() * 2), 0);
+  uint32_t s;
+  if (slotOf_[pi] != 0) {
+    s = slotOf_[pi] - 1;
+    cacheBytes_ -= slots_[s].bytes;
+  } else {
+    if (freeSlots_.empty()) {
+      s = static_cast<uint32_t>(slots_.size());
+      slots_.emplace_back();
+    } else {
+      s = freeSlots_.back();
+      freeSlots_.pop_back();
+    }
+    slotOf_[pi] = s + 1;
+    ++cached_;
+  }
+  Slot& slot = slots_[s];
+  slot.bytes = n->memoryBytes();
+  slot.used = true;
+  slot.node = std::move(n);
+  cacheBytes_ += slot.bytes;
+  if (cacheBytes_ > cacheLimit_) cacheEvict();
+}
+
+void Pager::cacheEvict() {
+  // Two sweeps at most: the first clears the marks, the second finds unmarked slots. The node
+  // just put stays: it is marked, and at least one node is always kept.
+  for (size_t visited = 0; cacheBytes_ > cacheLimit_ && cached_ > 1 && visited < 2 * slots_.size() + 1;
+       ++visited) {
+    if (hand_ >= slots_.size()) hand_ = 0;
+    Slot& slot = slots_[hand_++];
+    if (!slot.node) continue;
+    if (slot.used) {
+      slot.used = false;
+      continue;
+    }
+    cacheDrop(slot.node->off);
+  }
 }
 
 void Pager::dropCache() {
-  cache_.clear();
-  lru_.clear();
+  slotOf_.clear();
+  slots_.clear();
+  freeSlots_.clear();
+  hand_ = 0;
+  cached_ = 0;
   cacheBytes_ = 0;
 }
 
+std::shared_ptr<const Node> Pager::cached(const TreeRef& t, uint32_t off) const {
+  const size_t pi = off / kPageSize;
+  if (pi >= slotOf_.size() || slotOf_[pi] == 0) return nullptr;
+  const Slot& slot = slots_[slotOf_[pi] - 1];
+  const Node& n = *slot.node;
+  if (n.off != off || n.keylen != t.keylen || n.fill != t.fill) return nullptr;
+  return slot.node;
+}
+
 std::shared_ptr<const Node> Pager::node(const TreeRef& t, uint32_t off, bool keep) {
-  auto it = cache_.find(off);
-  if (it != cache_.end()) {
-    const auto& n = it->second.node;
-    if (n->keylen == t.keylen && n->fill == t.fill) {
-      lru_.splice(lru_.begin(), lru_, it->second.lru);
-      return n;
+  const size_t pi = off / kPageSize;
+  if (pi < slotOf_.size() && slotOf_[pi] != 0) {
+    Slot& slot = slots_[slotOf_[pi] - 1];
+    const Node& n = *slot.node;
+    if (n.off == off && n.keylen == t.keylen && n.fill == t.fill) {
+      slot.used = true;
+      return slot.node;
     }
   }
   if (!isNodeOffset(off)) {
@@ -93,20 +145,18 @@ void Pager::write(uint64_t off, const uint8_t* buf, size_t n) {
   file_.write(off, buf, n);
 }
 
-void Pager::writeNode(const Node& node) {
+void Pager::writeNode(Node node) {
   Page page;
   encodeNode(page, node);
   writePage(node.off, page);
-  // The node as a decode of the page would give it.
-  auto copy = std::make_shared<Node>(node);
-  copy->childs.shrink_to_fit();
-  if (copy->leaf()) {
-    copy->childs.clear();
-    copy->storedFree = copy->computedFree = getU16(page.data() + 12);
+  // Kept as a decode of the page would give it.
+  if (node.leaf()) {
+    std::vector<uint32_t>().swap(node.childs);
+    node.storedFree = node.computedFree = getU16(page.data() + 12);
   } else {
-    copy->storedFree = copy->computedFree = 0;
+    node.storedFree = node.computedFree = 0;
   }
-  cachePut(std::move(copy));
+  cachePut(std::make_shared<const Node>(std::move(node)));
 }
 
 void Pager::loadHeader() {
@@ -512,6 +562,7 @@ std::vector<size_t> interiorCuts(size_t n, size_t cap, bool fillLeft) {
 std::vector<size_t> Tree::cutsFor(const Node& n, bool fillLeft) const {
   if (n.empty()) return {};
   if (!n.leaf()) return interiorCuts(n.size(), static_cast<size_t>(interiorCapacity(n.keylen)), fillLeft);
+  if (fitsOne(n)) return {n.size()};
   auto ptrs = keyPtrs(n, 0, n.size());
   LeafSizer s(n.keylen, n.fill, n.size(), ptrs.data(), n.recs.data());
   return s.cuts(fillLeft);
@@ -524,6 +575,13 @@ bool Tree::underfull(const Node& n) const {
 
 void Tree::patchLink(uint32_t off, bool rightLink, uint32_t value) {
   if (!pager_.isNodeOffset(off)) pager_.damage(ref_, off, "a sibling link points outside the file");
+  if (auto n = pager_.cached(ref_, off)) {
+    // The neighbour is usually in the cache (the descent passed its parent): no read.
+    Node copy = *n;
+    (rightLink ? copy.right : copy.left) = value;
+    pager_.writeNode(std::move(copy));
+    return;
+  }
   Page page;
   pager_.readPage(off, page);
   putU32(page.data() + (rightLink ? 8 : 4), value);
@@ -540,15 +598,30 @@ struct PieceWriter {
   const TreeRef& ref;
   std::function<void(uint32_t, bool, uint32_t)> patch;
 
-  std::vector<ParentEntry> run(const std::vector<std::shared_ptr<const Node>>& olds, const Node& content,
+  std::vector<ParentEntry> run(const std::vector<std::shared_ptr<const Node>>& olds, Node&& content,
                                const std::vector<size_t>& cuts, uint16_t rootBit) {
     const size_t k = cuts.size();
-    std::vector<uint32_t> pages(k);
-    for (size_t j = 0; j < k; ++j) pages[j] = j < olds.size() ? olds[j]->off : pager.alloc();
     const uint32_t outerLeft = olds.front()->left;
     const uint32_t outerRight = olds.back()->right;
     std::vector<ParentEntry> out;
     out.reserve(k);
+    if (k == 1) {
+      // The usual case, one node rewritten in place: the content becomes the node.
+      Node& piece = content;
+      piece.off = olds.front()->off;
+      piece.attr = static_cast<uint16_t>((piece.leaf() ? 2 : 0) | rootBit);
+      piece.left = outerLeft;
+      piece.right = outerRight;
+      piece.keylen = ref.keylen;
+      piece.fill = ref.fill;
+      out.push_back(ParentEntry{std::string(piece.key(piece.size() - 1)), piece.recs.back(), piece.off});
+      pager.writeNode(std::move(piece));
+      for (size_t j = 1; j < olds.size(); ++j) pager.release(olds[j]->off);
+      if (olds.size() > 1 && outerRight != kNone) patch(outerRight, false, out[0].off);
+      return out;
+    }
+    std::vector<uint32_t> pages(k);
+    for (size_t j = 0; j < k; ++j) pages[j] = j < olds.size() ? olds[j]->off : pager.alloc();
     std::vector<Node> pieces(k);
     const size_t kl = static_cast<size_t>(ref.keylen);
     size_t start = 0;
@@ -573,7 +646,7 @@ struct PieceWriter {
     }
     // New pages first, the node's own page last: until it is rewritten the tree on disk is
     // the old one, with the new pages merely unused.
-    for (size_t j = k; j-- > 0;) pager.writeNode(pieces[j]);
+    for (size_t j = k; j-- > 0;) pager.writeNode(std::move(pieces[j]));
     for (size_t j = k; j < olds.size(); ++j) pager.release(olds[j]->off);
     if (k == 0) {
       if (outerLeft != kNone) patch(outerLeft, true, outerRight);
@@ -585,6 +658,25 @@ struct PieceWriter {
   }
 };
 
+// The parent with its entries lo..hi replaced by those of the rewritten nodes.
+Node parentWith(const Node& parent, size_t lo, size_t hi, const std::vector<ParentEntry>& entries) {
+  Node p = parent;
+  const size_t kl = static_cast<size_t>(parent.keylen);
+  std::string keys;
+  std::vector<uint32_t> recs, childs;
+  for (const auto& e : entries) {
+    keys += e.key;
+    recs.push_back(e.rec);
+    childs.push_back(e.off);
+  }
+  p.keys.replace(lo * kl, (hi - lo + 1) * kl, keys);
+  p.recs.erase(p.recs.begin() + static_cast<ptrdiff_t>(lo), p.recs.begin() + static_cast<ptrdiff_t>(hi + 1));
+  p.recs.insert(p.recs.begin() + static_cast<ptrdiff_t>(lo), recs.begin(), recs.end());
+  p.childs.erase(p.childs.begin() + static_cast<ptrdiff_t>(lo), p.childs.begin() + static_cast<ptrdiff_t>(hi + 1));
+  p.childs.insert(p.childs.begin() + static_cast<ptrdiff_t>(lo), childs.begin(), childs.end());
+  return p;
+}
+
 }  // namespace
 
 void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMerge) {
@@ -592,7 +684,9 @@ void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMer
   size_t level = path.size() - 1;
   while (level > 0) {
     const std::shared_ptr<const Node> orig = path[level].node;
-    std::vector<std::shared_ptr<const Node>> olds{orig};
+    std::vector<std::shared_ptr<const Node>> olds;
+    olds.reserve(2);
+    olds.push_back(orig);
     Step& up = path[level - 1];
     const Node& parent = *up.node;
     size_t lo = up.idx, hi = up.idx;
@@ -647,27 +741,13 @@ void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMer
       }
     }
     auto cuts = cutsFor(cur, fillHere);
-    auto entries = writer.run(olds, cur, cuts, 0);
+    auto entries = writer.run(olds, std::move(cur), cuts, 0);
     if (olds.size() == 1 && entries.size() == 1 && entries[0].off == orig->off &&
         parent.childs[lo] == orig->off && parent.recs[lo] == entries[0].rec &&
         parent.key(lo) == entries[0].key) {
       return;   // the parent's entry still describes the node
     }
-    Node p = parent;
-    const size_t kl = static_cast<size_t>(ref_.keylen);
-    std::string keys;
-    std::vector<uint32_t> recs, childs;
-    for (const auto& e : entries) {
-      keys += e.key;
-      recs.push_back(e.rec);
-      childs.push_back(e.off);
-    }
-    p.keys.replace(lo * kl, (hi - lo + 1) * kl, keys);
-    p.recs.erase(p.recs.begin() + static_cast<ptrdiff_t>(lo), p.recs.begin() + static_cast<ptrdiff_t>(hi + 1));
-    p.recs.insert(p.recs.begin() + static_cast<ptrdiff_t>(lo), recs.begin(), recs.end());
-    p.childs.erase(p.childs.begin() + static_cast<ptrdiff_t>(lo), p.childs.begin() + static_cast<ptrdiff_t>(hi + 1));
-    p.childs.insert(p.childs.begin() + static_cast<ptrdiff_t>(lo), childs.begin(), childs.end());
-    cur = std::move(p);
+    cur = parentWith(parent, lo, hi, entries);
     --level;
   }
 
@@ -715,7 +795,7 @@ void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMer
   moved->off = pager_.alloc();
   moved->left = moved->right = kNone;
   std::vector<std::shared_ptr<const Node>> olds{moved};
-  auto entries = writer.run(olds, cur, cuts, 0);
+  auto entries = writer.run(olds, std::move(cur), cuts, 0);
   pager_.release(orig.off);
   // A new root above the pieces; more than one new level only with very long keys.
   const size_t cap = static_cast<size_t>(interiorCapacity(ref_.keylen));
@@ -750,8 +830,51 @@ void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMer
   }
 }
 
+namespace {
+
+// A leaf's entries with one added at i or taken out, built in one go (no copy then shift).
+Node headerOf(const Node& leaf) {
+  Node n;
+  n.off = leaf.off;
+  n.attr = leaf.attr;
+  n.left = leaf.left;
+  n.right = leaf.right;
+  n.keylen = leaf.keylen;
+  n.fill = leaf.fill;
+  return n;
+}
+
+Node withEntry(const Node& leaf, size_t i, std::string_view key, uint32_t rec) {
+  Node n = headerOf(leaf);
+  const size_t kl = static_cast<size_t>(leaf.keylen);
+  n.keys.reserve(leaf.keys.size() + kl);
+  n.keys.append(leaf.keys, 0, i * kl);
+  n.keys.append(key);
+  n.keys.append(leaf.keys, i * kl, std::string::npos);
+  n.recs.reserve(leaf.recs.size() + 1);
+  n.recs.insert(n.recs.end(), leaf.recs.begin(), leaf.recs.begin() + static_cast<ptrdiff_t>(i));
+  n.recs.push_back(rec);
+  n.recs.insert(n.recs.end(), leaf.recs.begin() + static_cast<ptrdiff_t>(i), leaf.recs.end());
+  return n;
+}
+
+Node withoutEntry(const Node& leaf, size_t i) {
+  Node n = headerOf(leaf);
+  const size_t kl = static_cast<size_t>(leaf.keylen);
+  n.keys.reserve(leaf.keys.size() - kl);
+  n.keys.append(leaf.keys, 0, i * kl);
+  n.keys.append(leaf.keys, (i + 1) * kl, std::string::npos);
+  n.recs.reserve(leaf.recs.size() - 1);
+  n.recs.insert(n.recs.end(), leaf.recs.begin(), leaf.recs.begin() + static_cast<ptrdiff_t>(i));
+  n.recs.insert(n.recs.end(), leaf.recs.begin() + static_cast<ptrdiff_t>(i + 1), leaf.recs.end());
+  return n;
+}
+
+}  // namespace
+
 std::vector<Tree::Step> Tree::pathTo(std::string_view key, uint32_t rec) {
   std::vector<Step> path;
+  path.reserve(24);
   auto n = pager_.node(ref_, ref_.root);
   while (!n->leaf()) {
     if (n->empty()) pager_.damage(ref_, n->off, "interior node without keys");
@@ -786,9 +909,7 @@ bool Tree::insert(std::string_view key, uint32_t rec) {
   const Node& leaf = *path.back().node;
   size_t i = path.back().idx;
   if (i < leaf.size() && compareEntry(leaf.key(i), leaf.recs[i], key, rec) == 0) return false;
-  Node content = leaf;
-  content.keys.insert(i * static_cast<size_t>(ref_.keylen), key);
-  content.recs.insert(content.recs.begin() + static_cast<ptrdiff_t>(i), rec);
+  Node content = withEntry(leaf, i, key, rec);
   // A key past the end of the whole tree (ascending appends): fill the left piece completely,
   // as a bulk load would, instead of leaving half-empty leaves behind.
   bool atEnd = i == leaf.size() && leaf.right == kNone;
@@ -801,9 +922,7 @@ bool Tree::erase(std::string_view key, uint32_t rec) {
   const Node& leaf = *path.back().node;
   size_t i = path.back().idx;
   if (i >= leaf.size() || compareEntry(leaf.key(i), leaf.recs[i], key, rec) != 0) return false;
-  Node content = leaf;
-  content.keys.erase(i * static_cast<size_t>(ref_.keylen), static_cast<size_t>(ref_.keylen));
-  content.recs.erase(content.recs.begin() + static_cast<ptrdiff_t>(i));
+  Node content = withoutEntry(leaf, i);
   rewrite(path, std::move(content), false, true);
   return true;
 }

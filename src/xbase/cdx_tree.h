@@ -15,12 +15,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "xbase/cdx.h"
@@ -58,7 +56,9 @@ class Pager {
   // The decoded node at `off` of tree `t`; XbaseError naming the tree and the offset on damage.
   // `keep` false: a node read by a full walk, not worth keeping in the cache.
   std::shared_ptr<const Node> node(const TreeRef& t, uint32_t off, bool keep = true);
-  void writeNode(const Node& node);       // encodes, writes, keeps the decoded copy
+  // The decoded node at `off` when the cache holds it; nothing is read.
+  std::shared_ptr<const Node> cached(const TreeRef& t, uint32_t off) const;
+  void writeNode(Node node);              // encodes, writes, keeps the decoded node
   [[noreturn]] void damage(const TreeRef& t, uint32_t off, const std::string& what) const;
 
   // The file header's first page (root of the directory at 0, free list at 4), kept in memory.
@@ -78,10 +78,15 @@ class Pager {
   // Puts the released pages on the free list, writes the header page when changed, flushes.
   void commit();
   void dropCache();
+  void setCacheLimit(size_t bytes) {
+    cacheLimit_ = bytes;
+    cacheEvict();
+  }
 
  private:
   void cachePut(std::shared_ptr<const Node> n);
   void cacheDrop(uint32_t off);
+  void cacheEvict();
 
   PageFile file_;
   Page header_{};
@@ -91,12 +96,19 @@ class Pager {
   uint64_t reservedEnd_ = 0;
   std::vector<uint32_t> pendingFree_;
 
+  // The cache: a slot per decoded node, found through a table indexed by page number (a
+  // descent through a tree of long keys meets twenty nodes, and every one is a look-up), and
+  // evicted by a clock hand that spares the nodes used since it last passed.
   struct Slot {
-    std::shared_ptr<const Node> node;
-    std::list<uint32_t>::iterator lru;
+    std::shared_ptr<const Node> node;   // empty: the slot is free
+    size_t bytes = 0;
+    bool used = false;
   };
-  std::unordered_map<uint32_t, Slot> cache_;
-  std::list<uint32_t> lru_;
+  std::vector<uint32_t> slotOf_;   // page number -> slot + 1, 0 when not cached
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> freeSlots_;
+  size_t hand_ = 0;
+  size_t cached_ = 0;
   size_t cacheBytes_ = 0;
   size_t cacheLimit_ = size_t{48} << 20;
 };
