@@ -1,6 +1,7 @@
 // A real table opened as a work area beside a damaged structural index: the open must rebuild
 // the index (or refuse the table with an XbaseError), and the cursor must then work in every
-// order, through a record change that updates the rebuilt index.
+// order, through a record change that updates the rebuilt index; afterwards every tag must be a
+// sound tree, and one that was rebuilt must hold exactly the keys of a fresh build.
 // Input: one byte choosing the table (modulo the list below), then the .cdx bytes.
 #include <cstddef>
 #include <cstdint>
@@ -113,9 +114,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       wa->table().setDeleted(1, false);
     });
   }
+  // Every tag was validated or rebuilt on opening and has been changed since through
+  // insert/erase only: it must still be a sound tree.
+  if (CdxFile* cdx = wa->index()) {
+    for (int t = 0; t < static_cast<int>(cdx->tags().size()); ++t) {
+      if (!cdx->tags()[t].supported()) continue;
+      try {
+        cdx->validate(t);
+      } catch (const XbaseError& e) {
+        fprintf(stderr, "fuzz_workarea: tag %s is damaged after the open and a change: %s\n",
+                cdx->tags()[t].name.c_str(), e.what());
+        __builtin_trap();
+      }
+    }
+  }
   // A structurally sound index whose keys are wrong is trusted (nothing short of a full
-  // rebuild can see it), so check() may report differences; it must still not crash.
-  tolerate([&] { (void)wa->check(); });
+  // rebuild can see it), so check() may report differences then; after a rebuild it must not.
+  tolerate([&] {
+    const std::vector<std::string> diff = wa->check();
+    if (!notice.empty() && !diff.empty()) {
+      fprintf(stderr, "fuzz_workarea: rebuilt (%s) yet differs from a fresh build:\n", notice.c_str());
+      for (const std::string& d : diff) fprintf(stderr, "  %s\n", d.c_str());
+      __builtin_trap();
+    }
+  });
   (void)wa->takeNotices();
   return 0;
 }

@@ -116,4 +116,28 @@ TEST(FuzzCdx, DISABLED_DirectoryEntryWithoutAValidNameIsDamage) {
   for (const TagInfo& t : wa->orders()) EXPECT_TRUE(isTagName(t.name)) << "kept a tag named " << ::testing::PrintToString(t.name);
 }
 
+// types.CDX whose one tag has its root (a leaf holding two keys) turned into an interior root
+// without keys (4 bytes at 2560). validate() passes it, since Tree::walk (cdx_tree.cpp) lets
+// the root alone be empty, whereas readAll, first, seek and keyCount all stop at "interior node
+// without keys"; so WorkArea::open trusts the tag (a tag with a FOR clause, or one of another
+// program, is not counted against the table) and every walk in that order then fails. Not
+// mended yet: in Tree::walk, an empty node is damage when it is below the root or is an
+// interior node (`if (nd.empty() && (depth > 0 || !nd.leaf()))`); an empty leaf root stays an
+// empty tag.
+TEST(FuzzCdx, DISABLED_EmptyInteriorRootFailsValidation) {
+  ScratchDir dir;
+  const fs::path cdx = dir / "types.CDX";
+  writeFile(cdx, fuzzInput("types_empty_interior_root.cdx"));
+  auto f = CdxFile::open(cdx, true);
+  ASSERT_EQ(f->tags().size(), 1u);
+  try {
+    f->validate(0);
+    ADD_FAILURE() << "validate() passed a tag whose walks fail";
+  } catch (const XbaseError& e) {
+    EXPECT_EQ(e.file(), "types.CDX") << e.what();
+    EXPECT_NE(e.problem().find("without keys"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(f->readAll(0), XbaseError);
+}
+
 }  // namespace
