@@ -64,7 +64,7 @@ struct Fixture {
     Pools p;
     {
       auto fam = xbase::WorkArea::create(families, "families", {{"famcode", 'C', 4, 0}, {"family", 'C', 40, 0}},
-                                         {data::orderDef("famcode", xbase::kFamiliesFamcodeKeyExpr)});
+                                         {xbase::orderDef("famcode", xbase::kFamiliesFamcodeKeyExpr)});
       const char* names[5] = {"Asteraceae", "Fagaceae", "Poaceae", "Rosaceae", "Cyperaceae"};
       for (int i = 0; i < 5; ++i) fam->table().append({{0, Value(p.families[i])}, {1, Value(names[i])}});
     }

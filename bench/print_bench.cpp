@@ -147,10 +147,10 @@ struct Installation {
     std::vector<Row> families;
     for (int k = 0; k < 8; ++k) families.push_back({{"famcode", kFamcodes[k]}, {"family", kFamilies[k]}});
     addTable(areas, root / "vxfamily.dbf", "families", {{"famcode", 'C', 4}, {"family", 'C', 22}}, families,
-             {data::orderDef("famcode", xbase::kFamiliesFamcodeKeyExpr)});
+             {xbase::orderDef("famcode", xbase::kFamiliesFamcodeKeyExpr)});
     addTable(areas, root / "vxcountry.dbf", "countries", {{"country", 'C', 30}, {"statefmt", 'C', 25}, {"countyfmt", 'C', 25}},
              {{{"country", "MEXICO"}, {"statefmt", "Edo. *"}, {"countyfmt", "Mpio. *"}}},
-             {data::orderDef("country", xbase::kCountriesCountryKeyExpr, true)});
+             {xbase::orderDef("country", xbase::kCountriesCountryKeyExpr, "", true)});
 
     std::vector<Row> labels;
     labels.reserve(kRecords);

@@ -11,6 +11,7 @@ namespace vx::data {
 
 namespace fs = std::filesystem;
 using xbase::OrderDef;
+using xbase::orderDef;
 using xbase::WorkArea;
 
 const std::vector<OrderDef>& labelOrders() {

@@ -11,14 +11,6 @@
 
 namespace vx::data {
 
-inline xbase::OrderDef orderDef(std::string name, std::string key, bool candidate = false) {
-  xbase::OrderDef d;
-  d.name = std::move(name);
-  d.keyExpr = std::move(key);
-  d.candidate = candidate;
-  return d;
-}
-
 // The five orders of a label-layout table, in their creation sequence:
 // collno, collector, sciname, family, locality.
 const std::vector<xbase::OrderDef>& labelOrders();

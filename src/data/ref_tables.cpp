@@ -9,6 +9,7 @@ namespace vx::data {
 namespace fs = std::filesystem;
 using xbase::FieldSpec;
 using xbase::OrderDef;
+using xbase::orderDef;
 using xbase::Value;
 using xbase::WorkArea;
 using Kind = MigrationStep::Kind;
@@ -61,7 +62,7 @@ std::vector<RefTableSpec> makeSpecs() {
                     orderDef("famstdno", xbase::kFamiliesFamstdnoKeyExpr)},
                    {add({"apgorder", 'C', 25})},
                    "Failed to open family file."});
-  OrderDef country = orderDef("country", xbase::kCountriesCountryKeyExpr, true);
+  OrderDef country = orderDef("country", xbase::kCountriesCountryKeyExpr, "", true);
   specs.push_back({"countries", "vxcountry.dbf",
                    {country},
                    {MigrationStep{Kind::Widen, FieldSpec{"country", 'C', 30}},

@@ -46,6 +46,19 @@ struct OrderDef {
   bool descending = false;
 };
 
+// An order in one expression: orderDef("country", "UPPER(country)", "", true).
+inline OrderDef orderDef(std::string name, std::string keyExpr, std::string forExpr = {},
+                         bool candidate = false, bool unique = false, bool descending = false) {
+  OrderDef o;
+  o.name = std::move(name);
+  o.keyExpr = std::move(keyExpr);
+  o.forExpr = std::move(forExpr);
+  o.candidate = candidate;
+  o.unique = unique;
+  o.descending = descending;
+  return o;
+}
+
 class WorkArea {
  public:
   // Opens the table and its structural index (same base name, ".cdx", any letter case).

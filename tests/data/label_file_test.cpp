@@ -104,7 +104,7 @@ TEST(LabelFile, OlderLayoutIsMigratedWithEveryValueKept) {
   }
   {
     auto area = WorkArea::create(dir.path() / "old.vxw", "labels", old,
-                                 {data::orderDef("collno", xbase::kOldCollnoKeyExpr), data::orderDef("collector", xbase::kCollectorKeyExpr)});
+                                 {xbase::orderDef("collno", xbase::kOldCollnoKeyExpr), xbase::orderDef("collector", xbase::kCollectorKeyExpr)});
     auto& t = area->table();
     const char* collnos[] = {"123", "045", "123a", "12345678901a", "A123", "a123"};
     for (const char* c : collnos) {

@@ -38,7 +38,7 @@ xbase::WorkArea& familyTable(xbase::WorkAreas& areas, const fs::path& dir,
                              const std::vector<std::pair<std::string, std::string>>& rows) {
   auto wa = xbase::WorkArea::create(dir / "vxfamily.dbf", "families",
                                     {{"famcode", 'C', 4, 0}, {"family", 'C', 40, 0}},
-                                    {data::orderDef("famcode", xbase::kFamiliesFamcodeKeyExpr)});
+                                    {xbase::orderDef("famcode", xbase::kFamiliesFamcodeKeyExpr)});
   for (const auto& [code, name] : rows)
     wa->table().append({{0, xbase::Value(code)}, {1, xbase::Value(name)}});
   return areas.add(std::move(wa));

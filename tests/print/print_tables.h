@@ -124,12 +124,12 @@ struct Installation {
     addTable(areas, root / "VXFootingsIn.dbf", "footingsin", footingFields(), {{}});
     addTable(areas, root / "vxfamily.dbf", "families", {{"famcode", 'C', 4}, {"family", 'C', 22}},
              {{{"famcode", "FAGA"}, {"family", "Fagaceae"}}, {{"famcode", "ROSA"}, {"family", "Rosaceae"}}},
-             {data::orderDef("famcode", xbase::kFamiliesFamcodeKeyExpr),
-              data::orderDef("famname", xbase::kFamiliesFamnameKeyExpr)});
+             {xbase::orderDef("famcode", xbase::kFamiliesFamcodeKeyExpr),
+              xbase::orderDef("famname", xbase::kFamiliesFamnameKeyExpr)});
     addTable(areas, root / "vxcountry.dbf", "countries",
              {{"country", 'C', 30}, {"statefmt", 'C', 25}, {"countyfmt", 'C', 25}},
              {{{"country", "MEXICO"}, {"statefmt", "Edo. *"}, {"countyfmt", "Mpio. *"}}},
-             {data::orderDef("country", xbase::kCountriesCountryKeyExpr, true)});
+             {xbase::orderDef("country", xbase::kCountriesCountryKeyExpr, "", true)});
   }
   ~Installation() {
     areas.closeAll();

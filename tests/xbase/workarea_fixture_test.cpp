@@ -23,17 +23,6 @@ namespace tu = vx::testutil;
 
 namespace {
 
-OrderDef od(std::string name, std::string key, std::string forExpr = "", bool candidate = false,
-            bool unique = false, bool descending = false) {
-  OrderDef o;
-  o.name = std::move(name);
-  o.keyExpr = std::move(key);
-  o.forExpr = std::move(forExpr);
-  o.candidate = candidate;
-  o.unique = unique;
-  o.descending = descending;
-  return o;
-}
 
 std::string joinLines(const std::vector<std::string>& v) {
   std::string s;
@@ -120,7 +109,7 @@ void expectWalksInKeyOrder(WorkArea& wa) {
 std::vector<OrderDef> ordersOf(const WorkArea& wa) {
   std::vector<OrderDef> out;
   for (const auto& t : wa.orders())
-    out.push_back(od(t.name, t.keyExpr, t.forExpr, t.candidate, t.unique, t.descending));
+    out.push_back(orderDef(t.name, t.keyExpr, t.forExpr, t.candidate, t.unique, t.descending));
   return out;
 }
 
@@ -306,7 +295,7 @@ TEST(WorkAreaFixtures, UnreadableIndexFileFallsBackToTheCallersOrders) {
 // behind. The copy taken while the work area is open is what such a process leaves on disk.
 TEST(WorkAreaCrash, IndexLeftOpenIsRebuiltOnTheNextOpening) {
   TempDir dir;
-  const std::vector<OrderDef> orders = {od("collno", kCollnoKeyExpr), od("sciname", kSciNameKeyExpr)};
+  const std::vector<OrderDef> orders = {orderDef("collno", kCollnoKeyExpr), orderDef("sciname", kSciNameKeyExpr)};
   auto wa = WorkArea::create(dir / "labels.vxw", "labels", vx::data::labelFields(), orders);
   for (int i = 0; i < 200; ++i) {
     wa->appendBlank();
@@ -351,7 +340,7 @@ TEST(WorkAreaCrash, IndexLeftOpenIsRebuiltOnTheNextOpening) {
 TEST(WorkAreaCrash, KeyCountThatDiffersFromTheRecordCountIsRebuilt) {
   TempDir dir;
   {
-    auto wa = WorkArea::create(dir / "t.dbf", "t", {{"a", 'C', 4}}, {od("a", "a"), od("b", "a", "a = \"x\"")});
+    auto wa = WorkArea::create(dir / "t.dbf", "t", {{"a", 'C', 4}}, {orderDef("a", "a"), orderDef("b", "a", "a = \"x\"")});
     for (int i = 0; i < 5; ++i) wa->appendBlank();
   }
   {
@@ -418,7 +407,7 @@ TEST(WorkAreaForeignTags, ConvertedAtTheFirstChange) {
 TEST(WorkAreaForeignTags, TagWithAnExpressionWeDoNotKnow) {
   TempDir dir;
   {
-    auto wa = WorkArea::create(dir / "t.dbf", "t", {{"a", 'C', 4}}, {od("up", "UPPER(a)"), od("plain", "a")});
+    auto wa = WorkArea::create(dir / "t.dbf", "t", {{"a", 'C', 4}}, {orderDef("up", "UPPER(a)"), orderDef("plain", "a")});
     for (const char* v : {"b", "a", "c"}) {
       wa->appendBlank();
       wa->set("a", Value(std::string(v)));
@@ -454,13 +443,13 @@ TEST(WorkAreaForeignTags, TagWithAnExpressionWeDoNotKnow) {
   // When the caller knows an order of that name, an expression that does not fit the table
   // is rebuilt from the caller's definition at once.
   {
-    auto w = WorkArea::create(dir / "u.dbf", "u", {{"a", 'C', 4}}, {od("up", "UPPER(a)")});
+    auto w = WorkArea::create(dir / "u.dbf", "u", {{"a", 'C', 4}}, {orderDef("up", "UPPER(a)")});
     w->appendBlank();
   }
   fs::path ucdx = dir / "u.cdx";
   header = CdxFile::open(ucdx, true)->tags()[0].headerOffset;
   tu::patchBytes(ucdx, header + 512, "XUPPR(a)");
-  wa = WorkArea::open(dir / "u.dbf", "u", {od("up", "UPPER(a)")}, &notice);
+  wa = WorkArea::open(dir / "u.dbf", "u", {orderDef("up", "UPPER(a)")}, &notice);
   EXPECT_NE(notice.find("UP"), std::string::npos) << notice;
   EXPECT_EQ(wa->orders()[0].keyExpr, "UPPER(a)");
   EXPECT_TRUE(wa->check().empty());

@@ -25,24 +25,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-OrderDef od(std::string name, std::string key, std::string forExpr = "", bool candidate = false,
-            bool unique = false, bool descending = false) {
-  OrderDef o;
-  o.name = std::move(name);
-  o.keyExpr = std::move(key);
-  o.forExpr = std::move(forExpr);
-  o.candidate = candidate;
-  o.unique = unique;
-  o.descending = descending;
-  return o;
-}
 
 std::vector<OrderDef> labelOrders() {
-  return {od("collno", kCollnoKeyExpr),
-          od("collector", kCollectorKeyExpr),
-          od("sciname", kSciNameKeyExpr),
-          od("family", kFamilyKeyExpr),
-          od("locality", kLocalityKeyExpr)};
+  return {orderDef("collno", kCollnoKeyExpr),
+          orderDef("collector", kCollectorKeyExpr),
+          orderDef("sciname", kSciNameKeyExpr),
+          orderDef("family", kFamilyKeyExpr),
+          orderDef("locality", kLocalityKeyExpr)};
 }
 
 std::string joinLines(const std::vector<std::string>& v) {
@@ -224,16 +213,16 @@ TEST(WorkAreaTags, EveryKindOfTagFollowsRandomChanges) {
   std::vector<FieldSpec> fields = {
       {"name", 'C', 8}, {"n", 'N', 5}, {"d", 'D', 8}, {"flag", 'L', 1}, {"i", 'I', 4}, {"memo", 'M', 4}};
   std::vector<OrderDef> orders = {
-      od("namedesc", "UPPER(name)", "", false, false, true),
-      od("bign", "name", "n > 50"),
-      od("uniq", "UPPER(name)", "", false, true),
-      od("uniqfor", "LEFT(name,2)", ".NOT.DELETED()", false, true, true),
-      od("num", "n"),
-      od("numdesc", "n", "", false, false, true),
-      od("dt", "d"),
-      od("int", "i"),
-      od("flag", "flag"),
-      od("live", "STR(n,5)+name", ".NOT.DELETED()"),
+      orderDef("namedesc", "UPPER(name)", "", false, false, true),
+      orderDef("bign", "name", "n > 50"),
+      orderDef("uniq", "UPPER(name)", "", false, true),
+      orderDef("uniqfor", "LEFT(name,2)", ".NOT.DELETED()", false, true, true),
+      orderDef("num", "n"),
+      orderDef("numdesc", "n", "", false, false, true),
+      orderDef("dt", "d"),
+      orderDef("int", "i"),
+      orderDef("flag", "flag"),
+      orderDef("live", "STR(n,5)+name", ".NOT.DELETED()"),
   };
   auto wa = WorkArea::create(dir / "kinds.dbf", "kinds", fields, orders);
   {
@@ -326,8 +315,8 @@ TEST(WorkAreaSeek, NearestSeekLandsWhereTheLookUpsSay) {
   TempDir dir;
   auto wa = WorkArea::create(dir / "vxfamily.dbf", "families",
                              {{"famcode", 'C', 4}, {"family", 'C', 30}},
-                             {od("famcode", "UPPER(famcode)"), od("famname", "UPPER(family)"),
-                              od("famdesc", "UPPER(family)", "", false, false, true)});
+                             {orderDef("famcode", "UPPER(famcode)"), orderDef("famname", "UPPER(family)"),
+                              orderDef("famdesc", "UPPER(family)", "", false, false, true)});
   const std::vector<std::pair<std::string, std::string>> rows = {
       {"0010", "Apiaceae"}, {"0200", "Asteraceae"}, {"0150", "Aster"},  {"0300", "Brassicaceae"},
       {"0301", "Brassicaceae"}, {"P012", "Polypodiaceae"}, {"0020", "Ast"}, {"0500", "Zygophyllaceae"}};
@@ -451,7 +440,7 @@ TEST(WorkAreaCandidate, DuplicateKeyIsRefusedAndNothingChanges) {
   TempDir dir;
   auto wa = WorkArea::create(dir / "vxcountry.dbf", "countries",
                              {{"country", 'C', 30}, {"statediv", 'C', 45}},
-                             {od("country", "UPPER(country)", "", true), od("div", "statediv")});
+                             {orderDef("country", "UPPER(country)", "", true), orderDef("div", "statediv")});
   EXPECT_TRUE(wa->orders()[0].candidate);
   for (const char* c : {"Argentina", "Brazil", "Chile"}) {
     wa->appendBlank();
@@ -507,8 +496,8 @@ TEST(WorkAreaCandidate, DuplicateKeyIsRefusedAndNothingChanges) {
 TEST(WorkAreaCursor, MovesInRecordOrderAndInTags) {
   TempDir dir;
   auto wa = WorkArea::create(dir / "c.dbf", "c", {{"name", 'C', 6}, {"n", 'N', 3}},
-                             {od("name", "name"), od("desc", "name", "", false, false, true),
-                              od("odd", "name", "INT(n/2)*2 <> n")});
+                             {orderDef("name", "name"), orderDef("desc", "name", "", false, false, true),
+                              orderDef("odd", "name", "INT(n/2)*2 <> n")});
   // Empty table: no current record, both ends at once.
   for (const char* order : {"", "name", "desc"}) {
     wa->setOrder(order);
@@ -623,11 +612,11 @@ TEST(WorkAreaOrders, BuildOrderAndReindexKeepTheSequence) {
     wa->set("a", Value(std::string(v)));
     wa->set("b", Value(std::string(v) + "b"));
   }
-  wa->buildOrder(od("b", "b"));
-  wa->buildOrder(od("a", "a"));
+  wa->buildOrder(orderDef("b", "b"));
+  wa->buildOrder(orderDef("a", "a"));
   ASSERT_NE(wa->index(), nullptr);
   EXPECT_TRUE(wa->table().info().tableFlags & 0x01);
-  wa->buildOrder(od("b", "UPPER(b)+a"));   // same name: rebuilt where it stands
+  wa->buildOrder(orderDef("b", "UPPER(b)+a"));   // same name: rebuilt where it stands
   auto tags = wa->orders();
   ASSERT_EQ(tags.size(), 2u);
   EXPECT_EQ(tags[0].name, "B");
@@ -640,7 +629,7 @@ TEST(WorkAreaOrders, BuildOrderAndReindexKeepTheSequence) {
   EXPECT_TRUE(wa->check().empty());
   EXPECT_TRUE(wa->hasOrder("a"));
   EXPECT_FALSE(wa->hasOrder("c"));
-  EXPECT_THROW(wa->buildOrder(od("bad", "nosuchfield")), std::exception);
+  EXPECT_THROW(wa->buildOrder(orderDef("bad", "nosuchfield")), std::exception);
   EXPECT_EQ(wa->orders().size(), 2u);
 }
 
@@ -651,7 +640,7 @@ TEST(WorkAreaOrders, TrimmingExpressionsKeepTheirStoredLength) {
   TempDir dir;
   {
     auto wa = WorkArea::create(dir / "t.dbf", "t", {{"a", 'C', 6}, {"b", 'C', 4}},
-                               {od("trim", "TRIM(a)+b"), od("all", "ALLTRIM(a)")});
+                               {orderDef("trim", "TRIM(a)+b"), orderDef("all", "ALLTRIM(a)")});
     EXPECT_EQ(wa->orders()[0].keyLength, 10);
     EXPECT_EQ(wa->orders()[1].keyLength, 6);
     for (auto [a, b] : std::vector<std::pair<const char*, const char*>>{{"ab", "x"}, {"  c", "y"}, {"abc", ""}}) {
@@ -689,7 +678,7 @@ TEST(WorkAreas, RegistryByAlias) {
   TempDir dir;
   WorkAreas areas;
   auto mk = [&](const std::string& name) {
-    auto wa = WorkArea::create(dir / (name + ".dbf"), name, {{"a", 'C', 3}}, {od("a", "a")});
+    auto wa = WorkArea::create(dir / (name + ".dbf"), name, {{"a", 'C', 3}}, {orderDef("a", "a")});
     wa.reset();
   };
   mk("one");
