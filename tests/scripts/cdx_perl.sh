@@ -42,7 +42,7 @@ compare_file() {   # $1 file (any extension), $2 label
 
 while IFS= read -r f; do
   compare_file "$f" "${f#"$VX_FIXTURES"/}"
-done < <(find "$VX_FIXTURES" -type f \( -iname '*.cdx' -o -iname '*.dcx' \) | sort)
+done < <(find "$VX_FIXTURES" -type f \( -iname '*.cdx' -o -iname '*.dcx' \) -not -path '*/fuzz/*' | sort)
 
 "$write" "$tmp/written.cdx"
 compare_file "$tmp/written.cdx" "written by cdx_write"

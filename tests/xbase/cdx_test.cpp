@@ -99,6 +99,9 @@ const std::vector<FixtureFile>& fixtureFiles() {
 TEST(CdxFixtures, TagsKeysAndNavigation) {
   size_t found = 0;
   for (const auto& entry : fs::recursive_directory_iterator(fixtures())) {
+    // fuzz/ holds inputs our own fuzzing damaged on purpose; the table covers the files that
+    // other programs wrote.
+    if (entry.path().parent_path().filename() == "fuzz") continue;
     std::string ext = entry.path().extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), ::tolower);
     if (ext == ".cdx" || ext == ".dcx") ++found;
