@@ -463,6 +463,7 @@ void CdxFile::buildTag(const TagDef& defIn, std::vector<IndexEntry> entries) {
       }
       ref.headerOff = oldTag->tree.headerOff;
       ref.root = Tree::build(*m.pager, ref, keys.size(), keys.data(), recs.data());
+      m.pager->writeOut();
       m.writeTagHeader(ref.headerOff, def, ref.root);
       for (uint32_t p : old) m.pager->release(p);
       TagInfo& info = m.infos[static_cast<size_t>(existing)];
@@ -479,7 +480,9 @@ void CdxFile::buildTag(const TagDef& defIn, std::vector<IndexEntry> entries) {
       // sequence of creation.
       ref.headerOff = m.pager->allocAtEnd(2);
       ref.root = Tree::build(*m.pager, ref, keys.size(), keys.data(), recs.data());
+      m.pager->writeOut();
       m.writeTagHeader(ref.headerOff, def, ref.root);
+      m.pager->writeOut();   // the header is whole before the directory names it
       std::string dirKey = def.name;
       dirKey.resize(10, ' ');
       Tree(*m.pager, m.dir).insert(dirKey, ref.headerOff);

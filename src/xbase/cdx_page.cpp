@@ -1,5 +1,6 @@
 #include "xbase/cdx_page.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -32,7 +33,7 @@ PageFile::PageFile(const std::filesystem::path& path, Mode mode)
 PageFile::~PageFile() {
   if (!f_) return;
   try {
-    flushPending();
+    writeOut();
   } catch (...) {
     // A destructor cannot report; every mutating call has flushed already.
   }
@@ -56,14 +57,19 @@ void PageFile::seekTo(uint64_t off, bool forWrite) {
   pos_ = off;
 }
 
+bool PageFile::heldOverlaps(uint64_t off, size_t n) const {
+  for (const Extent& e : extents_) {
+    if (off < e.off + e.len && e.off < off + n) return true;
+  }
+  return false;
+}
+
 void PageFile::read(uint64_t off, uint8_t* buf, size_t n) {
   if (off + n > size_) {
     fail("read of " + std::to_string(n) + " bytes at offset " + std::to_string(off) +
          " goes past the end of the file (" + std::to_string(size_) + " bytes)");
   }
-  if (!pending_.empty() && off < pendingOff_ + pending_.size() && off + n > pendingOff_) {
-    flushPending();
-  }
+  if (heldOverlaps(off, n)) writeOut();
   seekTo(off, false);
   pos_ = kUnknownPos;
   if (std::fread(buf, 1, n, f_) != n) fail("read failed at offset " + std::to_string(off));
@@ -72,36 +78,81 @@ void PageFile::read(uint64_t off, uint8_t* buf, size_t n) {
 
 void PageFile::write(uint64_t off, const uint8_t* buf, size_t n) {
   if (readOnly_) fail("the index is open read-only");
-  uint64_t pendEnd = pendingOff_ + pending_.size();
-  if (!pending_.empty() && off >= pendingOff_ && off <= pendEnd &&
-      off + n <= pendingOff_ + kPendingLimit) {
-    size_t at = static_cast<size_t>(off - pendingOff_);
-    if (at + n > pending_.size()) pending_.resize(at + n);
-    std::memcpy(pending_.data() + at, buf, n);
-  } else {
-    flushPending();
-    pendingOff_ = off;
-    pending_.assign(buf, buf + n);
+  if (n == 0) return;
+  if (!extents_.empty()) {
+    Extent& last = extents_.back();
+    if (off == last.off + last.len && last.at + last.len == held_.size()) {
+      // Straight on from the last write (a bulk load): one extent.
+      held_.insert(held_.end(), buf, buf + n);
+      last.len += n;
+      if (off + n > size_) size_ = off + n;
+      if (held_.size() >= kPendingLimit) writeOut();
+      return;
+    }
   }
+  extents_.push_back(Extent{off, n, held_.size()});
+  held_.insert(held_.end(), buf, buf + n);
   if (off + n > size_) size_ = off + n;
+  if (held_.size() >= kPendingLimit) writeOut();
 }
 
-void PageFile::flushPending() {
-  if (pending_.empty()) return;
-  seekTo(pendingOff_, true);
-  size_t n = pending_.size();
+void PageFile::writeRaw(uint64_t off, const uint8_t* buf, size_t n) {
+  seekTo(off, true);
   pos_ = kUnknownPos;
-  if (std::fwrite(pending_.data(), 1, n, f_) != n) {
+  if (std::fwrite(buf, 1, n, f_) != n) {
     int e = errno;
-    pending_.clear();
-    fail("write failed at offset " + std::to_string(pendingOff_) + ": " + std::strerror(e));
+    fail("write failed at offset " + std::to_string(off) + ": " + std::strerror(e));
   }
-  pos_ = pendingOff_ + n;
-  pending_.clear();
+  pos_ = off + n;
+}
+
+void PageFile::writeOut() {
+  if (extents_.empty()) return;
+  // Emptied however this ends: after a failed write the rest is not tried again later.
+  struct Reset {
+    PageFile& f;
+    ~Reset() {
+      f.extents_.clear();
+      f.held_.clear();
+    }
+  } reset{*this};
+  if (extents_.size() == 1) {
+    writeRaw(extents_[0].off, held_.data() + extents_[0].at, extents_[0].len);
+    return;
+  }
+  // By offset; where extents overlap, the later write wins (index order is write order).
+  const std::vector<Extent>& ext = extents_;
+  order_.resize(ext.size());
+  for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+  std::sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+    return ext[a].off != ext[b].off ? ext[a].off < ext[b].off : a < b;
+  });
+  size_t i = 0;
+  while (i < order_.size()) {
+    const uint64_t start = ext[order_[i]].off;
+    uint64_t end = start + ext[order_[i]].len;
+    size_t j = i + 1;
+    while (j < order_.size() && ext[order_[j]].off <= end) {
+      end = std::max(end, ext[order_[j]].off + ext[order_[j]].len);
+      ++j;
+    }
+    if (j == i + 1) {
+      writeRaw(start, held_.data() + ext[order_[i]].at, ext[order_[i]].len);
+    } else {
+      std::sort(order_.begin() + static_cast<ptrdiff_t>(i), order_.begin() + static_cast<ptrdiff_t>(j));
+      run_.resize(static_cast<size_t>(end - start));
+      for (size_t k = i; k < j; ++k) {
+        const Extent& e = ext[order_[k]];
+        std::memcpy(run_.data() + (e.off - start), held_.data() + e.at, e.len);
+      }
+      writeRaw(start, run_.data(), run_.size());
+    }
+    i = j;
+  }
 }
 
 void PageFile::flush() {
-  flushPending();
+  writeOut();
   if (std::fflush(f_) != 0) fail(std::string("flush failed: ") + std::strerror(errno));
 }
 

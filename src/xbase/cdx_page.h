@@ -1,8 +1,11 @@
 // Page-level access to a .cdx file: little helpers for the byte layout, and the file itself.
 //
-// PageFile keeps no cache of its own. It does hold back a run of consecutive pages that a bulk
-// load writes in a row, so that a tag of a million keys goes out in large writes; flush() hands
-// everything to the operating system, and CdxFile calls it before every mutating call returns.
+// PageFile keeps no cache of its own. It does hold back what is written until the next point
+// of order (writeOut(), flush(), a read of those bytes, or a megabyte held), and then hands it
+// to the operating system sorted by offset, neighbouring pages in one write: one change to a
+// tree of long keys writes several pages, the new ones side by side at the end of the file, and
+// a bulk load writes a million keys in large writes. Bytes written before a point of order reach
+// the file before any written after it; CdxFile calls flush() before every mutating call returns.
 #pragma once
 
 #include <array>
@@ -57,10 +60,18 @@ class PageFile {
   // Exactly n bytes at off, or XbaseError (reading past the end is an error).
   void read(uint64_t off, uint8_t* buf, size_t n);
   void write(uint64_t off, const uint8_t* buf, size_t n);
-  void flush();
+  // A point of order: everything written so far goes to the operating system now.
+  void writeOut();
+  void flush();   // writeOut(), then the stream's own flush
 
  private:
-  void flushPending();
+  struct Extent {
+    uint64_t off;
+    size_t len;
+    size_t at;   // where its bytes are in held_
+  };
+  bool heldOverlaps(uint64_t off, size_t n) const;
+  void writeRaw(uint64_t off, const uint8_t* buf, size_t n);
   void seekTo(uint64_t off, bool forWrite);
   [[noreturn]] void fail(const std::string& problem) const;
 
@@ -71,8 +82,10 @@ class PageFile {
   static constexpr uint64_t kUnknownPos = ~uint64_t{0};
   uint64_t pos_ = kUnknownPos;   // where the stream stands, to spare needless seeks
   bool lastWrite_ = false;
-  uint64_t pendingOff_ = 0;
-  std::vector<uint8_t> pending_;
+  std::vector<Extent> extents_;   // in the order they were written
+  std::vector<uint8_t> held_;
+  std::vector<uint8_t> run_;       // a run of neighbouring extents being put together
+  std::vector<uint32_t> order_;
 };
 
 }  // namespace vx::xbase::cdx

@@ -198,8 +198,9 @@ uint32_t Pager::alloc() {
     if (next != 0 && next != kNone && !isNodeOffset(next)) next = 0;
     --freeCount_;
     putU32(header_.data() + 4, freeCount_ == 0 || next == kNone ? 0 : next);
-    // On disk at once: a process killed later in this call must not leave the page both in
-    // a tree and on the free list.
+    // On disk ahead of the page's new content (the header sorts first among the bytes held
+    // back): a process killed later in this call must not leave the page both in a tree and on
+    // the free list.
     file_.write(0, header_.data(), kPageSize);
     cacheDrop(head);
     return head;
@@ -230,6 +231,8 @@ void Pager::setRoot(TreeRef& t, uint32_t root) {
     putU32(header_.data(), root);
     headerDirty_ = true;
   } else {
+    // The tree it names reaches the file first.
+    file_.writeOut();
     uint8_t b[4];
     putU32(b, root);
     write(t.headerOff, b, 4);
@@ -238,6 +241,13 @@ void Pager::setRoot(TreeRef& t, uint32_t root) {
 
 void Pager::commit() {
   if (readOnly()) return;
+  if (pendingFree_.empty() && !headerDirty_) {
+    file_.flush();
+    return;
+  }
+  // In three steps: the nodes that no longer name the freed pages (and any new root the header
+  // names), then the freed pages chained to each other, then the header naming the chain.
+  file_.writeOut();
   for (uint32_t off : pendingFree_) {
     Page page{};
     uint32_t head = freeHead();
@@ -248,6 +258,7 @@ void Pager::commit() {
     ++freeCount_;
   }
   pendingFree_.clear();
+  file_.writeOut();
   if (headerDirty_) {
     file_.write(0, header_.data(), kPageSize);
     headerDirty_ = false;

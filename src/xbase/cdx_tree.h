@@ -52,6 +52,8 @@ class Pager {
   void readPage(uint32_t off, Page& page) { file_.read(off, page.data(), kPageSize); }
   void writePage(uint32_t off, const Page& page);          // drops any decoded copy
   void write(uint64_t off, const uint8_t* buf, size_t n);  // header bytes; drops decoded copies
+  // A point of order: what was written before reaches the file before anything written after.
+  void writeOut() { file_.writeOut(); }
 
   // The decoded node at `off` of tree `t`; XbaseError naming the tree and the offset on damage.
   // `keep` false: a node read by a full walk, not worth keeping in the cache.
