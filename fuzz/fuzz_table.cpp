@@ -1,15 +1,28 @@
 // A DBF table (and optionally its memo file) opened and read field by field.
 // Input: the table's bytes, optionally followed by the split marker and the memo file's bytes
 // (written as both .fpt and .dbt, so dBASE tables find theirs too). Then the same files are
-// opened for writing and changed.
+// opened for writing and changed, and what was written must read back.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 #include <string_view>
 
 #include "fuzz_common.h"
 #include "xbase/table.h"
 
 using namespace vx::xbase;
+
+namespace {
+
+[[noreturn]] void fault(const std::string& what) {
+  fprintf(stderr, "fuzz_table: %s\n", what.c_str());
+  __builtin_trap();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vxfuzz::clearScratch();
@@ -41,12 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)rec.isNull(i);
       (void)rec.memoBlock(i);
       (void)rec.memoError(i);
+      // memoError() asks the question field() answers by throwing.
+      bool threw = false;
       try {
         Value v = rec.field(i);
         std::string s;
         rec.appendText(i, s);
       } catch (const XbaseError&) {
+        threw = true;
       }
+      if (threw != rec.memoError(i).has_value()) fault("memoError() and field() disagree");
     }
   }
   for (uint32_t block : {0u, 1u, 8u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
@@ -61,24 +78,54 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // the old blocks say.
   try {
     t = Table::open(path, false);
+    // What each change that went through wrote; read back at the end, so that a later write
+    // landing on an earlier one's bytes (a memo block handed out twice) is seen.
+    std::vector<std::pair<int, Value>> written;
     if (t->recordCount() > 0) {
       for (int i = 0; i < nf; ++i) {
-        const char type = t->fields()[i].type;
+        const FieldDef& f = t->fields()[i];
         try {
-          if (type == 'M') {
+          if (f.type == 'M') {
             t->set(1, i, Value(std::string("short")));
-            t->set(1, i, Value(std::string(700, 'x')));
-          } else if (type == 'C') {
+            written.emplace_back(i, Value(std::string("short")));
+            t->set(1, i, Value(std::string(700, 'x') + std::to_string(i)));
+            written.back().second = Value(std::string(700, 'x') + std::to_string(i));
+          } else if (f.type == 'C' && f.length >= 4) {
             t->set(1, i, Value(std::string("fuzz")));
-          } else if (type == 'N' || type == 'I') {
-            t->set(1, i, Value(7.0));
+            written.emplace_back(i, Value("fuzz" + std::string(static_cast<size_t>(f.length) - 4, ' ')));
           }
         } catch (const XbaseError&) {
         }
       }
       t->setDeleted(1, true);
     }
-    t->appendBlank();
+    try {
+      t->appendBlank();
+    } catch (const XbaseError&) {
+    }
+    t.reset();
+    // The read-back check fires on a known, reported fault (FuzzMemo.DISABLED_* in
+    // tests/xbase/fuzz_regression_test.cpp: in-place memo reuse over damaged memo files), so
+    // it is asked for with VXFUZZ_READBACK=1 until that is mended.
+    static const bool readBack = std::getenv("VXFUZZ_READBACK") != nullptr;
+    if (!readBack) return 0;
+    t = Table::open(path, true);
+    for (const auto& [i, want] : written) {
+      Value got;
+      try {
+        got = t->get(1, i);
+      } catch (const XbaseError& e) {
+        fault(std::string("a value just written cannot be read: ") + e.what());
+      }
+      if (!(got == want)) {
+        auto show = [](const Value& v) {
+          if (!v.isChar()) return std::string("a value of another kind");
+          return std::to_string(v.str().size()) + " bytes \"" + v.str().substr(0, 24) + "\"";
+        };
+        fault("field " + t->fields()[i].name + " (" + std::string(1, t->fields()[i].type) +
+              ") does not read back as written: " + show(want) + " written, " + show(got) + " read");
+      }
+    }
   } catch (const XbaseError&) {
   }
   return 0;

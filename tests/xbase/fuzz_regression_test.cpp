@@ -12,6 +12,7 @@
 #include "table_util.h"
 #include "xbase/cdx.h"
 #include "xbase/expr.h"
+#include "xbase/table.h"
 #include "xbase/workarea.h"
 
 namespace fs = std::filesystem;
@@ -138,6 +139,64 @@ TEST(FuzzCdx, DISABLED_EmptyInteriorRootFailsValidation) {
     EXPECT_NE(e.problem().find("without keys"), std::string::npos) << e.what();
   }
   EXPECT_THROW(f->readAll(0), XbaseError);
+}
+
+// --- Memo writes over damaged memo files ---------------------------------------------------
+//
+// fuzz_table writes memos into the tables it opened and reads them back; both cases below
+// were found that way (other memos lost after a set() that reported success) and are shown
+// here on 4-byte damage of calls.dbf / calls.FPT (16 records, one memo each, 64-byte blocks,
+// 27 blocks in all).
+//
+// Not mended yet (table.cpp and memo.cpp are being changed by others). The fault is in the
+// in-place reuse of planMemos (table.cpp), which trusts MemoFile::blocksInUse (memo.cpp):
+// blocksInUse measures the old block's claimed length against the memo file's size now, and
+// MemoFile::writeBlocks then pads the new text with NULs over that whole old run. Proposed:
+//  1. writeBlocks writes only the blocks the new text needs (no NUL padding over the rest of
+//     the old run), so a wrong old length cannot wipe what follows;
+//  2. blocksInUse (or planMemos) reuses in place only blocks that lay inside the memo file
+//     when it was opened, or that this Table wrote in this session for the same record and
+//     field (a small map block -> (recno, field) of the memos appended since opening); any
+//     other old pointer is treated as no blocks, and the text goes to the end.
+
+// Record 2's memo pointer set to block 27, just past the end of calls.FPT: unreadable, as it
+// should be. Record 1's new, longer memo is then appended at block 27, where record 2's
+// dangling pointer now points; writing record 2's memo reuses "its" block and overwrites
+// record 1's text.
+TEST(FuzzMemo, DISABLED_DanglingPointerDoesNotReuseAnotherRecordsNewBlocks) {
+  ScratchDir dir;
+  const fs::path dbf = dir / "calls.dbf";
+  writeFile(dbf, fuzzInput("calls_memo_past_end.dbf"));
+  copyFixture("dbf/foxprodb/calls.FPT", dir.path(), "calls.fpt");
+  auto t = Table::open(dbf);
+  const int notes = t->requireField("NOTES");
+  ASSERT_TRUE(t->record(2).memoError(notes).has_value());
+  const std::string longText(2000, 'L');
+  t->set(1, notes, Value(longText));
+  t->set(2, notes, Value(std::string("short")));
+  EXPECT_EQ(t->get(2, notes).str(), "short");
+  EXPECT_EQ(t->get(1, notes).str().size(), longText.size()) << "record 1's memo was overwritten";
+}
+
+// Record 2's memo block (block 10) claims 1080 bytes, running to the end of the file over the
+// memos of records 3 to 16; its true text is 20 bytes. Reading it gives those bytes (no
+// reader can tell); writing a short text into it must not touch the other records' memos,
+// yet today every one of them reads back empty.
+TEST(FuzzMemo, DISABLED_OverlongOldLengthDoesNotWipeTheFollowingMemos) {
+  ScratchDir dir;
+  const fs::path dbf = copyFixture("dbf/foxprodb/calls.dbf", dir.path());
+  writeFile(dir / "calls.fpt", fuzzInput("calls_memo_long_length.fpt"));
+  auto t = Table::open(dbf);
+  const int notes = t->requireField("NOTES");
+  std::vector<std::string> before;
+  for (uint32_t r = 1; r <= t->recordCount(); ++r) before.push_back(t->get(r, notes).str());
+  t->set(2, notes, Value(std::string("short")));
+  EXPECT_EQ(t->get(2, notes).str(), "short");
+  for (uint32_t r = 1; r <= t->recordCount(); ++r) {
+    if (r != 2) {
+      EXPECT_EQ(t->get(r, notes).str(), before[r - 1]) << "record " << r;
+    }
+  }
 }
 
 }  // namespace
