@@ -47,6 +47,7 @@ std::unique_ptr<MemoFile> MemoFile::open(const std::filesystem::path& path, Memo
       if (bs != 0) m->blockSize_ = bs;
     }
   }
+  m->openEnd_ = m->nextFree();
   return m;
 }
 
@@ -68,6 +69,7 @@ std::unique_ptr<MemoFile> MemoFile::createFpt(const std::filesystem::path& path,
   m->blockSize_ = blockSize;
   m->headerNextFree_ = m->headerBlocks();
   m->file_.writeAt(0, fptHeader(blockSize, m->headerNextFree_));
+  m->openEnd_ = m->headerNextFree_;
   return m;
 }
 
@@ -171,13 +173,17 @@ uint32_t MemoFile::blocksInUse(uint32_t block) const {
   return blocksFor(len);
 }
 
-void MemoFile::writeBlocks(uint32_t block, uint32_t type, std::string_view data, uint32_t runBlocks) {
+bool MemoFile::mayRewriteInPlace(uint32_t block, uint32_t used, uint64_t owner) const {
+  return uint64_t(block) + used <= openEnd_ || appendedFor(block, owner);
+}
+
+void MemoFile::writeBlocks(uint32_t block, uint32_t type, std::string_view data, uint32_t clearBlocks) {
   if (!writable()) fail(kind_ == MemoKind::Fpt ? "memo file is open read-only"
                                                : "DBT memo files are read-only here");
   if (data.size() > 0xFFFFFFF7u) fail("memo text is too long");
   if (uint64_t(block) + blocksFor(data.size()) > 0xFFFFFFFFu) fail("memo file is full");
   std::string bytes = encodeFptBlock(type, data, blockSize_);
-  const uint64_t run = uint64_t(runBlocks) * blockSize_;
+  const uint64_t run = uint64_t(clearBlocks) * blockSize_;
   if (run > bytes.size()) bytes.resize(static_cast<size_t>(run), '\0');
   file_.writeAt(uint64_t(block) * blockSize_, bytes);
 }

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "xbase/file_io.h"
 
@@ -70,10 +71,23 @@ class MemoFile {
   uint32_t nextFree() const;
   // Number of blocks the memo starting at `block` occupies; 0 when it cannot be read.
   uint32_t blocksInUse(uint32_t block) const;
-  // Writes one memo at `block` in a single write (header, data, zeros to the end of its last
-  // block, or of `runBlocks` blocks when that is more: a text rewritten in place leaves no
-  // trace of the longer one it replaced).
-  void writeBlocks(uint32_t block, uint32_t type, std::string_view data, uint32_t runBlocks = 0);
+  // Whether the memo of `owner` (a record and field, as the table numbers them) may be
+  // rewritten over the `used` blocks at `block`: only blocks that lay inside the file when it
+  // was opened, or that this session appended for that same owner. A damaged pointer past the
+  // old end may name blocks another record has taken since; those are never written over.
+  bool mayRewriteInPlace(uint32_t block, uint32_t used, uint64_t owner) const;
+  // Remembers that this session appended the memo of `owner` at `block`.
+  void noteAppended(uint32_t block, uint64_t owner) { appended_[block] = owner; }
+  // This session appended the memo of `owner` at `block`, so it knows its true length.
+  bool appendedFor(uint32_t block, uint64_t owner) const {
+    auto it = appended_.find(block);
+    return it != appended_.end() && it->second == owner;
+  }
+  // Writes one memo at `block` in a single write: header, data, zeros to the end of its last
+  // block, or of `clearBlocks` blocks when that is more (a text rewritten in place then leaves
+  // no trace of the longer one it replaced). Callers clear an old run only when they know its
+  // length is true: a damaged block header may claim the blocks of the memos that follow.
+  void writeBlocks(uint32_t block, uint32_t type, std::string_view data, uint32_t clearBlocks = 0);
   // Writes already encoded memos (encodeFptBlock) that follow each other from `block` on.
   void writeEncoded(uint32_t block, std::string_view bytes);
   void setNextFree(uint32_t next);
@@ -90,6 +104,8 @@ class MemoFile {
   MemoKind kind_;
   uint32_t blockSize_ = 512;
   uint32_t headerNextFree_ = 0;
+  uint32_t openEnd_ = 0;                              // nextFree() when the file was opened
+  std::unordered_map<uint32_t, uint64_t> appended_;   // block -> owner, appended this session
 };
 
 }  // namespace vx::xbase

@@ -215,6 +215,11 @@ struct SeqWriter {
   }
 };
 
+// Who a memo belongs to, for the memo file's in-place rewrites: record and field.
+uint64_t memoOwner(uint32_t recno, int field) {
+  return (uint64_t(recno) << 16) | static_cast<uint16_t>(field);
+}
+
 // A memo text to write as part of one change.
 struct MemoChange {
   int field = -1;
@@ -675,7 +680,8 @@ namespace {
 // the new next-free block, or 0 when nothing was taken from the end.
 uint32_t planMemos(const std::vector<FieldDef>& fields,
                    MemoFile* memo, const std::string& memoName, const std::string& memoProblem,
-                   const std::string* oldRec, std::vector<MemoChange>& memos, std::string& rec) {
+                   const std::string* oldRec, uint32_t recno, std::vector<MemoChange>& memos,
+                   std::string& rec) {
   if (memos.empty()) return 0;
   bool anyText = std::any_of(memos.begin(), memos.end(), [](const MemoChange& m) { return !m.text.empty(); });
   if (anyText) {
@@ -699,7 +705,7 @@ uint32_t planMemos(const std::vector<FieldDef>& fields,
       if (oldRec && decodePointer(std::string_view(*oldRec).substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length)), old) &&
           old != 0 && std::find(reused.begin(), reused.end(), old) == reused.end())
         used = memo->blocksInUse(old);
-      if (used >= need && used > 0) {
+      if (used >= need && used > 0 && memo->mayRewriteInPlace(old, used, memoOwner(recno, m.field))) {
         m.block = old;
         m.runBlocks = used;
         reused.push_back(old);
@@ -717,7 +723,8 @@ uint32_t planMemos(const std::vector<FieldDef>& fields,
 
 // `texts` are the memos' texts, one per entry of `memos` (pendingOf took them over).
 void writeMemos(MemoFile* memo, const std::vector<FieldDef>& fields, const std::vector<MemoChange>& memos,
-                const std::vector<std::pair<int, std::string>>& texts, uint32_t newNext) {
+                const std::vector<std::pair<int, std::string>>& texts, uint32_t newNext,
+                uint32_t recno) {
   // Texts rewritten in place each take one write; the new ones at the end, which follow each
   // other, go out together.
   uint32_t runStart = 0;
@@ -729,9 +736,11 @@ void writeMemos(MemoFile* memo, const std::vector<FieldDef>& fields, const std::
     if (!m.write) continue;
     const uint32_t type = memoBlockType(fields[static_cast<size_t>(m.field)]);
     if (m.runBlocks) {
-      memo->writeBlocks(m.block, type, text, m.runBlocks);
+      const bool known = memo->appendedFor(m.block, memoOwner(recno, m.field));
+      memo->writeBlocks(m.block, type, text, known ? m.runBlocks : 0);
       continue;
     }
+    memo->noteAppended(m.block, memoOwner(recno, m.field));
     if (!run.empty() && m.block != runEnd) {
       memo->writeEncoded(runStart, run);
       run.clear();
@@ -781,14 +790,14 @@ uint32_t Table::append(const std::vector<std::pair<int, Value>>& values) {
 
   std::vector<MemoChange> memos;
   encodeValues(name, fields_, impl.nullFlagsField, impl.nullBit, values, rec, memos);
-  uint32_t newNext = planMemos(fields_, impl.memo.get(), impl.memoName, impl.memoProblemOnly,
-                               nullptr, memos, rec);
   const uint32_t recno = count_ + 1;
+  uint32_t newNext = planMemos(fields_, impl.memo.get(), impl.memoName, impl.memoProblemOnly,
+                               nullptr, recno, memos, rec);
   Record after(*this, rec, recno);
   after.pendingMemos_ = pendingOf(memos);
   if (listener_) listener_->check(nullptr, after);
 
-  writeMemos(impl.memo.get(), fields_, memos, after.pendingMemos_, newNext);
+  writeMemos(impl.memo.get(), fields_, memos, after.pendingMemos_, newNext, recno);
   rec += '\x1A';
   impl.dbf.writeAt(impl.recordPos(info_, recno), rec);
   for (const auto& [i, next] : autoinc) {
@@ -824,12 +833,12 @@ void Table::setMany(uint32_t recno, const std::vector<std::pair<int, Value>>& va
   std::vector<MemoChange> memos;
   encodeValues(name, fields_, impl.nullFlagsField, impl.nullBit, values, rec, memos);
   uint32_t newNext = planMemos(fields_, impl.memo.get(), impl.memoName, impl.memoProblemOnly,
-                               &before.bytes(), memos, rec);
+                               &before.bytes(), recno, memos, rec);
   Record after(*this, std::move(rec), recno);
   after.pendingMemos_ = pendingOf(memos);
   if (listener_) listener_->check(&before, after);
 
-  writeMemos(impl.memo.get(), fields_, memos, after.pendingMemos_, newNext);
+  writeMemos(impl.memo.get(), fields_, memos, after.pendingMemos_, newNext, recno);
   if (!impl.stamped) {
     auto date = todayDateBytes();
     impl.dbf.writeAt(1, std::string_view(reinterpret_cast<const char*>(date.data()), 3));

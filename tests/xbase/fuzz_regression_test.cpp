@@ -148,22 +148,15 @@ TEST(FuzzCdx, DISABLED_EmptyInteriorRootFailsValidation) {
 // here on 4-byte damage of calls.dbf / calls.FPT (16 records, one memo each, 64-byte blocks,
 // 27 blocks in all).
 //
-// Not mended yet (table.cpp and memo.cpp are being changed by others). The fault is in the
-// in-place reuse of planMemos (table.cpp), which trusts MemoFile::blocksInUse (memo.cpp):
-// blocksInUse measures the old block's claimed length against the memo file's size now, and
-// MemoFile::writeBlocks then pads the new text with NULs over that whole old run. Proposed:
-//  1. writeBlocks writes only the blocks the new text needs (no NUL padding over the rest of
-//     the old run), so a wrong old length cannot wipe what follows;
-//  2. blocksInUse (or planMemos) reuses in place only blocks that lay inside the memo file
-//     when it was opened, or that this Table wrote in this session for the same record and
-//     field (a small map block -> (recno, field) of the memos appended since opening); any
-//     other old pointer is treated as no blocks, and the text goes to the end.
+// Mended: MemoFile::writeBlocks writes only the blocks the new text needs, and a text is
+// rewritten in place only over blocks that lay inside the memo file when it was opened, or that
+// this session appended for the same record and field (MemoFile::mayRewriteInPlace).
 
 // Record 2's memo pointer set to block 27, just past the end of calls.FPT: unreadable, as it
 // should be. Record 1's new, longer memo is then appended at block 27, where record 2's
 // dangling pointer now points; writing record 2's memo reuses "its" block and overwrites
 // record 1's text.
-TEST(FuzzMemo, DISABLED_DanglingPointerDoesNotReuseAnotherRecordsNewBlocks) {
+TEST(FuzzMemo, DanglingPointerDoesNotReuseAnotherRecordsNewBlocks) {
   ScratchDir dir;
   const fs::path dbf = dir / "calls.dbf";
   writeFile(dbf, fuzzInput("calls_memo_past_end.dbf"));
@@ -182,7 +175,7 @@ TEST(FuzzMemo, DISABLED_DanglingPointerDoesNotReuseAnotherRecordsNewBlocks) {
 // memos of records 3 to 16; its true text is 20 bytes. Reading it gives those bytes (no
 // reader can tell); writing a short text into it must not touch the other records' memos,
 // yet today every one of them reads back empty.
-TEST(FuzzMemo, DISABLED_OverlongOldLengthDoesNotWipeTheFollowingMemos) {
+TEST(FuzzMemo, OverlongOldLengthDoesNotWipeTheFollowingMemos) {
   ScratchDir dir;
   const fs::path dbf = copyFixture("dbf/foxprodb/calls.dbf", dir.path());
   writeFile(dir / "calls.fpt", fuzzInput("calls_memo_long_length.fpt"));
