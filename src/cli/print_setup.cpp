@@ -7,17 +7,17 @@
 namespace vx::cli {
 
 Option layoutOption() {
-  return {"layout", "SPEC",
+  return {"layout", "LIST",
           "current layout records, e.g. prtconfig=1,headings=2,titles=2,footingspr=1,footingsin=1 "
           "(default: those VXPrint.mem names)"};
 }
 
-void applyLayout(xbase::WorkAreas& areas, const std::string& spec) {
+void applyLayout(xbase::WorkAreas& areas, const std::string& list) {
   size_t pos = 0;
-  while (pos <= spec.size()) {
-    size_t comma = spec.find(',', pos);
-    if (comma == std::string::npos) comma = spec.size();
-    const std::string item = spec.substr(pos, comma - pos);
+  while (pos <= list.size()) {
+    size_t comma = list.find(',', pos);
+    if (comma == std::string::npos) comma = list.size();
+    const std::string item = list.substr(pos, comma - pos);
     pos = comma + 1;
     if (item.empty()) continue;
     const size_t eq = item.find('=');
@@ -43,7 +43,7 @@ std::string openForPrinting(xbase::WorkAreas& areas, data::RunContext& rc, data:
   if (!result.empty()) return result;
   const std::filesystem::path pdata = rc.BasePDataDir.empty() ? std::filesystem::path(".") : std::filesystem::path(rc.BasePDataDir);
   if (auto mem = xbase::findFileNoCase(pdata, "VXPrint.mem")) print::RestorePrintSelection(areas, *mem);
-  if (auto spec = args.value("layout")) applyLayout(areas, *spec);
+  if (auto list = args.value("layout")) applyLayout(areas, *list);
   return "";
 }
 

@@ -21,7 +21,7 @@ Option layoutOption();
 
 // Makes the records of a --layout value current. UsageError for an unknown table, a number
 // that is not a record of its table, or a malformed value.
-void applyLayout(xbase::WorkAreas& areas, const std::string& spec);
+void applyLayout(xbase::WorkAreas& areas, const std::string& list);
 
 // OpenVXBFiles, then the print selection of "VXPrint.mem" in the program-data directory, then
 // --layout. Returns "" or the opening's message (in Windows-1252).

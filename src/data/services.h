@@ -19,7 +19,7 @@ namespace vx::data {
 
 // --- Message boxes -------------------------------------------------------------------------
 
-// The icon of a box. The specification's "stop icon" is Error.
+// The icon of a box. A "stop icon" is Error.
 enum class Icon { None, Question, Information, Warning, Error };
 
 // Button sets, in the numbering the xBase MESSAGEBOX() uses (0 to 5).
