@@ -2,9 +2,63 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace vx::xbase::cdx {
+
+NodeRef NodeRef::make(const Node& node) {
+  const size_t n = node.size();
+  const size_t childs = node.leaf() ? 0 : node.childs.size();
+  const size_t bytes = sizeof(CachedNode) + 4 * (n + childs) + node.keys.size();
+  void* mem = ::operator new(bytes);
+  CachedNode* c = new (mem) CachedNode();
+  uint32_t* nums = reinterpret_cast<uint32_t*>(static_cast<char*>(mem) + sizeof(CachedNode));
+  if (n) std::memcpy(nums, node.recs.data(), 4 * n);
+  if (childs) std::memcpy(nums + n, node.childs.data(), 4 * childs);
+  char* keys = reinterpret_cast<char*>(nums + n + childs);
+  if (!node.keys.empty()) std::memcpy(keys, node.keys.data(), node.keys.size());
+  c->off = node.off;
+  c->attr = node.attr;
+  c->left = node.left;
+  c->right = node.right;
+  c->keylen = node.keylen;
+  c->fill = node.fill;
+  c->storedFree = node.storedFree;
+  c->computedFree = node.computedFree;
+  c->keys = std::string_view(keys, node.keys.size());
+  c->recs = U32Run(nums, n);
+  c->childs = U32Run(nums + n, childs);
+  c->bytes_ = bytes;
+  c->refs_ = 1;
+  NodeRef r;
+  r.p_ = c;
+  return r;
+}
+
+void NodeRef::reset() {
+  if (p_ && --p_->refs_ == 0) {
+    p_->~CachedNode();
+    ::operator delete(p_);
+  }
+  p_ = nullptr;
+}
+
+Node toNode(const CachedNode& c) {
+  Node n;
+  n.off = c.off;
+  n.attr = c.attr;
+  n.left = c.left;
+  n.right = c.right;
+  n.keylen = c.keylen;
+  n.fill = c.fill;
+  n.keys.assign(c.keys);
+  n.recs.assign(c.recs.begin(), c.recs.end());
+  n.childs.assign(c.childs.begin(), c.childs.end());
+  n.storedFree = c.storedFree;
+  n.computedFree = c.computedFree;
+  return n;
+}
 
 int bitLength(uint64_t v) {
   int n = 0;

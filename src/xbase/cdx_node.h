@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "xbase/cdx_page.h"
@@ -42,6 +43,83 @@ struct Node {
   }
   size_t memoryBytes() const { return sizeof(Node) + keys.capacity() + 8 * recs.capacity(); }
 };
+
+// Record numbers or child offsets inside a cached node.
+class U32Run {
+ public:
+  U32Run() = default;
+  U32Run(const uint32_t* p, size_t n) : p_(p), n_(n) {}
+  uint32_t operator[](size_t i) const { return p_[i]; }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  uint32_t back() const { return p_[n_ - 1]; }
+  const uint32_t* begin() const { return p_; }
+  const uint32_t* end() const { return p_ + n_; }
+
+ private:
+  const uint32_t* p_ = nullptr;
+  size_t n_ = 0;
+};
+
+// A node as the cache keeps it: read-only, and in one block of memory (these fields, then the
+// record numbers, the child offsets and the keys), so that a search of a node far from the
+// processor waits for one block, not for three. Reached through NodeRef, which counts the
+// references (a cursor may hold a node the cache has let go).
+class CachedNode {
+ public:
+  uint32_t off = 0;
+  uint16_t attr = 0;
+  uint32_t left = kNone;
+  uint32_t right = kNone;
+  int keylen = 0;
+  uint8_t fill = ' ';
+  uint16_t storedFree = 0;
+  uint16_t computedFree = 0;
+  std::string_view keys;   // size() * keylen bytes
+  U32Run recs;
+  U32Run childs;           // interior nodes only
+
+  bool leaf() const { return (attr & 2) != 0; }
+  bool root() const { return (attr & 1) != 0; }
+  size_t size() const { return recs.size(); }
+  bool empty() const { return recs.empty(); }
+  std::string_view key(size_t i) const {
+    return keys.substr(i * static_cast<size_t>(keylen), static_cast<size_t>(keylen));
+  }
+  size_t memoryBytes() const { return bytes_; }
+
+ private:
+  friend class NodeRef;
+  CachedNode() = default;
+  size_t bytes_ = 0;
+  uint32_t refs_ = 0;
+};
+
+class NodeRef {
+ public:
+  NodeRef() = default;
+  // A cached copy of `node` (its childs only when it is an interior node).
+  static NodeRef make(const Node& node);
+  NodeRef(const NodeRef& o) : p_(o.p_) {
+    if (p_) ++p_->refs_;
+  }
+  NodeRef(NodeRef&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  NodeRef& operator=(NodeRef o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+  ~NodeRef() { reset(); }
+  void reset();
+  const CachedNode* operator->() const { return p_; }
+  const CachedNode& operator*() const { return *p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  CachedNode* p_ = nullptr;
+};
+
+// A changeable copy of a cached node.
+Node toNode(const CachedNode& c);
 
 // Bit widths of one leaf node: bytes per entry and bits for record number, dup and trail.
 struct LeafWidths {

@@ -50,7 +50,7 @@ void Pager::cacheDrop(uint32_t off) {
   --cached_;
 }
 
-void Pager::cachePut(std::shared_ptr<const Node> n) {
+void Pager::cachePut(NodeRef n) {
   const size_t pi = n->off / kPageSize;
   if (pi >= slotOf_.size()) slotOf_.resize(std::max(pi + 1, slotOf_.size() * 2), 0);
   uint32_t s;
@@ -101,20 +101,20 @@ void Pager::dropCache() {
   cacheBytes_ = 0;
 }
 
-std::shared_ptr<const Node> Pager::cached(const TreeRef& t, uint32_t off) const {
+NodeRef Pager::cached(const TreeRef& t, uint32_t off) const {
   const size_t pi = off / kPageSize;
-  if (pi >= slotOf_.size() || slotOf_[pi] == 0) return nullptr;
+  if (pi >= slotOf_.size() || slotOf_[pi] == 0) return {};
   const Slot& slot = slots_[slotOf_[pi] - 1];
-  const Node& n = *slot.node;
-  if (n.off != off || n.keylen != t.keylen || n.fill != t.fill) return nullptr;
+  const CachedNode& n = *slot.node;
+  if (n.off != off || n.keylen != t.keylen || n.fill != t.fill) return {};
   return slot.node;
 }
 
-std::shared_ptr<const Node> Pager::node(const TreeRef& t, uint32_t off, bool keep) {
+NodeRef Pager::node(const TreeRef& t, uint32_t off, bool keep) {
   const size_t pi = off / kPageSize;
   if (pi < slotOf_.size() && slotOf_[pi] != 0) {
     Slot& slot = slots_[slotOf_[pi] - 1];
-    const Node& n = *slot.node;
+    const CachedNode& n = *slot.node;
     if (n.off == off && n.keylen == t.keylen && n.fill == t.fill) {
       slot.used = true;
       return slot.node;
@@ -126,9 +126,10 @@ std::shared_ptr<const Node> Pager::node(const TreeRef& t, uint32_t off, bool kee
   }
   Page page;
   readPage(off, page);
-  auto n = std::make_shared<Node>();
+  Node decoded;
   NodeProblem problem;
-  if (!decodeNode(page, off, t.keylen, t.fill, *n, problem)) damage(t, off, problem.what);
+  if (!decodeNode(page, off, t.keylen, t.fill, decoded, problem)) damage(t, off, problem.what);
+  NodeRef n = NodeRef::make(decoded);
   if (keep) cachePut(n);
   return n;
 }
@@ -156,7 +157,7 @@ void Pager::writeNode(Node node) {
   } else {
     node.storedFree = node.computedFree = 0;
   }
-  cachePut(std::make_shared<const Node>(std::move(node)));
+  cachePut(NodeRef::make(node));
 }
 
 void Pager::loadHeader() {
@@ -269,7 +270,7 @@ void Pager::commit() {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-std::shared_ptr<const Node> Tree::child(const Node& parent, size_t i, size_t depth) {
+NodeRef Tree::child(const CachedNode& parent, size_t i, size_t depth) {
   if (depth > kMaxDepth) {
     pager_.damage(ref_, parent.off, "the tree is deeper than " + std::to_string(kMaxDepth) +
                                         " levels (its child pointers loop)");
@@ -281,7 +282,7 @@ template <class Pred>
 std::optional<Cursor> Tree::findFirst(Pred pred) {
   auto n = pager_.node(ref_, ref_.root);
   size_t depth = 0;
-  auto firstTrue = [&](const Node& node) {
+  auto firstTrue = [&](const CachedNode& node) {
     size_t lo = 0, hi = node.size();
     while (lo < hi) {
       size_t mid = lo + (hi - lo) / 2;
@@ -462,7 +463,7 @@ uint64_t Tree::walk(std::vector<uint32_t>* pages) {
       if (seen[pi]) pager_.damage(ref_, p.off, "the node is reached twice (the tree loops or shares pages)");
       seen[pi] = true;
       auto n = pager_.node(ref_, p.off, false);
-      const Node& nd = *n;
+      const CachedNode& nd = *n;
       if (pages) pages->push_back(p.off);
       if (levelLeaf < 0) {
         levelLeaf = nd.leaf();
@@ -540,8 +541,12 @@ std::vector<const char*> keyPtrs(const Node& n, size_t a, size_t b) {
   return v;
 }
 
-Node concat(const Node& a, const Node& b) {
-  Node m = a;
+const Node& asNode(const Node& n) { return n; }
+Node asNode(const CachedNode& c) { return toNode(c); }
+
+template <class A, class B>
+Node concat(const A& a, const B& b) {
+  Node m = asNode(a);
   m.keys += b.keys;
   m.recs.insert(m.recs.end(), b.recs.begin(), b.recs.end());
   m.childs.insert(m.childs.end(), b.childs.begin(), b.childs.end());
@@ -588,7 +593,7 @@ void Tree::patchLink(uint32_t off, bool rightLink, uint32_t value) {
   if (!pager_.isNodeOffset(off)) pager_.damage(ref_, off, "a sibling link points outside the file");
   if (auto n = pager_.cached(ref_, off)) {
     // The neighbour is usually in the cache (the descent passed its parent): no read.
-    Node copy = *n;
+    Node copy = toNode(*n);
     (rightLink ? copy.right : copy.left) = value;
     pager_.writeNode(std::move(copy));
     return;
@@ -609,7 +614,7 @@ struct PieceWriter {
   const TreeRef& ref;
   std::function<void(uint32_t, bool, uint32_t)> patch;
 
-  std::vector<ParentEntry> run(const std::vector<std::shared_ptr<const Node>>& olds, Node&& content,
+  std::vector<ParentEntry> run(const std::vector<NodeRef>& olds, Node&& content,
                                const std::vector<size_t>& cuts, uint16_t rootBit) {
     const size_t k = cuts.size();
     const uint32_t outerLeft = olds.front()->left;
@@ -670,8 +675,8 @@ struct PieceWriter {
 };
 
 // The parent with its entries lo..hi replaced by those of the rewritten nodes.
-Node parentWith(const Node& parent, size_t lo, size_t hi, const std::vector<ParentEntry>& entries) {
-  Node p = parent;
+Node parentWith(const CachedNode& parent, size_t lo, size_t hi, const std::vector<ParentEntry>& entries) {
+  Node p = toNode(parent);
   const size_t kl = static_cast<size_t>(parent.keylen);
   std::string keys;
   std::vector<uint32_t> recs, childs;
@@ -694,12 +699,12 @@ void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMer
   PieceWriter writer{pager_, ref_, [this](uint32_t off, bool right, uint32_t v) { patchLink(off, right, v); }};
   size_t level = path.size() - 1;
   while (level > 0) {
-    const std::shared_ptr<const Node> orig = path[level].node;
-    std::vector<std::shared_ptr<const Node>> olds;
+    const NodeRef orig = path[level].node;
+    std::vector<NodeRef> olds;
     olds.reserve(2);
     olds.push_back(orig);
     Step& up = path[level - 1];
-    const Node& parent = *up.node;
+    const CachedNode& parent = *up.node;
     size_t lo = up.idx, hi = up.idx;
     bool fillHere = fillLeft;
     if (mayMerge && underfull(cur)) {
@@ -727,7 +732,7 @@ void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMer
       // split then leaves a node of one entry; without sharing, such nodes pile up on the path
       // of repeated inserts and the tree grows a level every few of them.
       const size_t cap = static_cast<size_t>(interiorCapacity(cur.keylen));
-      std::shared_ptr<const Node> best;
+      NodeRef best;
       size_t bestIdx = 0;
       for (size_t si : {up.idx + 1, up.idx - 1}) {
         if (si >= parent.size() || si == up.idx) continue;   // up.idx - 1 wraps when idx is 0
@@ -763,7 +768,7 @@ void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMer
   }
 
   // The root.
-  const Node& orig = *path[0].node;
+  const CachedNode& orig = *path[0].node;
   cur.off = orig.off;
   cur.left = cur.right = kNone;
   if (cur.empty()) {
@@ -802,10 +807,9 @@ void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMer
   }
   // The pieces of a split root go to new pages, so that the old root stays whole on disk
   // until the header names the new one.
-  auto moved = std::make_shared<Node>();
-  moved->off = pager_.alloc();
-  moved->left = moved->right = kNone;
-  std::vector<std::shared_ptr<const Node>> olds{moved};
+  Node movedTo;
+  movedTo.off = pager_.alloc();
+  std::vector<NodeRef> olds{NodeRef::make(movedTo)};
   auto entries = writer.run(olds, std::move(cur), cuts, 0);
   pager_.release(orig.off);
   // A new root above the pieces; more than one new level only with very long keys.
@@ -844,7 +848,7 @@ void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMer
 namespace {
 
 // A leaf's entries with one added at i or taken out, built in one go (no copy then shift).
-Node headerOf(const Node& leaf) {
+Node headerOf(const CachedNode& leaf) {
   Node n;
   n.off = leaf.off;
   n.attr = leaf.attr;
@@ -855,7 +859,7 @@ Node headerOf(const Node& leaf) {
   return n;
 }
 
-Node withEntry(const Node& leaf, size_t i, std::string_view key, uint32_t rec) {
+Node withEntry(const CachedNode& leaf, size_t i, std::string_view key, uint32_t rec) {
   Node n = headerOf(leaf);
   const size_t kl = static_cast<size_t>(leaf.keylen);
   n.keys.reserve(leaf.keys.size() + kl);
@@ -869,7 +873,7 @@ Node withEntry(const Node& leaf, size_t i, std::string_view key, uint32_t rec) {
   return n;
 }
 
-Node withoutEntry(const Node& leaf, size_t i) {
+Node withoutEntry(const CachedNode& leaf, size_t i) {
   Node n = headerOf(leaf);
   const size_t kl = static_cast<size_t>(leaf.keylen);
   n.keys.reserve(leaf.keys.size() - kl);
@@ -883,41 +887,58 @@ Node withoutEntry(const Node& leaf, size_t i) {
 
 }  // namespace
 
+namespace {
+
+// The first entry of the node at or after (key, rec); the record numbers are read only where
+// the keys are equal.
+size_t lowerIndex(const CachedNode& n, std::string_view key, uint32_t rec) {
+  size_t lo = 0, hi = n.size();
+  const size_t kl = static_cast<size_t>(n.keylen);
+  if (key.size() != kl) {
+    while (lo < hi) {
+      size_t mid = lo + (hi - lo) / 2;
+      if (compareEntry(n.key(mid), n.recs[mid], key, rec) >= 0) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    return lo;
+  }
+  const char* base = n.keys.data();
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    int c = std::memcmp(base + mid * kl, key.data(), kl);
+    if (c == 0) c = n.recs[mid] < rec ? -1 : n.recs[mid] > rec ? 1 : 0;
+    if (c >= 0) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return lo;
+}
+
+}  // namespace
+
 std::vector<Tree::Step> Tree::pathTo(std::string_view key, uint32_t rec) {
   std::vector<Step> path;
   path.reserve(24);
   auto n = pager_.node(ref_, ref_.root);
   while (!n->leaf()) {
     if (n->empty()) pager_.damage(ref_, n->off, "interior node without keys");
-    size_t lo = 0, hi = n->size();
-    while (lo < hi) {
-      size_t mid = lo + (hi - lo) / 2;
-      if (compareEntry(n->key(mid), n->recs[mid], key, rec) >= 0) {
-        hi = mid;
-      } else {
-        lo = mid + 1;
-      }
-    }
+    size_t lo = lowerIndex(*n, key, rec);
     if (lo == n->size()) lo = n->size() - 1;
     path.push_back(Step{n, lo});
     n = child(*n, lo, path.size());
   }
-  size_t lo = 0, hi = n->size();
-  while (lo < hi) {
-    size_t mid = lo + (hi - lo) / 2;
-    if (compareEntry(n->key(mid), n->recs[mid], key, rec) >= 0) {
-      hi = mid;
-    } else {
-      lo = mid + 1;
-    }
-  }
-  path.push_back(Step{n, lo});
+  path.push_back(Step{n, lowerIndex(*n, key, rec)});
   return path;
 }
 
 bool Tree::insert(std::string_view key, uint32_t rec) {
   auto path = pathTo(key, rec);
-  const Node& leaf = *path.back().node;
+  const CachedNode& leaf = *path.back().node;
   size_t i = path.back().idx;
   if (i < leaf.size() && compareEntry(leaf.key(i), leaf.recs[i], key, rec) == 0) return false;
   Node content = withEntry(leaf, i, key, rec);
@@ -930,7 +951,7 @@ bool Tree::insert(std::string_view key, uint32_t rec) {
 
 bool Tree::erase(std::string_view key, uint32_t rec) {
   auto path = pathTo(key, rec);
-  const Node& leaf = *path.back().node;
+  const CachedNode& leaf = *path.back().node;
   size_t i = path.back().idx;
   if (i >= leaf.size() || compareEntry(leaf.key(i), leaf.recs[i], key, rec) != 0) return false;
   Node content = withoutEntry(leaf, i);

@@ -57,9 +57,9 @@ class Pager {
 
   // The decoded node at `off` of tree `t`; XbaseError naming the tree and the offset on damage.
   // `keep` false: a node read by a full walk, not worth keeping in the cache.
-  std::shared_ptr<const Node> node(const TreeRef& t, uint32_t off, bool keep = true);
+  NodeRef node(const TreeRef& t, uint32_t off, bool keep = true);
   // The decoded node at `off` when the cache holds it; nothing is read.
-  std::shared_ptr<const Node> cached(const TreeRef& t, uint32_t off) const;
+  NodeRef cached(const TreeRef& t, uint32_t off) const;
   void writeNode(Node node);              // encodes, writes, keeps the decoded node
   [[noreturn]] void damage(const TreeRef& t, uint32_t off, const std::string& what) const;
 
@@ -86,7 +86,7 @@ class Pager {
   }
 
  private:
-  void cachePut(std::shared_ptr<const Node> n);
+  void cachePut(NodeRef n);
   void cacheDrop(uint32_t off);
   void cacheEvict();
 
@@ -102,7 +102,7 @@ class Pager {
   // descent through a tree of long keys meets twenty nodes, and every one is a look-up), and
   // evicted by a clock hand that spares the nodes used since it last passed.
   struct Slot {
-    std::shared_ptr<const Node> node;   // empty: the slot is free
+    NodeRef node;   // empty: the slot is free
     size_t bytes = 0;
     bool used = false;
   };
@@ -117,7 +117,7 @@ class Pager {
 
 // A position on an entry of a leaf.
 struct Cursor {
-  std::shared_ptr<const Node> leaf;
+  NodeRef leaf;
   size_t idx = 0;
   std::string_view key() const { return leaf->key(idx); }
   uint32_t rec() const { return leaf->recs[idx]; }
@@ -157,12 +157,12 @@ class Tree {
 
  private:
   struct Step {
-    std::shared_ptr<const Node> node;
+    NodeRef node;
     size_t idx = 0;
   };
   template <class Pred>
   std::optional<Cursor> findFirst(Pred pred);
-  std::shared_ptr<const Node> child(const Node& parent, size_t i, size_t depth);
+  NodeRef child(const CachedNode& parent, size_t i, size_t depth);
   std::vector<Step> pathTo(std::string_view key, uint32_t rec);
   void rewrite(std::vector<Step>& path, Node content, bool fillLeft, bool mayMerge);
   std::vector<size_t> cutsFor(const Node& n, bool fillLeft) const;
