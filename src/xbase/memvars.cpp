@@ -273,7 +273,17 @@ struct Writer {
           double scaled = std::round(d * 10000.0);
           if (!(std::fabs(scaled) < 9.2e18))
             throw XbaseError(file, "value of " + name + " does not fit a currency");
-          putInt64(out, static_cast<int64_t>(scaled));
+          // d * 10000 is rounded in binary: for large amounts it can land a unit away from
+          // the stored integer that d was read from (q / 10000). Take the neighbour that reads
+          // back as d, so that a value read from a file is written back unchanged.
+          int64_t q = static_cast<int64_t>(scaled);
+          for (int64_t c : {q, q - 1, q + 1}) {
+            if (static_cast<double>(c) / 10000.0 == d) {
+              q = c;
+              break;
+            }
+          }
+          putInt64(out, q);
         } else if (t.letter == 'T') {
           head(name, 'T', 0, 0, 0, 0, element);
           putDouble(out, d);

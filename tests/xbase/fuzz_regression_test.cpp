@@ -12,6 +12,7 @@
 #include "table_util.h"
 #include "xbase/cdx.h"
 #include "xbase/expr.h"
+#include "xbase/memvars.h"
 #include "xbase/table.h"
 #include "xbase/workarea.h"
 
@@ -81,6 +82,24 @@ INSTANTIATE_TEST_SUITE_P(
         // A chain of + grew past any limit: 150 texts of 16 MB asked for 2.4 GB at once.
         ExprCase{"expr_concat_unbounded.txt", "the text operator +: a text of"},
         ExprCase{"expr_minus_over_limit.txt", "the text operator -: a text of"}));
+
+// --- Memory-variable files ------------------------------------------------------------------
+
+// var_y.mem (Visual FoxPro) with its currency amount set to 375,703,552,707.7836: read as
+// the double nearest to it, but written back as ...7837, since the writer rounded
+// amount * 10000 in binary. Settings the program restores and saves again must not drift.
+TEST(FuzzMem, CurrencyReadsBackAsItWasRead) {
+  ScratchDir dir;
+  const std::vector<MemVar> read = readMemFile(fixture("fuzz/mem_currency_large.mem"));
+  ASSERT_EQ(read.size(), 1u);
+  ASSERT_EQ(read[0].type.letter, 'Y');
+  EXPECT_DOUBLE_EQ(read[0].value.num(), 375703552707.7836);
+  writeMemFile(dir / "again.mem", read);
+  const std::vector<MemVar> back = readMemFile(dir / "again.mem");
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].type.letter, 'Y');
+  EXPECT_EQ(back[0].value, read[0].value) << std::to_string(back[0].value.num());
+}
 
 // --- Compound indexes ------------------------------------------------------------------------
 
