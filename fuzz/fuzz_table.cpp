@@ -1,9 +1,12 @@
 // A DBF table (and optionally its memo file) opened and read field by field.
 // Input: the table's bytes, optionally followed by the split marker and the memo file's bytes
 // (written as both .fpt and .dbt, so dBASE tables find theirs too). Then the same files are
-// opened for writing and changed, and what was written must read back.
+// opened for writing and changed, what was written must read back, and a purge of the
+// deleted records must keep every other record as it was.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,6 +23,53 @@ namespace {
 [[noreturn]] void fault(const std::string& what) {
   fprintf(stderr, "fuzz_table: %s\n", what.c_str());
   __builtin_trap();
+}
+
+// Equal values, a NaN being equal to a NaN (B fields can hold any double).
+bool sameValue(const Value& a, const Value& b) {
+  if (a.isNum() && b.isNum()) return a.num() == b.num() || (a.num() != a.num() && b.num() != b.num());
+  return a == b;
+}
+
+// The purge keeps every live record, in order, with all its values (memos included); a
+// memo that cannot be read stops it before anything changed.
+void checkPurge(const std::filesystem::path& path) {
+  std::unique_ptr<Table> t = Table::open(path, false);
+  if (t->recordCount() > 300) return;
+  std::vector<std::vector<Value>> live;
+  bool readable = true;
+  const int nf = static_cast<int>(t->fields().size());
+  for (uint32_t r = 1; r <= t->recordCount(); ++r) {
+    if (t->isDeleted(r)) continue;
+    Record rec = t->record(r);
+    std::vector<Value> row;
+    for (int i = 0; i < nf; ++i) {
+      if (rec.memoError(i)) {
+        readable = false;
+        break;
+      }
+      row.push_back(rec.field(i));
+    }
+    live.push_back(std::move(row));
+  }
+  try {
+    t->purgeDeleted();
+  } catch (const XbaseError&) {
+    return;
+  }
+  if (!readable) return;
+  t.reset();
+  t = Table::open(path, true);
+  if (t->recordCount() != live.size())
+    fault("the purge kept " + std::to_string(t->recordCount()) + " records of " + std::to_string(live.size()));
+  for (uint32_t r = 1; r <= t->recordCount(); ++r) {
+    Record rec = t->record(r);
+    if (rec.deleted()) fault("the purge kept a deleted record");
+    for (int i = 0; i < nf; ++i) {
+      if (!sameValue(rec.field(i), live[r - 1][static_cast<size_t>(i)]))
+        fault("the purge changed field " + t->fields()[i].name + " of record " + std::to_string(r));
+    }
+  }
 }
 
 }  // namespace
@@ -104,11 +154,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const XbaseError&) {
     }
     t.reset();
-    // The read-back check fires on a known, reported fault (FuzzMemo.DISABLED_* in
-    // tests/xbase/fuzz_regression_test.cpp: in-place memo reuse over damaged memo files), so
-    // it is asked for with VXFUZZ_READBACK=1 until that is mended.
-    static const bool readBack = std::getenv("VXFUZZ_READBACK") != nullptr;
-    if (!readBack) return 0;
     t = Table::open(path, true);
     for (const auto& [i, want] : written) {
       Value got;
@@ -126,6 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               ") does not read back as written: " + show(want) + " written, " + show(got) + " read");
       }
     }
+    t.reset();
+    checkPurge(path);
   } catch (const XbaseError&) {
   }
   return 0;
