@@ -160,6 +160,20 @@ void Pager::writeNode(Node node) {
   cachePut(NodeRef::make(node));
 }
 
+void Pager::patchLink(const TreeRef& t, uint32_t off, bool rightLink, uint32_t value) {
+  if (NodeRef n = cached(t, off)) {
+    // The whole page from the cached node: it may go out in one write with its neighbours.
+    Node copy = toNode(*n);
+    (rightLink ? copy.right : copy.left) = value;
+    writeNode(std::move(copy));
+    return;
+  }
+  // Else only the four bytes of the link: nothing to read first.
+  uint8_t b[4];
+  putU32(b, value);
+  write(off + (rightLink ? 8 : 4), b, 4);
+}
+
 void Pager::loadHeader() {
   readPage(0, header_);
   // The free list: a chain through the first four bytes of each free page, ending in 0.
@@ -591,17 +605,7 @@ bool Tree::underfull(const Node& n) const {
 
 void Tree::patchLink(uint32_t off, bool rightLink, uint32_t value) {
   if (!pager_.isNodeOffset(off)) pager_.damage(ref_, off, "a sibling link points outside the file");
-  if (auto n = pager_.cached(ref_, off)) {
-    // The neighbour is usually in the cache (the descent passed its parent): no read.
-    Node copy = toNode(*n);
-    (rightLink ? copy.right : copy.left) = value;
-    pager_.writeNode(std::move(copy));
-    return;
-  }
-  Page page;
-  pager_.readPage(off, page);
-  putU32(page.data() + (rightLink ? 8 : 4), value);
-  pager_.writePage(off, page);
+  pager_.patchLink(ref_, off, rightLink, value);
 }
 
 namespace {

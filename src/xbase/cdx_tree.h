@@ -61,6 +61,8 @@ class Pager {
   // The decoded node at `off` when the cache holds it; nothing is read.
   NodeRef cached(const TreeRef& t, uint32_t off) const;
   void writeNode(Node node);              // encodes, writes, keeps the decoded node
+  // Sets the left or right sibling link of the node at `off`.
+  void patchLink(const TreeRef& t, uint32_t off, bool rightLink, uint32_t value);
   [[noreturn]] void damage(const TreeRef& t, uint32_t off, const std::string& what) const;
 
   // The file header's first page (root of the directory at 0, free list at 4), kept in memory.
