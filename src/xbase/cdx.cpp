@@ -58,12 +58,6 @@ std::string upperAscii(std::string_view s) {
   return out;
 }
 
-std::string trimName(std::string_view raw) {
-  size_t n = raw.size();
-  while (n > 0 && (raw[n - 1] == ' ' || raw[n - 1] == '\0')) --n;
-  return std::string(raw.substr(0, n));
-}
-
 bool containsAny(const std::string& hay, std::initializer_list<const char*> needles) {
   for (const char* n : needles) {
     if (hay.find(n) != std::string::npos) return true;
@@ -239,8 +233,10 @@ void CdxFile::Impl::readTags() {
   Tree(*pager, dir).forEach([&](std::string_view key, uint32_t off) { entries.emplace_back(key, off); });
 
   std::vector<uint32_t> offsets;
-  for (const auto& [key, off] : entries) {
-    std::string tname = trimName(key);
+  for (size_t e = 0; e < entries.size(); ++e) {
+    const auto& [key, off] = entries[e];
+    std::string tname = trimTagName(key);
+    if (!isTagName(tname)) fail("tag directory entry " + std::to_string(e + 1) + " has no valid name");
     const std::string where = "tag " + tname;
     if (off % kPageSize != 0 || off < kHeaderSize || uint64_t{off} + kHeaderSize > pager->size()) {
       fail(where + ": its header offset " + std::to_string(off) + " lies outside the file");
@@ -269,7 +265,7 @@ void CdxFile::Impl::readTags() {
     info.descending = getU16(b + 502) != 0;
     std::string coll(reinterpret_cast<const char*>(b + 494), 8);
     coll = coll.substr(0, coll.find('\0'));
-    coll = trimName(coll);
+    coll = trimTagName(coll);
     if (upperAscii(coll) == "MACHINE") coll.clear();
     info.collation = coll;
     auto expr = [&](uint16_t at, uint16_t len, const char* what) {
@@ -372,7 +368,7 @@ const std::filesystem::path& CdxFile::path() const { return impl_->path; }
 const std::vector<TagInfo>& CdxFile::tags() const { return impl_->infos; }
 
 int CdxFile::tagIndex(std::string_view name) const {
-  std::string want = upperAscii(trimName(name));
+  std::string want = upperAscii(trimTagName(name));
   for (size_t i = 0; i < impl_->infos.size(); ++i) {
     if (upperAscii(impl_->infos[i].name) == want) return static_cast<int>(i);
   }
@@ -390,7 +386,7 @@ void CdxFile::buildTag(const TagDef& defIn, std::vector<IndexEntry> entries) {
   Impl& m = *impl_;
   m.requireWritable();
   TagDef def = defIn;
-  def.name = upperAscii(trimName(def.name));
+  def.name = upperAscii(trimTagName(def.name));
   bool nameOk = !def.name.empty() && def.name.size() <= 10 && !(def.name[0] >= '0' && def.name[0] <= '9');
   for (char c : def.name) {
     if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) nameOk = false;

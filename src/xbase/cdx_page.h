@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vx::xbase::cdx {
@@ -41,6 +42,25 @@ inline void putU32(uint8_t* p, uint32_t v) {
 }
 inline void putBE32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * (3 - i)));
+}
+
+// A tag's name as the tag directory stores it: blank- (or NUL-) padded to ten bytes.
+inline std::string trimTagName(std::string_view raw) {
+  size_t n = raw.size();
+  while (n > 0 && (raw[n - 1] == ' ' || raw[n - 1] == '\0')) --n;
+  size_t i = 0;
+  while (i < n && raw[i] == ' ') ++i;
+  return std::string(raw.substr(i, n - i));
+}
+// One to ten letters, digits and underscores: what an order name can select. Anything else in
+// a directory entry is damage, not a tag.
+inline bool isTagName(std::string_view name) {
+  if (name.empty() || name.size() > 10) return false;
+  for (char c : name) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
 }
 
 class PageFile {

@@ -484,7 +484,9 @@ uint64_t Tree::walk(std::vector<uint32_t>* pages) {
       } else if (levelLeaf != static_cast<int>(nd.leaf())) {
         pager_.damage(ref_, p.off, "leaves and interior nodes are mixed on one level");
       }
+      // An empty leaf root is an empty tag; an empty interior node stops every walk.
       if (depth > 0 && nd.empty()) pager_.damage(ref_, p.off, "a node below the root holds no keys");
+      if (!nd.leaf() && nd.empty()) pager_.damage(ref_, p.off, "an interior node without keys");
       if (nd.leaf() && nd.storedFree != nd.computedFree) {
         pager_.damage(ref_, p.off, "the free-space count " + std::to_string(nd.storedFree) +
                                        " does not match the keys (" + std::to_string(nd.computedFree) + ")");

@@ -112,14 +112,10 @@ bool isTagName(const std::string& s) {
 
 // types.CDX with the bit widths of its tag-directory leaf changed to 64 record-number bits and
 // no duplicate or trailing counts (4 bytes): still a well-formed leaf, but its one entry now
-// decodes to the name "\0\0\0TYPE_ID". CdxFile::open lists that tag, which no order name can
-// select and a screen shows as blank, and WorkArea::open keeps the index as sound instead of
-// rebuilding it. Not mended yet (cdx.cpp and index_salvage.cpp are being changed by others):
-// CdxFile::Impl::readTags should refuse a directory entry whose trimmed name is empty, longer
-// than 10 or holds anything but letters, digits and "_" ("tag directory entry 1 has no valid
-// name"), and salvageTagDefs should do the same (or keep only the name characters), so that
-// WorkArea::open rebuilds the index with sound names.
-TEST(FuzzCdx, DISABLED_DirectoryEntryWithoutAValidNameIsDamage) {
+// decodes to the name "\0\0\0TYPE_ID", which no order name can select and a screen would show
+// as blank. The reader refuses such an entry as damage, and WorkArea::open keeps no tag
+// without a sound name.
+TEST(FuzzCdx, DirectoryEntryWithoutAValidNameIsDamage) {
   ScratchDir dir;
   const fs::path cdx = dir / "types.CDX";
   writeFile(cdx, fuzzInput("types_dir_unnamed_tag.cdx"));
@@ -132,19 +128,16 @@ TEST(FuzzCdx, DISABLED_DirectoryEntryWithoutAValidNameIsDamage) {
   const fs::path dbf = copyFixture("dbf/foxprodb/types.dbf", dir.path());
   std::string notice;
   auto wa = WorkArea::open(dbf, "types", {}, &notice);
-  EXPECT_NE(notice.find("rebuilt"), std::string::npos) << notice;
+  // No sound tag is left to rebuild from: the table opens without its index, and says so.
+  EXPECT_NE(notice.find("no valid name"), std::string::npos) << notice;
   for (const TagInfo& t : wa->orders()) EXPECT_TRUE(isTagName(t.name)) << "kept a tag named " << ::testing::PrintToString(t.name);
 }
 
 // types.CDX whose one tag has its root (a leaf holding two keys) turned into an interior root
-// without keys (4 bytes at 2560). validate() passes it, since Tree::walk (cdx_tree.cpp) lets
-// the root alone be empty, whereas readAll, first, seek and keyCount all stop at "interior node
-// without keys"; so WorkArea::open trusts the tag (a tag with a FOR clause, or one of another
-// program, is not counted against the table) and every walk in that order then fails. Not
-// mended yet: in Tree::walk, an empty node is damage when it is below the root or is an
-// interior node (`if (nd.empty() && (depth > 0 || !nd.leaf()))`); an empty leaf root stays an
-// empty tag.
-TEST(FuzzCdx, DISABLED_EmptyInteriorRootFailsValidation) {
+// without keys (4 bytes at 2560). readAll, first, seek and keyCount all stop at such a node, so
+// validate() must refuse it too: WorkArea::open trusts a validated tag (one with a FOR clause,
+// or of another program, is not counted against the table). An empty leaf root stays an empty tag.
+TEST(FuzzCdx, EmptyInteriorRootFailsValidation) {
   ScratchDir dir;
   const fs::path cdx = dir / "types.CDX";
   writeFile(cdx, fuzzInput("types_empty_interior_root.cdx"));
