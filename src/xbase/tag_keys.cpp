@@ -84,6 +84,7 @@ TagKeys TagKeys::compile(const TagDef& def, const std::vector<FieldDef>& fields,
   std::optional<Expr> forExpr;
   if (!trimmed(def.forExpr).empty()) forExpr.emplace(Expr::compile(def.forExpr, fields, alias));
   TagKeys k(def, std::move(key), std::move(forExpr));
+  k.findReads(fields);
   try {
     Value blank = k.key_.eval(BlankRecord(fields));
     k.valueKind_ = blank.kind();
@@ -120,6 +121,46 @@ TagDef TagKeys::shape(TagDef def, const std::vector<FieldDef>& fields, std::stri
   def.keyType = k.shapeType_;
   def.keyLength = std::min(k.shapeLength_, kMaxKeyLength);
   return def;
+}
+
+void TagKeys::findReads(const std::vector<FieldDef>& fields) {
+  // A field is read only through its name, written out in full (the parser matches names
+  // exactly, ignoring case): any field whose name appears anywhere in the texts may be read.
+  auto upper = [](std::string_view t) {
+    std::string u(t);
+    for (auto& c : u)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return u;
+  };
+  const std::string text = upper(def_.keyExpr) + "\n" + upper(def_.forExpr);
+  reads_.clear();
+  bytesTellAll_ = true;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const FieldDef& f = fields[i];
+    const std::string name = upper(f.name);
+    if (name.empty() || text.find(name) == std::string::npos) continue;
+    reads_.push_back(static_cast<int>(i));
+    switch (f.type) {
+      case 'C': case 'N': case 'F': case 'L': case 'D': case 'I': case 'Y': case 'T':
+        break;
+      case 'B':
+        if (f.length != 10) break;   // a dBASE binary memo otherwise
+        [[fallthrough]];
+      default:   // memos, variable-length and raw kinds
+        bytesTellAll_ = false;
+    }
+  }
+  // DELETED() down to its four-letter abbreviation.
+  readsDeleted_ = text.find("DELE") != std::string::npos;
+}
+
+bool TagKeys::sameOn(const Record& a, const Record& b) const {
+  if (!bytesTellAll_) return false;
+  if (readsDeleted_ && a.deleted() != b.deleted()) return false;
+  for (int f : reads_) {
+    if (a.raw(f) != b.raw(f)) return false;
+  }
+  return true;
 }
 
 bool TagKeys::includes(const FieldSource& record) const {

@@ -88,6 +88,12 @@ class TagKeys {
     if (!includes(record)) return std::nullopt;
     return key(record);
   }
+  // True when the key and the FOR condition are sure to give the same on both records, known
+  // without evaluating them: every field the expressions can read (every field whose name
+  // their texts hold) has the same stored bytes in both, and so has the deletion mark when
+  // they may ask DELETED(). False when unsure: a memo or variable-length field, whose bytes
+  // do not hold its whole value. The function library reads nothing but the record.
+  bool sameOn(const Record& a, const Record& b) const;
   // Turns a looked-for value into key bytes of this tag's kind: texts are used as they are
   // (cut at the key length, never padded: the seek compares over the value's own length);
   // numbers, dates and logicals are encoded as full keys.
@@ -100,6 +106,7 @@ class TagKeys {
   TagKeys(TagDef def, Expr key, std::optional<Expr> forExpr)
       : def_(std::move(def)), key_(std::move(key)), forExpr_(std::move(forExpr)) {}
   std::string encode(const Value& v) const;
+  void findReads(const std::vector<FieldDef>& fields);
 
   TagDef def_;
   Expr key_;
@@ -108,6 +115,9 @@ class TagKeys {
   int shapeLength_ = 0;
   bool varyingLength_ = false;
   Value::Kind valueKind_ = Value::Kind::Null;
+  std::vector<int> reads_;       // fields the expressions may read
+  bool readsDeleted_ = true;
+  bool bytesTellAll_ = false;    // the stored bytes of those fields are their whole values
 };
 
 // The entries a fresh build of the tag holds: records admitted by FOR, sorted by

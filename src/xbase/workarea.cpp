@@ -427,6 +427,7 @@ struct WorkArea::Index : TableListener {
       const TagInfo& info = infos[i];
       if (!info.candidate || !tags[i].live) continue;
       const TagKeys& k = *tags[i].keys;
+      if (before && k.sameOn(*before, after)) continue;
       std::optional<std::string> neu = k.entryKey(after);
       if (!neu) continue;
       if (before && k.entryKey(*before) == neu) continue;
@@ -454,6 +455,7 @@ struct WorkArea::Index : TableListener {
       if (!tags[i].live) continue;
       const TagKeys& k = *tags[i].keys;
       const int ti = static_cast<int>(i);
+      if (before && k.sameOn(*before, after)) continue;   // a change to fields it does not read
       std::optional<std::string> old = before ? k.entryKey(*before) : std::nullopt;
       std::optional<std::string> neu = k.entryKey(after);
       if (old == neu) continue;
