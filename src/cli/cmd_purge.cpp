@@ -23,12 +23,12 @@ int runPurge(const Args& args, Context& ctx) {
   }
   std::vector<std::pair<std::string, uint32_t>> before;
   for (const auto& alias : areas.aliases()) before.push_back({alias, areas.get(alias).recordCount()});
-  data::VXPurgeDeleted(areas, rc.MnVelloxFile, term.services());
+  const bool done = data::VXPurgeDeleted(areas, rc.MnVelloxFile, term.services());
   for (const auto& [alias, count] : before) {
     uint32_t now = areas.get(alias).recordCount();
     if (now != count) ctx.out << alias << ": " << (count - now) << " records removed, " << now << " left\n";
   }
-  return kOk;
+  return done ? kOk : kFailure;
 }
 
 const Registrar reg({

@@ -67,7 +67,9 @@ std::string openLabelFile(xbase::WorkAreas& areas, const fs::path& dataDir,
     area->setOrder("");
     area->goBottom();
     areas.add(std::move(area));
-  } catch (const xbase::XbaseError& e) {
+  } catch (const std::exception& e) {
+    // The engine's own errors, and those of the file system (a migration's backup copy in a
+    // directory that cannot be written).
     return std::string(kVelloxFileFailed) + "\n\n" + e.what();
   }
   return "";

@@ -23,7 +23,11 @@ LabelFileHooks labelFileHooks(xbase::WorkAreas& areas) {
         if (!fs::remove(*old, ec)) break;
       }
     }
-    CreateVXWFile(dir, fileName).reset();
+    // An existing table is replaced under its own spelling, so that a case-sensitive
+    // directory does not end up with "herb.vxw" beside "HERB.VXW".
+    std::string target = fileName;
+    if (auto existing = xbase::findFileNoCase(dir, fileName)) target = existing->filename().string();
+    CreateVXWFile(dir, target).reset();
     return "";
   };
   hooks.open = [&areas](const std::string& dataDir, const std::string& name) {

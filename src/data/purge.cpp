@@ -32,6 +32,7 @@ uint32_t countDeleted(const xbase::Table& t) {
 
 bool VXPurgeDeleted(xbase::WorkAreas& areas, const std::string& MnVelloxFile,
                     Services& services) {
+  bool done = true;
   for (const auto& target : kTargets) {
     xbase::WorkArea* area = areas.find(target.alias);
     if (!area) continue;
@@ -43,10 +44,18 @@ bool VXPurgeDeleted(xbase::WorkAreas& areas, const std::string& MnVelloxFile,
     if (services.messages.ask(question, "Purge deleted records?", Icon::Question,
                                 Buttons::YesNo) != Button::Yes)
       continue;
-    area->table().purgeDeleted();
+    try {
+      area->table().purgeDeleted();
+    } catch (const std::exception& e) {
+      // The table stays as it was, marked records and all; the other tables still get
+      // their question.
+      services.messages.tell("The marked records could not be purged: " + std::string(e.what()),
+                             "Purge deleted records?", Icon::Error);
+      done = false;
+    }
     area->goTop();
   }
-  return true;
+  return done;
 }
 
 }  // namespace vx::data

@@ -214,6 +214,24 @@ TEST(Purge, AsksPerTableAndKeepsOnlyUnmarkedRecords) {
   EXPECT_NE(bytes.find("that stays"), std::string::npos);
 }
 
+TEST(Purge, AFailedPurgeIsToldAndLeavesTheTableWhole) {
+  Install in;
+  ASSERT_EQ(in.open(), "");
+  auto& labels = in.areas.get("labels").table();
+  labels.setDeleted(2, true);
+  // The purge writes its new table beside the old one; a directory in that place stops it.
+  fs::create_directory(in.dir.path() / "data" / "herb.vxw.vxtmp");
+  in.ui.answer(Button::Yes);
+  EXPECT_FALSE(data::VXPurgeDeleted(in.areas, "herb", in.ui.services()));
+  ASSERT_EQ(in.ui.messages.size(), 2u);
+  EXPECT_EQ(in.ui.messages[1].icon, data::Icon::Error);
+  EXPECT_NE(in.ui.messages[1].text.find("could not be purged"), std::string::npos);
+  auto& after = in.areas.get("labels");
+  EXPECT_EQ(after.recordCount(), 3u);
+  EXPECT_TRUE(after.table().isDeleted(2));
+  EXPECT_TRUE(after.check().empty());
+}
+
 TEST(Purge, NoMarkedRecordsNoQuestion) {
   Install in;
   ASSERT_EQ(in.open(), "");
@@ -221,7 +239,7 @@ TEST(Purge, NoMarkedRecordsNoQuestion) {
   EXPECT_TRUE(in.ui.messages.empty());
 }
 
-TEST(LabelFileHooks, NewFileReplacesTheOldMemoAndIndexInAnyLetterCase) {
+TEST(LabelFileHooks, NewFileReplacesTheOldTableMemoAndIndexInAnyLetterCase) {
   Install in;
   fs::path data = in.dir.path() / "data";
   // The earlier file's companions, as copied from Windows.
@@ -231,11 +249,15 @@ TEST(LabelFileHooks, NewFileReplacesTheOldMemoAndIndexInAnyLetterCase) {
   }
   fs::rename(data / "herb.cdx", data / "HERB.CDX");
   fs::rename(data / "herb.fpt", data / "Herb.FPT");
+  fs::rename(data / "herb.vxw", data / "HERB.VXW");
   xbase::WorkAreas areas;
   auto hooks = data::labelFileHooks(areas);
   ASSERT_EQ(hooks.create(data.string() + "/", "herb.vxw"), "");
   EXPECT_FALSE(fs::exists(data / "HERB.CDX"));
   EXPECT_FALSE(fs::exists(data / "Herb.FPT"));
+  // The table itself is replaced under its own spelling, not joined by a second one.
+  EXPECT_TRUE(fs::exists(data / "HERB.VXW"));
+  EXPECT_FALSE(fs::exists(data / "herb.vxw"));
   ASSERT_EQ(hooks.open(data.string() + "/", "herb"), "");
   auto& labels = areas.get("labels");
   EXPECT_EQ(labels.recordCount(), 0u);

@@ -204,6 +204,18 @@ def live_copy(path, workdir):
     return copy
 
 
+def dbf_pair(path, info, workdir):
+    """FoxPro's other tables (.frx reports, .lbx labels, .dbc databases) keep their memos in
+    .frt, .lbt and .dct files, which dbfread does not look for: it reads copies named .dbf and
+    .fpt. Returns the path to give dbfread."""
+    if os.path.splitext(path)[1].lower() == '.dbf' or info['memo'] is None:
+        return path
+    stem = os.path.join(workdir, 'pair_' + os.path.splitext(os.path.basename(path))[0])
+    shutil.copyfile(path, stem + '.dbf')
+    shutil.copyfile(info['memo']['file'], stem + '.fpt')
+    return stem + '.dbf'
+
+
 def compare_table(path, info, ours_records, workdir):
     """Returns a list of problems (empty: the readers agree)."""
     problems = []
@@ -214,7 +226,7 @@ def compare_table(path, info, ours_records, workdir):
               for f in info['fields']]
     shown = [f for f in fields if not (f['type'] == '0' or (vfp and f['flags'] & 0x01))]
 
-    theirs_path = live_copy(path, workdir)
+    theirs_path = live_copy(dbf_pair(path, info, workdir), workdir)
     table = open_dbf(theirs_path)
     raw_table = open_dbf(theirs_path, raw=True)
 

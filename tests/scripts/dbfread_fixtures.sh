@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Every table of the fixtures (with its memo file) as vxtool and Debian's python3-dbfread read
-# it: same fields, same records, same values, memos included. The rules for the types the two
-# readers see differently, and the tables left out, are in dbfread_compare.py.
+# Every table of the fixtures with its memo file (reports, labels and databases included) as
+# vxtool and Debian's python3-dbfread read it: same fields, same records, same values. The
+# rules for the types the two readers see differently, and the tables left out, are in
+# dbfread_compare.py.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 vxtool="$VX_BIN/src/cli/vxtool"
@@ -13,7 +14,7 @@ if ! "$py" -c 'import dbfread' 2>/dev/null; then
 fi
 cd "$VX_FIXTURES"
 mapfile -t tables < <(
-  { find dbf -maxdepth 1 -iname '*.dbf'; find dbf/foxprodb DBFFile foxbin2prg -maxdepth 1 -iname '*.dbf'
+  { find dbf -maxdepth 1 -iname '*.dbf'; find dbf/foxprodb DBFFile foxbin2prg -maxdepth 1 \( -iname '*.dbf' -o -iname '*.dbc' -o -iname '*.frx' -o -iname '*.lbx' \)
     find go-foxpro-dbf -iname '*.dbf'; } | sort)
 [ ${#tables[@]} -gt 30 ] || { echo "only ${#tables[@]} tables found in $VX_FIXTURES" >&2; exit 1; }
 exec "$py" "$here/dbfread_compare.py" "$vxtool" "${tables[@]}"
