@@ -19,10 +19,10 @@ std::string FmtFamily(const LabelContext& ctx, double spaceAfter) {
   if (spaceAfter > 0) out += "\\sa" + numText(spaceAfter);
   out += ' ';
   // The prefix and suffix are the configuration's and may hold control words on purpose; the
-  // family name is data and must not break the document.
+  // qualifier and the family name are data and must not break the document.
   out += trim(cfg.text("famprefix"));
   std::string modif = r.text("fammodif");
-  if (!isBlank(modif)) out += trim(modif) + " ";
+  if (!isBlank(modif)) out += escapeRTF(trim(modif)) + " ";
   out += escapeRTF(trim(*family));
   out += trim(cfg.text("famsuffix"));
   out += "\\par }\r\n";

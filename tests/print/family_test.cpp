@@ -39,15 +39,16 @@ TEST(FmtFamily, NothingWithoutAFamily) {
   EXPECT_EQ(FmtFamily(c.context()), "");
 }
 
-// A brace or backslash in the family's name must not end the RTF group early or start a
-// control word; the configuration's prefix and suffix are written as stored, control words and
-// all, because users put them there on purpose.
-TEST(FmtFamily, EscapesTheNameButNotTheConfiguration) {
+// A brace or backslash in the family's name or its qualifier must not end the RTF group early
+// or start a control word; the configuration's prefix and suffix are written as stored,
+// control words and all, because users put them there on purpose.
+TEST(FmtFamily, EscapesTheDataButNotTheConfiguration) {
   Composition c = fagaceae();
   c.lookups.families["FAGA"] = "Faga}ceae {s.l.} a\\b";
   c.config.set("famprefix", "{").set("famsuffix", "}");
+  c.label.set("fammodif", "{cf}\\");
   EXPECT_EQ(FmtFamily(c.context()),
-            "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20\\qc {Faga\\}ceae \\{s.l.\\} a\\\\b}\\par }\r\n");
+            "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20\\qc {\\{cf\\}\\\\ Faga\\}ceae \\{s.l.\\} a\\\\b}\\par }\r\n");
 }
 
 }  // namespace
