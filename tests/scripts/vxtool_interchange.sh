@@ -100,6 +100,12 @@ check "exported records" "Acer Quercus" "$("$py" -c "
 from dbfread import DBF; import sys
 print(' '.join(r['GENUS'].strip() for r in DBF(sys.argv[1])))" "$tmp/base/data/part.vxw")"
 [ -f "$tmp/base/data/part.cdx" ] || { echo "FAIL no index file beside part.vxw"; fail=1; }
+"$vxtool" new back "${opts[@]}" >/dev/null
+out="$("$vxtool" import "$tmp/base/data/part.vxw" --file back "${opts[@]}" 2>/dev/null)"
+check "import vxw" "2 records read, 2 written, 0 skipped" "$(sed -n 1p <<<"$out")"
+check "imported records" "Acer Quercus" "$("$py" -c "
+from dbfread import DBF; import sys
+print(' '.join(r['GENUS'].strip() for r in DBF(sys.argv[1])))" "$tmp/base/data/back.vxw")"
 
 # Refusals: the open label file, an existing file without --yes, a missing import file.
 if "$vxtool" export "$tmp/base/data/HERB.VXW" --file herb "${opts[@]}" >/dev/null 2>&1; then
