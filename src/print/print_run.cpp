@@ -1,6 +1,7 @@
 #include "print/print_run.h"
 
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -220,6 +221,21 @@ PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, 
   fs::path workPath = dirOf(printDir) / "vxwinprint.dbf";
   if (std::optional<fs::path> found = xbase::findFileNoCase(dirOf(printDir), "vxwinprint.dbf")) workPath = *found;
   xbase::WorkArea& work = areas.add(prepareWorkTable(workPath));
+  // A run stopped by an error (a memo that cannot be read) leaves no status text behind and
+  // no work table open.
+  struct Tidy {
+    xbase::WorkAreas& areas;
+    data::Services& services;
+    int unwinding = std::uncaught_exceptions();
+    ~Tidy() {
+      if (std::uncaught_exceptions() == unwinding) return;
+      try {
+        services.status.clearStatus();
+        areas.close("vxwinprint");
+      } catch (...) {
+      }
+    }
+  } tidy{areas, services};
   xbase::Table& workTable = work.table();
   const fs::path tempRTF = dirOf(printDir) / "tempRTF.rtf";
 

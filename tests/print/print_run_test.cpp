@@ -2,6 +2,7 @@
 // the labels, the questions and messages, the proof-code marking, and report-type recognition.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ using data::Button;
 using data::Buttons;
 using data::Icon;
 using data::ScriptedServices;
+namespace fs = std::filesystem;
 using testing::FrxObject;
 using testing::Installation;
 using testing::Row;
@@ -264,6 +266,18 @@ TEST(PrintRun, AFileThatCannotBeWrittenIsReportedAndTheProofQuestionStillAsked) 
   ui2.answer(Button::OK);
   EXPECT_TRUE(run(gone, ui2, allRecords(1)).writeFailed);
   EXPECT_EQ(ui2.messages.at(1).text.rfind("The there was an error writing to ", 0), 0u);
+}
+
+TEST(PrintRun, AnUnreadableMemoStopsTheRunAndLeavesNothingBehind) {
+  Installation inst("memo");
+  inst.labels({kQuercus, kRosa});
+  // Rosa's note lies past the end of a memo file cut down to its header.
+  fs::resize_file(inst.root / "herb.fpt", 512);
+  ScriptedServices ui;
+  EXPECT_THROW(run(inst, ui, allRecords(2)), xbase::XbaseError);
+  EXPECT_EQ(inst.areas.find("vxwinprint"), nullptr);
+  EXPECT_FALSE(ui.statusShowing);
+  EXPECT_FALSE(fs::exists(inst.rtfFile()));
 }
 
 TEST(PrintRun, NoReportDefinitionStopsTheRun) {
