@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# A table and memo file written by our engine (C N L D M I fields, memos rewritten in place and
-# at the end, a record deleted, one recalled) read back by Debian's python3-dbfread, by Perl's
+# Tables and memo files written by our engine, read back by Debian's python3-dbfread, by Perl's
 # XBase module and by vxtool: each gives exactly the values the writer stored.
+#   sample.dbf: C N L D M I fields, memos rewritten in place and at the end, a record deleted,
+#     one recalled;
+#   reshaped.dbf: a copy of it restructured (a C and an M field added with initial values, NAME
+#     widened, a memo field renamed) and purged (the deleted record and its memo texts gone).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 vxtool="$VX_BIN/src/cli/vxtool"
@@ -13,5 +16,9 @@ perl -MXBase -e 1 2>/dev/null || { echo "Perl XBase is not installed (libdbd-xba
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 "$writer" "$tmp"
-"$py" "$here/dbfread_compare.py" --expect "$tmp/expected.jsonl" "$tmp/sample.dbf" "$vxtool" \
-  "$here/xbase_dump.pl"
+status=0
+for t in sample:expected reshaped:reshaped.expected; do
+  "$py" "$here/dbfread_compare.py" --expect "$tmp/${t#*:}.jsonl" "$tmp/${t%%:*}.dbf" "$vxtool" \
+    "$here/xbase_dump.pl" || status=1
+done
+exit $status

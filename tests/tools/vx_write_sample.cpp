@@ -5,8 +5,13 @@
 // Creates DIR/sample.dbf with its memo file and writes DIR/expected.jsonl: first the table's
 // structure ({"version", "codepage", "header_length", "record_length", "records", "fields",
 // "memo"}, as `vxtool info --json` has them), then one line per record with the values the
-// program meant to store, in the shape of `vxtool dump --json`. The expected values come from
-// what this program asked for, never from reading the table back.
+// program meant to store, in the shape of `vxtool dump --json`.
+// Then copies the finished table and its memo file to DIR/reshaped.dbf, restructures the copy
+// (a character field and a memo field added with initial values, NAME widened, HABITAT
+// renamed) and purges it (record 4 is marked deleted: it goes, and so do its memo texts), and
+// writes DIR/reshaped.expected.jsonl the same way.
+// The structure lines are read from the files; the expected values come from what this
+// program asked for, never from reading the tables back.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +50,7 @@ std::string quote(std::string_view cp1252) {
   return out + "\"";
 }
 
-// The intended value of one field, already as JSON text.
+// The intended value of each field of one record, already as JSON text, by field name.
 using Expected = std::map<std::string, std::string>;
 
 const std::vector<FieldSpec> kFields = {
@@ -56,6 +61,38 @@ const std::vector<FieldSpec> kFields = {
 std::string pad(std::string s, size_t width) {
   s.resize(width, ' ');
   return s;
+}
+
+// Writes `file`: the structure of the table `dbf` as it is on disk, then the records `want`
+// (`deleted` their marks) with their fields in the order `names`.
+void writeExpected(const fs::path& file, const fs::path& dbf, const std::vector<std::string>& names,
+                   const std::vector<Expected>& want, const std::vector<bool>& deleted) {
+  auto back = Table::open(dbf, true);
+  std::ofstream out(file, std::ios::binary);
+  const auto& info = back->info();
+  out << "{\"version\":" << int(info.version) << ",\"codepage\":" << int(info.codePage)
+      << ",\"header_length\":" << info.headerLength << ",\"record_length\":" << info.recordLength
+      << ",\"records\":" << want.size() << ",\"fields\":[";
+  for (size_t i = 0; i < back->fields().size(); ++i) {
+    const auto& f = back->fields()[i];
+    out << (i ? "," : "") << "{\"name\":" << quote(f.name) << ",\"type\":\"" << f.type
+        << "\",\"length\":" << f.length << ",\"decimals\":" << f.decimals
+        << ",\"offset\":" << f.offset << ",\"flags\":" << int(f.flags) << "}";
+  }
+  out << "],\"memo\":";
+  if (auto m = back->memoPath())
+    out << "{\"file\":" << quote(m->string()) << ",\"block_size\":" << back->memoBlockSize() << "}";
+  else
+    out << "null";
+  out << "}\n";
+  for (size_t i = 0; i < want.size(); ++i) {
+    out << "{\"recno\":" << i + 1 << ",\"deleted\":" << (deleted[i] ? "true" : "false")
+        << ",\"fields\":{";
+    for (size_t k = 0; k < names.size(); ++k)
+      out << (k ? "," : "") << quote(names[k]) << ":" << want[i].at(names[k]);
+    out << "}}\n";
+  }
+  if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
 }  // namespace
@@ -78,6 +115,11 @@ int main(int argc, char** argv) {
 
     std::vector<Expected> want;
     std::vector<bool> deleted;
+    std::vector<std::string> names;   // NAME as the program meant it, without the padding
+    auto setName = [&](uint32_t recno, const std::string& text) {
+      names[recno - 1] = text;
+      want[recno - 1]["NAME"] = quote(pad(text, 20));
+    };
     auto blankRecord = [&] {
       Expected e;
       e["NAME"] = quote(pad("", 20));
@@ -86,6 +128,7 @@ int main(int argc, char** argv) {
       e["SHEETS"] = "0";
       want.push_back(e);
       deleted.push_back(false);
+      names.emplace_back();
       return static_cast<uint32_t>(want.size());
     };
 
@@ -94,9 +137,10 @@ int main(int argc, char** argv) {
                             {3, Value(true)}, {4, Value(Date::fromYmd(2019, 7, 14))},
                             {5, Value(shortNote)}, {6, Value(longNote)}, {7, Value(3)}});
     blankRecord();
-    want[0] = {{"NAME", quote(pad("Abies alba", 20))}, {"COLLNO", "1024"}, {"ALT", "1234.5"},
-               {"DONE", "true"}, {"COLLDATE", "\"20190714\""}, {"NOTES", quote(shortNote)},
+    want[0] = {{"COLLNO", "1024"}, {"ALT", "1234.5"}, {"DONE", "true"},
+               {"COLLDATE", "\"20190714\""}, {"NOTES", quote(shortNote)},
                {"HABITAT", quote(longNote)}, {"SHEETS", "3"}};
+    setName(1, "Abies alba");
     if (r != 1) throw std::runtime_error("first append is not record 1");
 
     // 2: set field by field; a name cut at the width, a negative number, false, 1252 text.
@@ -108,7 +152,7 @@ int main(int argc, char** argv) {
     t->set(r, "DONE", Value(false));
     t->set(r, "NOTES", Value(std::string("\xC9tiquette \xAB r\xE9vis\xE9" "e \xBB")));
     t->set(r, "SHEETS", Value(-42));
-    want[r - 1]["NAME"] = quote(std::string("Saxifraga oppositifolia subsp. blepharophylla").substr(0, 20));
+    setName(r, std::string("Saxifraga oppositifolia subsp. blepharophylla").substr(0, 20));
     want[r - 1]["COLLNO"] = "-7";
     want[r - 1]["ALT"] = "-0.25";
     want[r - 1]["DONE"] = "false";
@@ -129,7 +173,7 @@ int main(int argc, char** argv) {
     t->set(r, "HABITAT", Value(""));            // and is cleared again
     t->set(r, "HABITAT", Value(shortNote));
     t->setDeleted(r, true);
-    want[r - 1]["NAME"] = quote(pad("Deleted later", 20));
+    setName(r, "Deleted later");
     want[r - 1]["NOTES"] = quote(mediumNote);
     want[r - 1]["HABITAT"] = quote(shortNote);
     want[r - 1]["SHEETS"] = "1";
@@ -139,7 +183,7 @@ int main(int argc, char** argv) {
     r = t->append({{0, Value("Last")}, {1, Value(99999999)}, {4, Value(Date::fromYmd(1899, 12, 31))},
                    {5, Value(longNote)}});
     blankRecord();
-    want[r - 1]["NAME"] = quote(pad("Last", 20));
+    setName(r, "Last");
     want[r - 1]["COLLNO"] = "99999999";
     want[r - 1]["COLLDATE"] = "\"18991231\"";
     want[r - 1]["NOTES"] = quote(longNote);
@@ -150,33 +194,49 @@ int main(int argc, char** argv) {
     t->setDeleted(3, false);
     t.reset();
 
-    // The structure as written, from the file.
-    auto back = Table::open(dbf, true);
-    std::ofstream out(dir / "expected.jsonl", std::ios::binary);
-    const auto& info = back->info();
-    out << "{\"version\":" << int(info.version) << ",\"codepage\":" << int(info.codePage)
-        << ",\"header_length\":" << info.headerLength << ",\"record_length\":" << info.recordLength
-        << ",\"records\":" << want.size() << ",\"fields\":[";
-    for (size_t i = 0; i < back->fields().size(); ++i) {
-      const auto& f = back->fields()[i];
-      out << (i ? "," : "") << "{\"name\":" << quote(f.name) << ",\"type\":\"" << f.type
-          << "\",\"length\":" << f.length << ",\"decimals\":" << f.decimals
-          << ",\"offset\":" << f.offset << ",\"flags\":" << int(f.flags) << "}";
+    std::vector<std::string> order;
+    for (const auto& f : kFields) order.push_back(f.name);
+    writeExpected(dir / "expected.jsonl", dbf, order, want, deleted);
+
+    // The reshaped copy: the same records, restructured and purged.
+    const fs::path reshaped = dir / "reshaped.dbf";
+    fs::copy_file(dbf, reshaped, fs::copy_options::overwrite_existing);
+    {
+      auto memo = Table::open(dbf, true)->memoPath();
+      if (!memo) throw std::runtime_error("sample.dbf has no memo file");
+      fs::copy_file(*memo, dir / ("reshaped" + memo->extension().string()),
+                    fs::copy_options::overwrite_existing);
     }
-    out << "],\"memo\":";
-    if (auto m = back->memoPath())
-      out << "{\"file\":" << quote(m->string()) << ",\"block_size\":" << back->memoBlockSize() << "}";
-    else
-      out << "null";
-    out << "}\n";
+    const std::string herbarium = "Herb. Gen\xE8ve";
+    std::string remarks;   // several memo blocks for every record, the deleted one's too
+    for (int i = 0; i < 6; ++i) remarks += "R\xE9vision " + std::to_string(i) + ": d\xE9t. J. Favre \x96 \x93" "cf.\x94\r\n";
+    t = Table::open(reshaped);
+    // Added fields go at the end (the table has no _NullFlags), their names in capitals.
+    t->addField({"herbarium", 'C', 16, 0}, Value(herbarium));
+    t->addField({"Remarks", 'M', 4, 0}, Value(remarks));
+    // NAME stays first; its values keep their text, padded to the new width.
+    t->widenField("name", 30);
+    t->renameField("habitat", "Locality");
+    if (t->purgeDeleted() != 1) throw std::runtime_error("purge of reshaped.dbf did not remove one record");
+    t.reset();
+
+    std::vector<std::string> reshapedOrder;
+    for (const auto& f : kFields) reshapedOrder.push_back(f.name == "HABITAT" ? "LOCALITY" : f.name);
+    reshapedOrder.push_back("HERBARIUM");
+    reshapedOrder.push_back("REMARKS");
+    std::vector<Expected> reshapedWant;
     for (size_t i = 0; i < want.size(); ++i) {
-      out << "{\"recno\":" << i + 1 << ",\"deleted\":" << (deleted[i] ? "true" : "false")
-          << ",\"fields\":{";
-      for (size_t k = 0; k < kFields.size(); ++k)
-        out << (k ? "," : "") << quote(kFields[k].name) << ":" << want[i].at(kFields[k].name);
-      out << "}}\n";
+      if (deleted[i]) continue;
+      Expected e = want[i];
+      e["NAME"] = quote(pad(names[i], 30));
+      e["LOCALITY"] = e.at("HABITAT");
+      e.erase("HABITAT");
+      e["HERBARIUM"] = quote(pad(herbarium, 16));
+      e["REMARKS"] = quote(remarks);
+      reshapedWant.push_back(e);
     }
-    if (!out) throw std::runtime_error("cannot write expected.jsonl");
+    writeExpected(dir / "reshaped.expected.jsonl", reshaped, reshapedOrder, reshapedWant,
+                  std::vector<bool>(reshapedWant.size(), false));
   } catch (const std::exception& e) {
     std::cerr << "vx_write_sample: " << e.what() << "\n";
     return 1;
