@@ -397,11 +397,10 @@ TEST(WorkAreaForeignTags, ConvertedAtTheFirstChange) {
   }
   wa->setOrder("caracter");
   EXPECT_NO_THROW(wa->seek("A"));
-  if (tu::perlIndexAvailable()) {
-    auto perl = tu::perlReadTag(wa->index()->path(), "CARACTER", 'C');
-    ASSERT_TRUE(perl);
-    EXPECT_EQ(perl->entries.size(), wa->index()->keyCount(0));
-  }
+  ASSERT_TRUE(tu::perlIndexAvailable()) << "Perl's XBase::Index is not installed (libdbd-xbase-perl)";
+  auto perl = tu::perlReadTag(wa->index()->path(), "CARACTER", 'C');
+  ASSERT_TRUE(perl);
+  EXPECT_EQ(perl->entries.size(), wa->index()->keyCount(0));
 }
 
 TEST(WorkAreaForeignTags, TagWithAnExpressionWeDoNotKnow) {

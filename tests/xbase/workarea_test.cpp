@@ -60,7 +60,8 @@ std::vector<uint32_t> walkBack(WorkArea& wa) {
 
 // Every tag, read by Perl, holds our entries in our order.
 void expectPerlReadsSame(WorkArea& wa) {
-  if (!vx::testutil::perlIndexAvailable()) return;
+  ASSERT_TRUE(vx::testutil::perlIndexAvailable())
+      << "Perl's XBase::Index is not installed (libdbd-xbase-perl; ./vx installs it)";
   const fs::path cdx = wa.index()->path();
   auto names = vx::testutil::perlTagNames(cdx);
   ASSERT_TRUE(names) << "XBase::Index cannot open " << cdx;
