@@ -2,13 +2,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <filesystem>
+#include <map>
+
+#include <sys/stat.h>
 
 #include "data/label_file.h"
 #include "data/label_layout.h"
 #include "data/migrate.h"
+#include "data/open_choice.h"
 #include "xbase/keys.h"
 #include "xbase/table.h"
+#include "xbase/table_testing.h"
 #include "xbase/workarea.h"
 #include "support/test_support.h"
 
@@ -20,11 +26,6 @@ using xbase::Value;
 using xbase::WorkArea;
 
 namespace {
-
-std::string trimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 std::vector<std::string> tagNames(const WorkArea& a) {
   std::vector<std::string> names;
@@ -49,8 +50,6 @@ std::string perlView(const fs::path& cdx) {
   }
   return out;
 }
-
-}  // namespace
 
 TEST(LabelFile, NewFileAfterFirstOpeningHasTheCurrentLayoutAndFiveOrders) {
   vxtest::TempDir dir;
@@ -84,11 +83,10 @@ TEST(LabelFile, MissingFileFails) {
   EXPECT_FALSE(areas.isOpen("labels"));
 }
 
-// A file of an older layout: fields that later versions added are missing, `ancestry` and
-// `utmlatzone` still carry their old names, several fields are narrower, and the collno order
-// has the old plain-number key.
-TEST(LabelFile, OlderLayoutIsMigratedWithEveryValueKept) {
-  vxtest::TempDir dir;
+// A file of an older layout: fields that later versions added (fammodif, geouncert, set,
+// permit) are missing, `ancestry` and `utmlatzone` still carry their old names, country,
+// infra1, locname and collwith are narrower, and the collno order has the old plain-number key.
+std::vector<FieldSpec> olderLayout() {
   std::vector<FieldSpec> old;
   for (const auto& f : data::labelFields()) {
     std::string n = f.name;
@@ -102,43 +100,163 @@ TEST(LabelFile, OlderLayoutIsMigratedWithEveryValueKept) {
     if (n == "collwith") s.length = 100;
     old.push_back(s);
   }
-  {
-    auto area = WorkArea::create(dir.path() / "old.vxw", "labels", old,
-                                 {xbase::orderDef("collno", xbase::kOldCollnoKeyExpr), xbase::orderDef("collector", xbase::kCollectorKeyExpr)});
-    auto& t = area->table();
-    const char* collnos[] = {"123", "045", "123a", "12345678901a", "A123", "a123"};
-    for (const char* c : collnos) {
-      uint32_t r = area->appendBlank();
-      t.set(r, "collno", Value(c));
-      t.set(r, "country", Value("Mexico"));
-      t.set(r, "ancestry", Value(std::string("seed from ") + c + "\r\nline 2"));
-      t.set(r, "utmlatzone", Value("N"));
-      t.set(r, "coll_last", Value("Smith"));
+  return old;
+}
+
+const char* const kOldCollnos[] = {"123", "045", "123a", "12345678901a", "A123", "a123"};
+
+// Six records with a value in every field (character fields filled to their last byte, so
+// that a widening shows its padding), memos short, long and empty, and record 5 marked.
+void writeOlderLabelFile(const fs::path& file) {
+  const auto old = olderLayout();
+  auto area = WorkArea::create(file, "labels", old,
+                               {xbase::orderDef("collno", xbase::kOldCollnoKeyExpr),
+                                xbase::orderDef("collector", xbase::kCollectorKeyExpr)});
+  auto& t = area->table();
+  for (uint32_t r = 1; r <= 6; ++r) {
+    area->appendBlank();
+    std::vector<std::pair<int, Value>> values;
+    for (size_t i = 0; i < old.size(); ++i) {
+      const FieldSpec& f = old[i];
+      Value v;
+      if (f.name == "collno") {
+        v = Value(kOldCollnos[r - 1]);
+      } else if (f.type == 'C') {
+        std::string text = f.name + std::to_string(r);
+        while (text.size() < static_cast<size_t>(f.length)) text += static_cast<char>('a' + text.size() % 26);
+        text.resize(static_cast<size_t>(f.length));
+        v = Value(text);
+      } else if (f.type == 'N') {
+        v = Value(static_cast<int>(10 + r));
+      } else if (f.type == 'L') {
+        v = Value((r + i) % 2 == 0);
+      } else if (f.type == 'M') {
+        if (r == 4) continue;   // no memo at all
+        std::string text = f.name + " of record " + std::to_string(r) + "\r\nline 2";
+        if (r == 6) text += std::string(300, static_cast<char>('A' + i % 26));   // several blocks
+        v = Value(text);
+      }
+      values.push_back({static_cast<int>(i), v});
     }
+    t.setMany(r, values);
+  }
+  t.setDeleted(5, true);
+}
+
+ino_t inodeOf(const fs::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return 0;
+  return st.st_ino;
+}
+
+using RecordValues = std::map<std::string, Value>;   // by upper-case field name
+
+std::vector<RecordValues> readAll(const Table& t) {
+  std::vector<RecordValues> all;
+  for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+    RecordValues rec;
+    for (size_t i = 0; i < t.fields().size(); ++i) rec[t.fields()[i].name] = t.get(r, static_cast<int>(i));
+    all.push_back(rec);
+  }
+  return all;
+}
+
+std::string upperAscii(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Where an error reached from inside a restructure is made: the hook places a directory at the
+// restructure's scratch path once `obstacleAfter` restructures have been completed.
+int gSwapsLeft = -1;
+fs::path gObstacle;
+void placeObstacle() {
+  fs::create_directory(gObstacle);
+  vxtest::writeFile(gObstacle / "keep", "x");   // not empty: the opening removes an empty one
+}
+void obstacleHook(const char* step) {
+  if (std::string(step) != "swapped" || gSwapsLeft < 0) return;
+  if (gSwapsLeft-- == 1) placeObstacle();
+}
+
+}  // namespace
+
+TEST(LabelFile, OlderLayoutIsMigratedWithEveryValueKept) {
+  vxtest::TempDir dir;
+  writeOlderLabelFile(dir.path() / "old.vxw");
+  std::vector<RecordValues> before;
+  {
+    auto t = Table::open(dir.path() / "old.vxw");
+    before = readAll(*t);
+    ASSERT_EQ(before.size(), 6u);
+    ASSERT_TRUE(t->isDeleted(5));
   }
   xbase::WorkAreas areas;
   ASSERT_EQ(data::openLabelFile(areas, dir.path(), "old"), "");
   auto& labels = areas.get("labels");
   auto& t = labels.table();
-  // Appended in the order of the migration steps.
-  const auto& f = t.fields();
-  size_t n = f.size();
-  ASSERT_GE(n, 4u);
-  EXPECT_EQ(f[n - 4].name, "FAMMODIF");
-  EXPECT_EQ(f[n - 3].name, "GEOUNCERT");
-  EXPECT_EQ(f[n - 2].name, "SET");
-  EXPECT_EQ(f[n - 1].name, "PERMIT");
+
+  // The fields: those of the old file where they were, under their current names and widths,
+  // then the missing ones appended in the order of the migration steps. Together, exactly the
+  // fields of the current layout.
+  std::vector<FieldSpec> want;
+  for (const auto& f : data::labelFields())
+    if (f.name != "fammodif" && f.name != "geouncert" && f.name != "set" && f.name != "permit")
+      want.push_back(f);
+  for (const char* added : {"fammodif", "geouncert", "set", "permit"})
+    for (const auto& f : data::labelFields())
+      if (f.name == added) want.push_back(f);
+  const auto& got = t.fields();
+  ASSERT_EQ(got.size(), want.size());
+  ASSERT_EQ(got.size(), data::labelFields().size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(want[i].name);
+    EXPECT_EQ(got[i].name, upperAscii(want[i].name));
+    EXPECT_EQ(got[i].type, want[i].type);
+    EXPECT_EQ(got[i].length, want[i].length);
+    EXPECT_EQ(got[i].decimals, want[i].decimals);
+  }
+  for (const auto& f : data::labelFields()) {
+    SCOPED_TRACE(f.name);
+    int i = t.fieldIndex(f.name);
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(got[i].type, f.type);
+    EXPECT_EQ(got[i].length, f.length);
+  }
   EXPECT_LT(t.fieldIndex("ancestry"), 0);
   EXPECT_LT(t.fieldIndex("utmlatzone"), 0);
-  EXPECT_EQ(t.fields()[t.requireField("country")].length, 30);
-  EXPECT_EQ(t.fields()[t.requireField("infra1")].length, 50);
-  EXPECT_EQ(t.fields()[t.requireField("collwith")].length, 200);
+  EXPECT_EQ(got[t.requireField("country")].length, 30);
+  EXPECT_EQ(got[t.requireField("infra1")].length, 50);
+  EXPECT_EQ(got[t.requireField("locname")].length, 70);
+  EXPECT_EQ(got[t.requireField("collwith")].length, 200);
+
+  // Every value of every record, by field name: renamed fields under their new names, widened
+  // ones padded, the appended ones blank (geouncert 0).
+  const std::map<std::string, std::string> renamed = {{"ANCESTRY", "ORIGIN"},
+                                                      {"UTMLATZONE", "UTMNS"}};
   ASSERT_EQ(t.recordCount(), 6u);
-  EXPECT_EQ(trimRight(t.get(1, "country").str()), "Mexico");
-  EXPECT_EQ(t.get(3, "origin").str(), "seed from 123a\r\nline 2");
-  EXPECT_EQ(t.get(1, "utmns").str(), "N");
-  EXPECT_EQ(t.get(2, "geouncert").num(), 0);
-  EXPECT_EQ(t.get(2, "permit").str(), "");
+  for (uint32_t r = 1; r <= 6; ++r) {
+    SCOPED_TRACE("record " + std::to_string(r));
+    EXPECT_EQ(t.isDeleted(r), r == 5);
+    for (const auto& [oldName, value] : before[r - 1]) {
+      auto it = renamed.find(oldName);
+      const std::string name = it == renamed.end() ? oldName : it->second;
+      SCOPED_TRACE(name);
+      int i = t.fieldIndex(name);
+      ASSERT_GE(i, 0);
+      Value expect = value;
+      if (got[i].type == 'C')
+        expect = Value(value.str() + std::string(got[i].length - value.str().size(), ' '));
+      EXPECT_EQ(t.get(r, i), expect);
+    }
+    EXPECT_EQ(t.get(r, "fammodif"), Value(std::string(7, ' ')));
+    EXPECT_EQ(t.get(r, "geouncert").num(), 0);
+    EXPECT_EQ(t.get(r, "set"), Value(std::string(10, ' ')));
+    EXPECT_EQ(t.get(r, "permit").str(), "");
+  }
+  EXPECT_EQ(t.get(3, "origin").str(), "ancestry of record 3\r\nline 2");
+  EXPECT_EQ(t.get(4, "origin").str(), "");
+
   // The collno order now carries the collector-number key.
   EXPECT_EQ(labels.orders().front().keyExpr, xbase::kCollnoKeyExpr);
   EXPECT_TRUE(labels.check().empty());
@@ -146,15 +264,90 @@ TEST(LabelFile, OlderLayoutIsMigratedWithEveryValueKept) {
   std::vector<uint32_t> seen;
   for (labels.goTop(); !labels.eof(); labels.skip()) seen.push_back(labels.recno());
   EXPECT_EQ(seen, (std::vector<uint32_t>{2, 1, 3, 4, 5, 6}));
-  // Opened as the last record, record-number order.
+  const fs::path cdx = labels.index()->path();
+
+  // A second opening has nothing left to migrate or rebuild: the files stay as they are, and
+  // the index is not even replaced by a rebuild that happens to give the same bytes (a rebuild
+  // writes a new file and renames it over the old one).
   areas.closeAll();
+  const std::string dbfBytes = vxtest::readFile(dir.path() / "old.vxw");
+  const std::string memoBytes = vxtest::readFile(dir.path() / "old.fpt");
+  const std::string cdxBytes = vxtest::readFile(cdx);
+  const ino_t cdxInode = inodeOf(cdx);
+  {
+    std::string notice;
+    auto again = data::openLabelLayoutTable(dir.path() / "old.vxw", "labels", false, &notice);
+    EXPECT_EQ(notice, "");
+    EXPECT_EQ(again->orders().front().keyExpr, xbase::kCollnoKeyExpr);
+  }
   ASSERT_EQ(data::openLabelFile(areas, dir.path(), "old"), "");
+  // Opened as the last record, record-number order.
   EXPECT_EQ(areas.get("labels").recno(), 6u);
   EXPECT_EQ(areas.get("labels").order(), "");
+  areas.closeAll();
+  EXPECT_TRUE(vxtest::readFile(dir.path() / "old.vxw") == dbfBytes);
+  EXPECT_TRUE(vxtest::readFile(dir.path() / "old.fpt") == memoBytes);
+  EXPECT_TRUE(vxtest::readFile(cdx) == cdxBytes);
+  EXPECT_EQ(inodeOf(cdx), cdxInode);
   // Another xBase program reads the rebuilt index.
-  std::string perl = perlView(areas.get("labels").index()->path());
+  std::string perl = perlView(cdx);
   if (!perl.empty()) {
     EXPECT_EQ(perl, "COLLECTOR,COLLNO 6");
+  }
+}
+
+// A migration stopped by a file-system error, at its first restructure or after some have
+// been completed, puts the old files back byte for byte and is told as a message; once the
+// obstacle is gone the same file migrates.
+TEST(LabelFile, FailedMigrationLeavesTheFileAsItWas) {
+  for (int obstacleAfter : {0, 1, 9}) {
+    SCOPED_TRACE("obstacle after " + std::to_string(obstacleAfter) + " restructures");
+    vxtest::TempDir dir;
+    const fs::path vxw = dir.path() / "old.vxw";
+    writeOlderLabelFile(vxw);
+    const std::string dbfBytes = vxtest::readFile(vxw);
+    const std::string memoBytes = vxtest::readFile(dir.path() / "old.fpt");
+    const std::string cdxBytes = vxtest::readFile(dir.path() / "old.cdx");
+    gObstacle = dir.path() / "old.vxw.vxtmp";
+    int swaps = 0;
+    std::string msg;
+    {
+      struct Hook {
+        ~Hook() {
+          xbase::testing::rewriteStepHook = nullptr;
+          gSwapsLeft = -1;
+        }
+      } reset;
+      if (obstacleAfter == 0) placeObstacle();
+      gSwapsLeft = obstacleAfter;
+      xbase::testing::rewriteStepHook = obstacleHook;
+      xbase::WorkAreas areas;
+      EXPECT_NO_THROW(msg = data::openLabelFile(areas, dir.path(), "old"));
+      EXPECT_FALSE(areas.isOpen("labels"));
+      swaps = obstacleAfter - gSwapsLeft;
+    }
+    EXPECT_EQ(swaps, obstacleAfter);   // the obstacle was reached, so a step really failed
+    EXPECT_EQ(msg.rfind(std::string(data::kVelloxFileFailed) + "\n\n", 0), 0u) << msg;
+    EXPECT_GT(msg.size(), std::string(data::kVelloxFileFailed).size() + 2) << msg;
+    EXPECT_TRUE(vxtest::readFile(vxw) == dbfBytes);
+    EXPECT_TRUE(vxtest::readFile(dir.path() / "old.fpt") == memoBytes);
+    EXPECT_TRUE(vxtest::readFile(dir.path() / "old.cdx") == cdxBytes);
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+      std::string name = e.path().filename().string();
+      EXPECT_TRUE(name == "old.vxw" || name == "old.fpt" || name == "old.cdx" ||
+                  name == "old.vxw.vxtmp")
+          << name;
+    }
+
+    fs::remove_all(gObstacle);
+    xbase::WorkAreas areas;
+    ASSERT_EQ(data::openLabelFile(areas, dir.path(), "old"), "");
+    auto& labels = areas.get("labels");
+    EXPECT_EQ(labels.table().fields().size(), data::labelFields().size());
+    EXPECT_EQ(labels.recordCount(), 6u);
+    EXPECT_EQ(labels.table().get(6, "origin").str().substr(0, 28), "ancestry of record 6\r\nline 2");
+    EXPECT_EQ(labels.orders().front().keyExpr, xbase::kCollnoKeyExpr);
+    EXPECT_TRUE(labels.check().empty());
   }
 }
 
