@@ -77,7 +77,11 @@ void apply(Table& t, const MigrationStep& s, Action a) {
     case Action::None:
       return;
     case Action::Widen:
-      t.widenField(s.field.name, s.field.length);
+      // The headings' shading is the one number that a migration widens.
+      if (s.field.type == 'N')
+        t.widenNumericField(s.field.name, s.field.length);
+      else
+        t.widenField(s.field.name, s.field.length);
       return;
     case Action::Rename:
       t.renameField(s.other, s.field.name);

@@ -254,6 +254,7 @@ struct Table::FieldPlan {
   FieldDef def;
   Descriptor desc{};
   int src = -1;           // old field copied (widened with blanks when longer)
+  bool padLeft = false;   // the blanks of a widening go before the old bytes (numbers)
   std::string fill;       // bytes of a new non-memo field
   bool memoInit = false;  // a new memo field holding memoText in every record
   std::string memoText;
@@ -1057,8 +1058,14 @@ void Table::rewrite(const std::vector<FieldPlan>& plans, bool purge, uint8_t ver
               encodePointer(nb, d, nf.length);
             } else {
               size_t n2 = std::min(static_cast<size_t>(of.length), static_cast<size_t>(nf.length));
-              std::memcpy(d, old + of.offset, n2);
-              if (static_cast<size_t>(nf.length) > n2) std::memset(d + n2, ' ', static_cast<size_t>(nf.length) - n2);
+              size_t pad = static_cast<size_t>(nf.length) - n2;
+              if (p.padLeft) {
+                std::memset(d, ' ', pad);
+                std::memcpy(d + pad, old + of.offset, n2);
+              } else {
+                std::memcpy(d, old + of.offset, n2);
+                std::memset(d + n2, ' ', pad);
+              }
             }
           } else if (p.memoInit) {
             uint32_t nb = 0;
@@ -1188,6 +1195,34 @@ void Table::widenField(std::string_view fieldName, int newLength) {
     p.desc = impl_->descriptors[i];
     p.src = static_cast<int>(i);
     if (static_cast<int>(i) == idx) p.def.length = newLength;
+    plans.push_back(p);
+  }
+  rewrite(plans, false, info_.version, info_.tableFlags);
+}
+
+void Table::widenNumericField(std::string_view fieldName, int newLength) {
+  requireWritable();
+  const std::string name = path_.filename().string();
+  int idx = requireField(fieldName);
+  const FieldDef& f = fields_[static_cast<size_t>(idx)];
+  if (f.type != 'N' && f.type != 'F')
+    throw XbaseError(name, "field " + f.name + " is not a numeric field");
+  if (newLength < f.length)
+    throw XbaseError(name, "field " + f.name + " is " + std::to_string(f.length) + " wide; fields are never narrowed");
+  if (newLength > 20) throw XbaseError(name, "field " + f.name + ": a numeric field is at most 20 wide");
+  if (newLength == f.length) return;
+  std::vector<FieldPlan> plans;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    FieldPlan p;
+    p.def = fields_[i];
+    p.desc = impl_->descriptors[i];
+    p.src = static_cast<int>(i);
+    if (static_cast<int>(i) == idx) {
+      p.def.length = newLength;
+      // Numbers are stored right-aligned; readers that take the field as written (and the
+      // keys of an index on it) expect them so.
+      p.padLeft = true;
+    }
     plans.push_back(p);
   }
   rewrite(plans, false, info_.version, info_.tableFlags);

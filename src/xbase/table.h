@@ -177,6 +177,9 @@ class Table {
   // A character field made wider in place; values keep their text, padded with blanks.
   // Narrowing throws XbaseError; the same width does nothing.
   void widenField(std::string_view name, int newLength);
+  // A numeric field (N or F) made wider in place, its decimals kept; values stay
+  // right-aligned, the new blanks going before them. At most 20 wide.
+  void widenNumericField(std::string_view name, int newLength);
   void renameField(std::string_view oldName, std::string_view newName);
   // Drops the records marked deleted, renumbers from 1 and keeps only the live memo texts.
   // Returns the number of records removed (nothing is rewritten when there are none).

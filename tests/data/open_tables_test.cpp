@@ -143,15 +143,35 @@ TEST(OpenVXBFiles, TemplateTableIsCreatedOrFilledToTwoRecords) {
 }
 
 TEST(OpenVXBFiles, ReferenceMigrationsAndBuiltOrders) {
-  Install in({"vxcountry.dbf", "vxprtconfig.dbf"});
-  // An older country table without the format fields, and a print configuration without
-  // cnumnone and the project fields.
+  Install in({"vxcountry.dbf", "vxprtconfig.dbf", "vxheadings.dbf", "VXFootingsPr.dbf",
+              "vxfamily.dbf"});
+  // An older country table without the format fields, a print configuration without
+  // cnumnone and the project fields, headings with a narrower shading, project footings
+  // without their separator line and families without their APG order.
   vxtest::writeTable(in.pdata("vxcountry.dbf"),
                      {{"country", 'C', 25}, {"statediv", 'C', 30}, {"countydiv", 'C', 30}},
                      {{"Mexico", "Estado de la Republica Mexicana", "Municipio"}});
   vxtest::writeTable(in.pdata("vxprtconfig.dbf"), {{"report", 'C', 40}},
                      {{"richtext_file"}, {"other"}});
+  vxtest::writeTable(in.pdata("vxheadings.dbf"), {{"header", 'C', 100}, {"shading", 'N', 2}},
+                     {{"", "0"}, {"HERBARIUM", "15"}});
+  vxtest::writeTable(in.pdata("VXFootingsPr.dbf"), {{"footer", 'C', 100}}, {{""}, {"Project"}});
+  vxtest::writeTable(in.pdata("vxfamily.dbf"),
+                     {{"famcode", 'C', 4}, {"family", 'C', 22}, {"famstd", 'C', 4}, {"famcol", 'C', 1}},
+                     {{"001", "Amborellaceae", "001", ""}, {"P12", "Aspleniaceae", "P12", ""}});
   ASSERT_EQ(in.open(), "");
+  auto& headings = in.areas.get("headings").table();
+  EXPECT_EQ(headings.fields()[headings.requireField("shading")].length, 4);
+  EXPECT_EQ(headings.record(2).raw(headings.requireField("shading")), "  15");
+  EXPECT_EQ(headings.get(2, "shading").num(), 15);
+  auto& footings = in.areas.get("footingspr").table();
+  for (const char* f : {"seplinewn", "seplinesp"}) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(footings.fields()[footings.requireField(f)].length, 2);
+    EXPECT_EQ(footings.record(2).raw(footings.requireField(f)), " 0");
+  }
+  auto& families = in.areas.get("families").table();
+  EXPECT_EQ(families.fields()[families.requireField("apgorder")].length, 25);
   auto& countries = in.areas.get("countries").table();
   EXPECT_EQ(countries.fields()[countries.requireField("country")].length, 30);
   EXPECT_EQ(countries.get(1, "statefmt").str(), "Estado de la Republica Me");

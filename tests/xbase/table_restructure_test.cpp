@@ -113,6 +113,33 @@ TEST(Restructure, WidenAndRenameKeepPlaceAndValues) {
   expectSample(*t, n, 11, 30);
 }
 
+// A number widened in place stays right-aligned, as every reader expects it; its decimals and
+// the other fields are kept.
+TEST(Restructure, WidenedNumberStaysRightAligned) {
+  ScratchDir dir;
+  auto t = makeSample(dir / "n.dbf");
+  t->addField({"amount", 'N', 5, 2}, Value(1.25));
+  t->widenNumericField("id", 6);
+  t->widenNumericField("amount", 8);
+  ASSERT_EQ(t->fields()[0].name, "ID");
+  EXPECT_EQ(t->fields()[0].length, 6);
+  EXPECT_EQ(t->fields()[4].length, 8);
+  EXPECT_EQ(t->fields()[4].decimals, 2);
+  auto check = [](const Table& tt) {
+    for (uint32_t r = 1; r <= 10; ++r) expectSample(tt, r, static_cast<int>(r));
+    EXPECT_EQ(tt.record(7).raw(tt.requireField("id")), "     7");
+    EXPECT_EQ(tt.record(10).raw(tt.requireField("id")), "    10");
+    EXPECT_EQ(tt.record(1).raw(tt.requireField("amount")), "    1.25");
+  };
+  check(*t);
+  t->widenNumericField("id", 6);                                // same width: nothing
+  EXPECT_THROW(t->widenNumericField("id", 3), XbaseError);      // never narrowed
+  EXPECT_THROW(t->widenNumericField("id", 21), XbaseError);
+  EXPECT_THROW(t->widenNumericField("name", 30), XbaseError);   // not a number
+  t.reset();
+  check(*Table::open(dir / "n.dbf", true));
+}
+
 TEST(Restructure, FoxProTwoTablesStayFoxProTwo) {
   ScratchDir dir;
   copyFixture("dbf/dbase_f5.dbf", dir.path());
