@@ -416,6 +416,28 @@ class VelloxMainTest : public QObject {
     QCOMPARE(pg().COUNTRY->maxLength(), 30);
   }
 
+  void aStoredValueLongerThanItsBoxIsNotCutByPassingThrough() {
+    // The authority's field holds 200 characters, its box 150: a longer author citation
+    // (imported, or typed on another page) stays whole until the user changes it here.
+    const std::string longAuthority = std::string(170, 'A') + " et al.";
+    fourLabels();
+    t->labels().table().set(4, "authority", vx::xbase::Value(longAuthority));
+    t->reopen();
+    openForm();
+    pg().AUTHORITY->setFocus();
+    QCOMPARE(pg().AUTHORITY->text().size(), 150);
+    QTest::keyClick(pg().AUTHORITY, Qt::Key_Tab);
+    QTest::keyClick(focused(), Qt::Key_PageUp);
+    QTest::keyClick(focused(), Qt::Key_PageDown);
+    QCOMPARE(t->text("labels", 4, "authority"), longAuthority);
+    // A change made in the box is stored as the box holds it.
+    pg().AUTHORITY->setFocus();
+    QTest::keyClick(pg().AUTHORITY, Qt::Key_Home);
+    QTest::keyClick(pg().AUTHORITY, Qt::Key_Delete);
+    QTest::keyClick(pg().AUTHORITY, Qt::Key_Tab);
+    QCOMPARE(t->text("labels", 4, "authority"), std::string(149, 'A'));
+  }
+
   void leavingTheEntryPagePositionsTheReferenceTables() {
     fourLabels();
     t->reopen();

@@ -240,7 +240,15 @@ bool PgLabels::storeText(const EntryControl& c, QWidget* box, std::string* messa
     if (old->isNum() && old->num() == n) return true;
     v = xbase::Value(n);
   } else {
-    if (rtrim(textOf(*old)) == rtrim(*text)) return true;
+    const std::string stored = rtrim(textOf(*old));
+    if (stored == rtrim(*text)) return true;
+    // A box shows no more than its input limit: a longer stored value (the authority's field
+    // is wider than its box) comes back cut when the box is merely passed through, and must
+    // not be cut in the record for that.
+    auto* line = qobject_cast<QLineEdit*>(box);
+    if (line && stored.size() > static_cast<size_t>(line->maxLength()) && !line->isModified() &&
+        rtrim(stored.substr(0, static_cast<size_t>(line->maxLength()))) == rtrim(*text))
+      return true;
     v = xbase::Value(*text);
   }
   storeValue(wa, c.field, v);
