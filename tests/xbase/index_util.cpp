@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <sys/wait.h>
+
 namespace vx::testutil {
 
 fs::path fixtures() {
@@ -90,6 +92,21 @@ std::string unhex(const std::string& h) {
 }
 
 }  // namespace
+
+ToolRun runVxtool(const std::vector<std::string>& args) {
+  ToolRun r;
+  std::string cmd = shellQuote((fs::path(VX_BINARY_DIR) / "src" / "cli" / "vxtool").string());
+  for (const auto& a : args) cmd += " " + shellQuote(a);
+  cmd += " 2>&1";
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int status = ::pclose(p);
+  if (status != -1 && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  return r;
+}
 
 bool perlIndexAvailable() {
   static const bool ok = runPerl("use XBase::Index; print qq(ok);", {}).value_or("") == "ok";

@@ -33,7 +33,8 @@ uint32_t readU32(const fs::path& p, uint64_t offset);             // little-endi
 void patchU32(const fs::path& p, uint64_t offset, uint32_t v);    // little-endian
 void patchBE32(const fs::path& p, uint64_t offset, uint32_t v);
 
-// Perl's reader. nullopt when /usr/bin/perl or XBase::Index is not there (tests then skip).
+// Perl's reader. nullopt when /usr/bin/perl or XBase::Index is not there (the tests that
+// need it then fail: perlIndexAvailable() tells them why).
 bool perlIndexAvailable();
 // Tag names as XBase::Index lists them (directory order: by name).
 std::optional<std::vector<std::string>> perlTagNames(const fs::path& cdx);
@@ -44,5 +45,13 @@ struct PerlTag {
   std::vector<std::pair<std::string, uint32_t>> entries;
 };
 std::optional<PerlTag> perlReadTag(const fs::path& cdx, const std::string& tag, char type);
+
+// The vxtool program of this build, run as a separate process: its exit status (-1 when it
+// could not be started or did not exit) and what it wrote to standard output.
+struct ToolRun {
+  int status = -1;
+  std::string out;
+};
+ToolRun runVxtool(const std::vector<std::string>& args);
 
 }  // namespace vx::testutil

@@ -1,6 +1,7 @@
 // The work area over tables the program writes: the label file's five orders under random
-// changes (checked against a fresh build and against Perl's XBase::Index), the collector-number
-// order, the nearest seek, candidate tags, the cursor, restructuring and the registry.
+// changes (checked against a fresh build, by vxtool check and by Perl's XBase::Index), the
+// collector-number order, the nearest seek, candidate tags, the cursor, restructuring and the
+// registry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -178,6 +179,14 @@ TEST(WorkAreaLabelOrders, RandomChangesKeepEveryOrderEqualToAFreshBuild) {
     auto diffs = wa->check();
     ASSERT_TRUE(diffs.empty()) << "after batch " << batch << ":\n" << joinLines(diffs);
     ASSERT_NO_FATAL_FAILURE(expectPerlReadsSame(*wa)) << "after batch " << batch;
+    // What is on disk, read by another process: vxtool check compares every tag of the file
+    // with a fresh build of the table file.
+    vx::testutil::ToolRun run = vx::testutil::runVxtool({"check", "--json", t.path().string()});
+    ASSERT_EQ(run.status, 0) << "after batch " << batch << ":\n" << run.out;
+    EXPECT_NE(run.out.find("\"differences\":0,"), std::string::npos) << run.out;
+    size_t checked = 0;
+    for (size_t p = 0; (p = run.out.find("\"checked\":true", p)) != std::string::npos; ++p) ++checked;
+    EXPECT_EQ(checked, 5u) << run.out;
   }
   // Reopened, the index is trusted as it stands: nothing rebuilt, nothing to tell.
   const fs::path path = t.path();
