@@ -290,8 +290,11 @@ def compare_table(path, info, ours_records, workdir):
 def perl_value(field, v):
     """Perl's XBase value in vxtool's terms. XBase chops trailing blanks, reads dates as the
     number YYYYMMDD, logicals as 1/0, I fields unsigned and an empty memo as undef; its
-    strings hold the table's bytes (written as \\u00XX)."""
+    strings hold the table's bytes (written as \\u00XX), general fields' objects included."""
     t = field['type']
+    if t == 'G':
+        # A general field's bytes, as vxtool gives them (hex digits).
+        return '' if v is None else v.encode('latin-1').hex()
     if isinstance(v, str):
         v = decode(v.encode('latin-1'))
     if t == 'C':

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Tables and memo files written by our engine, read back by Debian's python3-dbfread, by Perl's
 # XBase module and by vxtool: each gives exactly the values the writer stored.
-#   sample.dbf: C N L D M I fields, memos rewritten in place and at the end, a record deleted,
-#     one recalled;
+#   sample.dbf: C N L D M I G fields, memos and general fields' objects rewritten in place and
+#     at the end, a record deleted, one recalled;
 #   reshaped.dbf: a copy of it restructured (a C and an M field added with initial values, NAME
 #     widened, a memo field renamed) and purged (the deleted record and its memo texts gone).
 set -euo pipefail

@@ -56,7 +56,19 @@ using Expected = std::map<std::string, std::string>;
 const std::vector<FieldSpec> kFields = {
     {"NAME", 'C', 20, 0},  {"COLLNO", 'N', 8, 0}, {"ALT", 'N', 7, 2}, {"DONE", 'L', 1, 0},
     {"COLLDATE", 'D', 8, 0}, {"NOTES", 'M', 4, 0}, {"HABITAT", 'M', 4, 0}, {"SHEETS", 'I', 4, 0},
+    {"PICTURE", 'G', 4, 0},
 };
+
+// A general field's bytes as vxtool dump shows them: lower-case hex digits.
+std::string hexOf(std::string_view bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out + "\"";
+}
 
 std::string pad(std::string s, size_t width) {
   s.resize(width, ' ');
@@ -112,6 +124,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 40; ++i) longNote += "Quercus robur L., 1753 \xB0 \xE9t\xE9 \x80 " + std::to_string(i) + "\r\n";
     const std::string shortNote = "Leg. A. M\xFCller";
     const std::string mediumNote(150, 'm');
+    // General fields hold binary objects: every byte value, the memo's own 0x1A and NUL too.
+    std::string object;
+    for (int i = 0; i < 300; ++i) object += static_cast<char>((i * 37) & 0xFF);
+    const std::string smallObject("\x00\x1A\xFF\x0D\x0A" "OLE", 8);
 
     std::vector<Expected> want;
     std::vector<bool> deleted;
@@ -126,6 +142,7 @@ int main(int argc, char** argv) {
       e["COLLNO"] = e["ALT"] = e["DONE"] = e["COLLDATE"] = "null";
       e["NOTES"] = e["HABITAT"] = quote("");
       e["SHEETS"] = "0";
+      e["PICTURE"] = hexOf("");
       want.push_back(e);
       deleted.push_back(false);
       names.emplace_back();
@@ -135,11 +152,12 @@ int main(int argc, char** argv) {
     // 1: every field filled, in one append.
     uint32_t r = t->append({{0, Value("Abies alba")}, {1, Value(1024)}, {2, Value(1234.5)},
                             {3, Value(true)}, {4, Value(Date::fromYmd(2019, 7, 14))},
-                            {5, Value(shortNote)}, {6, Value(longNote)}, {7, Value(3)}});
+                            {5, Value(shortNote)}, {6, Value(longNote)}, {7, Value(3)},
+                            {8, Value(object)}});
     blankRecord();
     want[0] = {{"COLLNO", "1024"}, {"ALT", "1234.5"}, {"DONE", "true"},
                {"COLLDATE", "\"20190714\""}, {"NOTES", quote(shortNote)},
-               {"HABITAT", quote(longNote)}, {"SHEETS", "3"}};
+               {"HABITAT", quote(longNote)}, {"SHEETS", "3"}, {"PICTURE", hexOf(object)}};
     setName(1, "Abies alba");
     if (r != 1) throw std::runtime_error("first append is not record 1");
 
@@ -166,7 +184,7 @@ int main(int argc, char** argv) {
     // 4: memos rewritten: a shorter text into the blocks it has, a longer one into new
     // blocks, one cleared; then marked deleted.
     r = t->append({{0, Value("Deleted later")}, {5, Value(longNote)}, {6, Value(shortNote)},
-                   {7, Value(1)}});
+                   {7, Value(1)}, {8, Value(smallObject)}});
     blankRecord();
     t->set(r, "NOTES", Value(mediumNote));      // fits the blocks of longNote
     t->set(r, "HABITAT", Value(longNote + longNote));   // needs new blocks
@@ -177,6 +195,7 @@ int main(int argc, char** argv) {
     want[r - 1]["NOTES"] = quote(mediumNote);
     want[r - 1]["HABITAT"] = quote(shortNote);
     want[r - 1]["SHEETS"] = "1";
+    want[r - 1]["PICTURE"] = hexOf(smallObject);
     deleted[r - 1] = true;
 
     // 5: a memo grown record after record 4's blocks, record 1's long memo rewritten longer.
@@ -189,6 +208,11 @@ int main(int argc, char** argv) {
     want[r - 1]["NOTES"] = quote(longNote);
     t->set(1, "HABITAT", Value(longNote + "more"));
     want[0]["HABITAT"] = quote(longNote + "more");
+    // ... record 1's object replaced by a shorter one (in its own blocks), record 2 given one.
+    t->set(1, "PICTURE", Value(smallObject));
+    want[0]["PICTURE"] = hexOf(smallObject);
+    t->set(2, "PICTURE", Value(object));
+    want[1]["PICTURE"] = hexOf(object);
     // ... and record 3 recalled after being marked.
     t->setDeleted(3, true);
     t->setDeleted(3, false);
