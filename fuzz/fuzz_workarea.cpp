@@ -115,12 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
   }
   // Every tag was validated or rebuilt on opening and has been changed since through
-  // insert/erase only: it must still be a sound tree.
+  // insert/erase only: it must still be a sound tree, naming only records of the table.
   if (CdxFile* cdx = wa->index()) {
     for (int t = 0; t < static_cast<int>(cdx->tags().size()); ++t) {
       if (!cdx->tags()[t].supported()) continue;
       try {
-        cdx->validate(t);
+        cdx->validate(t, wa->recordCount());
       } catch (const XbaseError& e) {
         fprintf(stderr, "fuzz_workarea: tag %s is damaged after the open and a change: %s\n",
                 cdx->tags()[t].name.c_str(), e.what());

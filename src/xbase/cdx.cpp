@@ -636,12 +636,12 @@ uint32_t CdxFile::keyCount(int tag) const {
   return static_cast<uint32_t>(*t.count);
 }
 
-void CdxFile::validate(int tag) const {
+void CdxFile::validate(int tag, std::optional<uint32_t> records) const {
   Impl& m = *impl_;
   m.tagAt(tag);
   if (!m.infos[static_cast<size_t>(tag)].supported()) return;
   Impl::Tag& t = m.tags[static_cast<size_t>(tag)];
-  t.count = Tree(*m.pager, t.tree).validate();
+  t.count = Tree(*m.pager, t.tree).validate(records);
 }
 
 void CdxFile::setCacheLimit(size_t bytes) { impl_->pager->setCacheLimit(bytes); }

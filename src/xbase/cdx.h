@@ -133,9 +133,10 @@ class CdxFile {
   // Walks every node of the tag and throws XbaseError on any damage (pointers outside the
   // file or off a page boundary, pages reached twice, broken sibling links, impossible counts
   // or bit widths, compressed keys that do not fit, keys out of order, interior entries that
-  // do not bound their children, free-space counts that do not match). Binary (signature 5)
-  // tags are not walked.
-  void validate(int tag) const;
+  // do not bound their children, free-space counts that do not match). With `records`, the
+  // table's record count, an entry naming record 0 or a record beyond it is damage too.
+  // Binary (signature 5) tags are not walked.
+  void validate(int tag, std::optional<uint32_t> records = std::nullopt) const;
 
   // Bound of the cache of decoded nodes, in bytes (about 48 MB unless set). A smaller cache
   // reads more often and changes nothing else; at least one node is kept.

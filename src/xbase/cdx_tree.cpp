@@ -448,7 +448,7 @@ uint64_t Tree::countKeys() {
 // ---------------------------------------------------------------------------------------------
 // Checking
 
-uint64_t Tree::walk(std::vector<uint32_t>* pages) {
+uint64_t Tree::walk(std::vector<uint32_t>* pages, std::optional<uint32_t> records) {
   struct Pend {
     uint32_t off;
     bool hasBound;
@@ -518,6 +518,15 @@ uint64_t Tree::walk(std::vector<uint32_t>* pages) {
       }
       if (nd.leaf()) {
         keys += nd.size();
+        if (records) {
+          for (size_t k = 0; k < nd.size(); ++k) {
+            if (nd.recs[k] == 0 || nd.recs[k] > *records) {
+              pager_.damage(ref_, p.off, "entry " + std::to_string(k) + " names record " +
+                                             std::to_string(nd.recs[k]) + ", which the table (" +
+                                             std::to_string(*records) + " records) does not have");
+            }
+          }
+        }
       } else {
         for (size_t k = 0; k < nd.size(); ++k) {
           next.push_back(Pend{nd.childs[k], true, std::string(nd.key(k)), nd.recs[k]});
@@ -532,11 +541,11 @@ uint64_t Tree::walk(std::vector<uint32_t>* pages) {
   return keys;
 }
 
-uint64_t Tree::validate() { return walk(nullptr); }
+uint64_t Tree::validate(std::optional<uint32_t> records) { return walk(nullptr, records); }
 
 std::vector<uint32_t> Tree::pages() {
   std::vector<uint32_t> out;
-  walk(&out);
+  walk(&out, std::nullopt);
   return out;
 }
 

@@ -147,8 +147,9 @@ class Tree {
 
   void forEach(const std::function<void(std::string_view, uint32_t)>& fn);
   uint64_t countKeys();   // from the leaf headers, without decoding
-  // Full structural check; returns the number of keys. XbaseError on any damage.
-  uint64_t validate();
+  // Full structural check; returns the number of keys. XbaseError on any damage; with
+  // `records`, a leaf entry naming record 0 or a record beyond it is damage too.
+  uint64_t validate(std::optional<uint32_t> records = std::nullopt);
   // Every page of the tree, after the same checks as validate().
   std::vector<uint32_t> pages();
 
@@ -170,7 +171,7 @@ class Tree {
   std::vector<size_t> cutsFor(const Node& n, bool fillLeft) const;
   bool underfull(const Node& n) const;
   void patchLink(uint32_t off, bool rightLink, uint32_t value);
-  uint64_t walk(std::vector<uint32_t>* pages);
+  uint64_t walk(std::vector<uint32_t>* pages, std::optional<uint32_t> records);
   bool skipToNonEmpty(Cursor& c, bool forward);
 
   Pager& pager_;

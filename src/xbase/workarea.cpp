@@ -13,10 +13,11 @@
 // Trust on opening. The .cdx is rebuilt from the table (into a new file that replaces the old
 // one atomically), and `notice` says why, when: the file cannot be read at all (then from the
 // caller's orders), the open mark of index_mark.h shows the last writer did not close it, a
-// tag fails validate() (damage inside its tree), a tag without FOR holds another number of
-// keys than the table has records (at most that many for a unique tag), a tag's stored key
-// length or type is not what its expression gives (a field was widened), or an expression no
-// longer compiles while the caller names an order of that name.
+// tag fails validate() (damage inside its tree, or an entry naming a record the table does not
+// have), a tag without FOR holds another number of keys than the table has records (at most
+// that many for a unique tag), a tag's stored key length or type is not what its expression
+// gives (a field was widened), or an expression no longer compiles while the caller names an
+// order of that name.
 #include "xbase/workarea.h"
 
 #include <algorithm>
@@ -189,7 +190,7 @@ struct WorkArea::Index : TableListener {
       }
       if (carry && info.supported() && info.machineCollation()) {
         try {
-          cdx()->validate(static_cast<int>(i));
+          cdx()->validate(static_cast<int>(i), table().recordCount());
           out.push_back({def, cdx()->readAll(static_cast<int>(i))});
           continue;
         } catch (const std::exception&) {
@@ -319,7 +320,7 @@ struct WorkArea::Index : TableListener {
       const Tag& t = tags[i];
       if (!info.supported()) continue;
       try {
-        cdx()->validate(static_cast<int>(i));
+        cdx()->validate(static_cast<int>(i), records);
       } catch (const std::exception& e) {
         problems.push_back("tag " + info.name + " is damaged (" + e.what() + ")");
         continue;

@@ -210,6 +210,17 @@ TEST(WorkAreaFixtures, DamagedIndexIsRebuiltWithANotice) {
        [](const fs::path& cdx, const auto& tags) {
          tu::patchBytes(cdx, tagNamed(tags, "TYPE").headerOffset + 12, std::string("\x0D\x00", 2));
        }},
+      {"a leaf entry naming a record the table does not have",
+       [](const fs::path& cdx, const auto& tags) {
+         // UPDATED is one leaf whose last entries share a key: a larger record number in the
+         // last one keeps the tree well-formed and in order, with as many keys as records.
+         uint32_t leaf = firstLeaf(cdx, tagNamed(tags, "UPDATED"));
+         std::string b = tu::readBytes(cdx);
+         uint16_t n = static_cast<uint16_t>(uint8_t(b[leaf + 2]) | (uint8_t(b[leaf + 3]) << 8));
+         const int recnoBits = uint8_t(b[leaf + 20]), entryBytes = uint8_t(b[leaf + 23]);
+         ASSERT_GE(recnoBits, 8);
+         tu::patchBytes(cdx, leaf + 24 + uint64_t(n - 1) * entryBytes, std::string(1, char(200)));
+       }},
       {"one key missing from a leaf",
        [](const fs::path& cdx, const auto& tags) {
          uint32_t leaf = firstLeaf(cdx, tagNamed(tags, "WIZARD_1"));
