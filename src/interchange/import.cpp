@@ -256,7 +256,8 @@ ImportResult vximport(const std::string& pathIn, const std::string& /*name*/,
     while (!reader.atEnd()) {
       if (std::string why = reader.next(line, counts); !why.empty()) throw std::runtime_error(why);
       if (!reader.values(line, vals)) {
-        ++r.skipped;
+        // The empty line that trailing line ends leave at the end of the file is no line.
+        if (!line.empty()) ++r.skipped;
         continue;
       }
       ++r.read;

@@ -130,6 +130,12 @@ TEST_F(Import, LineEndsEmptyLinesAndShortOrLongLines) {
   EXPECT_EQ(text(2, "species"), std::string(22, ' '));
   EXPECT_EQ(text(3, "genus"), padded("Carya", 22));
   EXPECT_EQ(text(3, "species"), padded("ovata", 22));
+  // Empty lines at the end, as a spreadsheet leaves them, are passed over like the others:
+  // only the line of blanks and TABs counts as skipped.
+  ImportResult t = run("genus\r\nDrosera\r\n \t\r\n\r\n\r\n");
+  ASSERT_TRUE(t.ok) << t.error;
+  EXPECT_EQ(t.appended, 1u);
+  EXPECT_EQ(t.skipped, 1u);
 }
 
 TEST_F(Import, LongValuesAreCutToTheFieldButMemosKeepThem) {
