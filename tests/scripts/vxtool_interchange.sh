@@ -116,5 +116,12 @@ if "$vxtool" import "$tmp/none.txt" --file herb "${opts[@]}" >/dev/null 2>&1; th
   echo "FAIL import of a missing file"; fail=1; fi
 if "$vxtool" convert "$tmp/base/data/old.vxb" "${opts[@]}" >/dev/null 2>&1; then
   echo "FAIL convert without --into or --new"; fail=1; fi
+# A DOS file name of no file: the run stops, the label file keeps its records, and vxtool says why.
+if err="$("$vxtool" convert "$tmp/base/data/none.vxb" --into herb "${opts[@]}" 2>&1 >/dev/null)"; then
+  echo "FAIL convert of a missing DOS file"; fail=1; fi
+check "missing DOS file" "vxtool convert: The DOS file chosen does not exist." "$err"
+check "records kept" "4" "$("$py" -c "
+from dbfread import DBF; import sys
+print(len(DBF(sys.argv[1])))" "$tmp/base/data/herb.vxw")"
 
 exit $fail
