@@ -1179,37 +1179,26 @@ void Table::addField(const FieldSpec& spec, const Value& initial) {
 }
 
 void Table::widenField(std::string_view fieldName, int newLength) {
-  requireWritable();
-  const std::string name = path_.filename().string();
-  int idx = requireField(fieldName);
-  const FieldDef& f = fields_[static_cast<size_t>(idx)];
-  if (f.type != 'C') throw XbaseError(name, "field " + f.name + " is not a character field");
-  if (newLength < f.length)
-    throw XbaseError(name, "field " + f.name + " is " + std::to_string(f.length) + " wide; fields are never narrowed");
-  if (newLength > 254) throw XbaseError(name, "field " + f.name + ": a character field is at most 254 wide");
-  if (newLength == f.length) return;
-  std::vector<FieldPlan> plans;
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    FieldPlan p;
-    p.def = fields_[i];
-    p.desc = impl_->descriptors[i];
-    p.src = static_cast<int>(i);
-    if (static_cast<int>(i) == idx) p.def.length = newLength;
-    plans.push_back(p);
-  }
-  rewrite(plans, false, info_.version, info_.tableFlags);
+  widen(fieldName, newLength, false);
 }
 
 void Table::widenNumericField(std::string_view fieldName, int newLength) {
+  widen(fieldName, newLength, true);
+}
+
+void Table::widen(std::string_view fieldName, int newLength, bool numeric) {
   requireWritable();
   const std::string name = path_.filename().string();
   int idx = requireField(fieldName);
   const FieldDef& f = fields_[static_cast<size_t>(idx)];
-  if (f.type != 'N' && f.type != 'F')
-    throw XbaseError(name, "field " + f.name + " is not a numeric field");
+  if (numeric ? f.type != 'N' && f.type != 'F' : f.type != 'C')
+    throw XbaseError(name, "field " + f.name + (numeric ? " is not a numeric field" : " is not a character field"));
   if (newLength < f.length)
     throw XbaseError(name, "field " + f.name + " is " + std::to_string(f.length) + " wide; fields are never narrowed");
-  if (newLength > 20) throw XbaseError(name, "field " + f.name + ": a numeric field is at most 20 wide");
+  const int most = numeric ? 20 : 254;
+  if (newLength > most)
+    throw XbaseError(name, "field " + f.name + ": a " + (numeric ? "numeric" : "character") +
+                               " field is at most " + std::to_string(most) + " wide");
   if (newLength == f.length) return;
   std::vector<FieldPlan> plans;
   for (size_t i = 0; i < fields_.size(); ++i) {
@@ -1221,7 +1210,7 @@ void Table::widenNumericField(std::string_view fieldName, int newLength) {
       p.def.length = newLength;
       // Numbers are stored right-aligned; readers that take the field as written (and the
       // keys of an index on it) expect them so.
-      p.padLeft = true;
+      p.padLeft = numeric;
     }
     plans.push_back(p);
   }

@@ -203,6 +203,7 @@ class Table {
   void requireWritable() const;
   struct FieldPlan;
   void rewrite(const std::vector<FieldPlan>& plans, bool purge, uint8_t version, uint8_t flags);
+  void widen(std::string_view name, int newLength, bool numeric);
 
   std::filesystem::path path_;
   TableInfo info_;
