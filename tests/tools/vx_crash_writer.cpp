@@ -36,20 +36,26 @@ int main(int argc, char** argv) {
       if (kind < 4 || t->recordCount() == 0) {
         uint32_t n = t->recordCount() + 1;
         say("begin append " + std::to_string(n));
-        t->append({{id, Value(static_cast<double>(n))}, {ver, Value(0)},
-                   {name, Value(vx::crashplan::name(n, 0))},
-                   {note, Value(vx::crashplan::text('N', n, 0))},
-                   {more, Value(vx::crashplan::text('M', n, 0))}, {flag, Value(true)}});
+        std::vector<std::pair<int, Value>> values;
+        values.emplace_back(id, static_cast<double>(n));
+        values.emplace_back(ver, 0);
+        values.emplace_back(name, vx::crashplan::name(n, 0));
+        values.emplace_back(note, vx::crashplan::text('N', n, 0));
+        values.emplace_back(more, vx::crashplan::text('M', n, 0));
+        values.emplace_back(flag, true);
+        t->append(values);
         say("done append " + std::to_string(n));
       } else if (kind < 9) {
         uint32_t r = rng() % t->recordCount() + 1;
         uint32_t v = static_cast<uint32_t>(t->get(r, ver).num()) + 1;
         std::string what = std::to_string(r) + " " + std::to_string(v);
         say("begin edit " + what);
-        t->setMany(r, {{ver, Value(static_cast<double>(v))},
-                       {name, Value(vx::crashplan::name(r, v))},
-                       {note, Value(vx::crashplan::text('N', r, v))},
-                       {more, Value(vx::crashplan::text('M', r, v))}});
+        std::vector<std::pair<int, Value>> values;
+        values.emplace_back(ver, static_cast<double>(v));
+        values.emplace_back(name, vx::crashplan::name(r, v));
+        values.emplace_back(note, vx::crashplan::text('N', r, v));
+        values.emplace_back(more, vx::crashplan::text('M', r, v));
+        t->setMany(r, values);
         say("done edit " + what);
       } else {
         uint32_t r = rng() % t->recordCount() + 1;
