@@ -1,5 +1,7 @@
 #include "interchange/import.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -84,9 +86,6 @@ class TextReader {
       const std::string name = HeaderName(raw);
       int field = name.empty() ? -1 : labels_.fieldIndex(name);
       if (field >= 0 && isSystemField(labels_.fields()[static_cast<size_t>(field)])) field = -1;
-      // A field named twice takes the first column that names it.
-      for (int f : columns_)
-        if (f == field) field = -1;
       columns_.push_back(field);
       if (field >= 0) ++r.columnsMatched;
       else if (!name.empty()) r.ignoredColumns.push_back(name);
@@ -135,7 +134,11 @@ class TextReader {
       std::string v = ImportValueText(raw[i]);
       if (v.empty()) continue;
       Value val = valueFromText(labels_.fields()[static_cast<size_t>(field)], v);
-      if (!val.isNull()) out.emplace_back(field, std::move(val));
+      if (val.isNull()) continue;
+      // A field named by two columns takes the later value that is not empty.
+      auto same = std::find_if(out.begin(), out.end(), [&](const auto& fv) { return fv.first == field; });
+      if (same != out.end()) same->second = std::move(val);
+      else out.emplace_back(field, std::move(val));
     }
     return true;
   }

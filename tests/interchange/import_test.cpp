@@ -94,6 +94,26 @@ TEST_F(Import, OnlyFieldsOfTheLabelFileAreFilled) {
   EXPECT_TRUE(areas.get("labels").check().empty());
 }
 
+// A field named by two columns takes the later value that is not empty, as if each column
+// were stored in turn.
+TEST_F(Import, AFieldNamedTwiceTakesTheLaterValueThatIsNotEmpty) {
+  ImportResult r = run("genus\tGenus\tNote\tNOTE\r\n"
+                       "Quercus\tPinus\tfirst\tsecond\r\n"
+                       "Quercus\t\tfirst\t\r\n"
+                       "\tPinus\t\tsecond\r\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.appended, 3u);
+  EXPECT_EQ(r.columnsMatched, 4u);
+  EXPECT_TRUE(r.ignoredColumns.empty());
+  ASSERT_EQ(labels().recordCount(), 3u);
+  EXPECT_EQ(text(1, "genus"), padded("Pinus", 22));
+  EXPECT_EQ(text(1, "note"), "second");
+  EXPECT_EQ(text(2, "genus"), padded("Quercus", 22));
+  EXPECT_EQ(text(2, "note"), "first");
+  EXPECT_EQ(text(3, "genus"), padded("Pinus", 22));
+  EXPECT_EQ(text(3, "note"), "second");
+}
+
 TEST_F(Import, ValuesByFieldType) {
   const struct {
     const char* value;
