@@ -18,12 +18,13 @@ void writeTable(const fs::path& file, const std::vector<FieldSpec>& fields,
     std::vector<std::pair<int, Value>> values;
     for (size_t i = 0; i < row.size() && i < fields.size(); ++i) {
       char type = fields[i].type;
+      const int f = static_cast<int>(i);
       if (type == 'N')
-        values.push_back({static_cast<int>(i), Value(std::stod(row[i]))});
+        values.emplace_back(f, std::stod(row[i]));
       else if (type == 'L')
-        values.push_back({static_cast<int>(i), Value(row[i] == "T")});
+        values.emplace_back(f, row[i] == "T");
       else
-        values.push_back({static_cast<int>(i), Value(row[i])});
+        values.emplace_back(f, row[i]);
     }
     t->append(values);
   }
