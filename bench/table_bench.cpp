@@ -62,16 +62,16 @@ void buildTable(benchmark::State* state) {
       const FieldDef& f = t->fields()[i];
       int idx = static_cast<int>(i);
       switch (f.type) {
-        case 'C': values.emplace_back(idx, Value(f.name + " " + std::to_string(r))); break;
-        case 'N': values.emplace_back(idx, Value(static_cast<double>(r % 97))); break;
-        case 'L': values.emplace_back(idx, Value(r % 2 == 0)); break;
+        case 'C': values.emplace_back(idx, f.name + " " + std::to_string(r)); break;
+        case 'N': values.emplace_back(idx, static_cast<double>(r % 97)); break;
+        case 'L': values.emplace_back(idx, r % 2 == 0); break;
         default: break;
       }
     }
-    values.emplace_back(locality, Value(text(r, 1, 180)));
-    values.emplace_back(habitat, Value(text(r, 2, 90)));
-    values.emplace_back(pltdesc, Value(text(r, 3, 250)));
-    values.emplace_back(note, Value(text(r, 4, 40)));
+    values.emplace_back(locality, text(r, 1, 180));
+    values.emplace_back(habitat, text(r, 2, 90));
+    values.emplace_back(pltdesc, text(r, 3, 250));
+    values.emplace_back(note, text(r, 4, 40));
     t->append(values);
   }
   (void)state;

@@ -44,7 +44,8 @@ std::string Date::dtos() const {
   if (empty()) return std::string(8, ' ');
   int y, m, d;
   toYmd(y, m, d);
-  char buf[16];
+  // A date's month and day are 1..12 and 1..31; the buffer holds any int besides.
+  char buf[40];
   std::snprintf(buf, sizeof buf, "%04d%02d%02d", y % 10000, m, d);
   return buf;
 }
