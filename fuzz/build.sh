@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the table engine with clang (ASan + UBSan + libFuzzer) into
-# fuzz/out/, compiling src/xbase directly; the project's own CMake build is not involved.
+# fuzz/out/, compiling src/xbase directly (and, for the targets that drive them, src/data,
+# src/print and src/interchange); the project's own CMake build is not involved.
 #   fuzz/build.sh            build every target
 #   fuzz/build.sh expr mem   build only these (fuzz_expr, fuzz_mem)
 # Environment: CXX (default: the newest clang++-NN found, else clang++; clang 16 or later is
 # needed, since the engine captures structured bindings in lambdas), JOBS (parallel compiles, default 4), SRC (the xbase
-# sources, default src/xbase of this tree), OUT (where the programs go, default fuzz/out).
+# sources, default src/xbase of this tree; the other modules are its siblings), OUT (where the
+# programs go, default fuzz/out).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/.." && pwd)"
@@ -40,7 +42,29 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in "$here"/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp | sed 's/^fuzz_//')"); done
 fi
+
+# The modules above the engine that a target links too (each compiled once, into obj/MODULE/).
+modules_of() {
+  case "$1" in
+    import) echo data print interchange ;;
+  esac
+}
+built=" "
+for t in "${targets[@]}"; do
+  for m in $(modules_of "$t"); do
+    case "$built" in *" $m "*) continue ;; esac
+    mkdir -p "$obj/$m"
+    rm -f "$obj/$m"/*.o
+    printf '%s\n' "$SRC/../$m"/*.cpp | xargs -P "$JOBS" -I{} sh -c \
+      'f="{}"; o="$obj/'"$m"'/$(basename "$f" .cpp).o"; '"$CXX"' '"${flags[*]}"' -fsanitize=fuzzer-no-link -c "$f" -o "$o"' \
+      || { echo "build.sh: compiling src/$m failed" >&2; exit 1; }
+    built="$built$m "
+  done
+done
+
 for t in "${targets[@]}"; do
   echo "build.sh: fuzz_$t"
-  "$CXX" "${flags[@]}" -fsanitize=fuzzer "$here/fuzz_$t.cpp" "$obj"/*.o -o "$out/fuzz_$t"
+  mods=()
+  for m in $(modules_of "$t"); do mods+=("$obj/$m"/*.o); done
+  "$CXX" "${flags[@]}" -fsanitize=fuzzer "$here/fuzz_$t.cpp" "${mods[@]}" "$obj"/*.o -o "$out/fuzz_$t"
 done

@@ -14,6 +14,8 @@ mkdir -p "$d/corpus"
 cp -n "$here/corpus/$t"/* "$d/corpus/" 2>/dev/null || true
 maxlen=()
 [ "$t" = table ] && maxlen=(-max_len=65536)
+# Some of the DOS tables among the seeds of import are large; the mutations need not be.
+[ "$t" = import ] && maxlen=(-max_len=20000)
 cd "$d"
 exec "$here/out/fuzz_$t" -fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
   -max_total_time="$secs" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=10 \

@@ -5,7 +5,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 fx="$(cd "$here/../tests/fixtures" && pwd)"
 c="$here/corpus"
-mkdir -p "$c/table" "$c/cdx" "$c/mem" "$c/expr" "$c/workarea" "$c/text"
+mkdir -p "$c/table" "$c/cdx" "$c/mem" "$c/expr" "$c/workarea" "$c/text" "$c/import"
 marker=$'\n==VXFUZZ==\n'
 
 n=0
@@ -52,5 +52,87 @@ printf '\x00M\xfcller \x80 caf\xe9 \x81\x8d' >"$c/text/t0"
 printf '\x01M\xc3\xbcller \xe2\x82\xac caf\xc3\xa9' >"$c/text/t1"
 printf '\x02\x66\x66\x66\x66\x66\x66\x05\x40\x08\x02' >"$c/text/t2"   # 2.675 in 8.2
 printf '\x03  -123.45xyz' >"$c/text/t3"
+
+# Text import and DOS conversion: the first byte picks the path (see fuzz_import.cpp).
+# Text files as spreadsheets save them: a header of label fields (and one that is not), CR LF
+# or LF, quoted values, an empty line, a UTF-8 byte order mark.
+printf '\x00genus\tspecies\tauthority\tcollno\tsheets\tcultcode\tlocality\tNotes\r\nQuercus\talba\tL.\t17\t2\tYes\t"Along the ""old"" road"\tx\r\n\r\nAcer\trubrum\t\t18\t\tF\tWoods\t\r\n' >"$c/import/text_1"
+printf '\x00"Genus"\t"COLLNO"\tgeouncert\tnote\n"Pinus"\t 5 \t120\tsecond line\n \t \nBetula\t6\t99999\t\n' >"$c/import/text_2"
+printf '\x00\xef\xbb\xbfgenus\tcountry\tcoll_last\tcollector\r\nCaf\xc3\xa9\tM\xc3\xa9xico\tM\xc3\xbcller\tJ. M\xc3\xbcller\r\n' >"$c/import/text_3"
+# Odd first byte: a DOS table (with its memo file after the marker). The fixtures' FoxPro 2.x
+# and dBASE III tables, and label files of the DOS layout in both flavours.
+for t in dbf/dbase_f5 dbf/dbase_83 dbf/dbase_03 dbf/dbase_30 DBFFile/dbase_03_fixed; do
+  f=$(ls "$fx/$t".[dD][bB][fF] 2>/dev/null | head -1) || true
+  [ -n "$f" ] || continue
+  m=$(ls "$fx/$t".[fFdD][pPbB][tT] 2>/dev/null | head -1) || true
+  n=$(basename "$t")
+  if [ -n "$m" ]; then { printf '\x01'; cat "$f"; printf '%s' "$marker"; cat "$m"; } >"$c/import/dos_$n"
+  else { printf '\x01'; cat "$f"; } >"$c/import/dos_$n"; fi
+done
+python3 - "$c/import" "$marker" <<'PY'
+import struct, sys
+out, marker = sys.argv[1], sys.argv[2].encode()
+layout = [("famcode", "C", 4), ("genus", "C", 22), ("species", "C", 22), ("authority", "C", 40),
+          ("spmodif", "C", 7), ("gnmodif", "C", 7), ("infrainfo", "C", 150), ("det", "C", 40),
+          ("country", "C", 25), ("state", "C", 25), ("county", "C", 25), ("locality", "M", 10),
+          ("habitat", "M", 10), ("pltdesc", "M", 10), ("locacoord", "C", 30), ("elevstr", "C", 12),
+          ("reprostat", "C", 3), ("collector", "C", 40), ("collno", "C", 12), ("collwith", "C", 60),
+          ("datecoll", "C", 20), ("sheets", "N", 2), ("cultcode", "L", 1), ("proofed", "L", 1),
+          ("note", "M", 10)]
+records = [
+    (False, {"famcode": "ASTE", "genus": "Aster", "species": "novae-angliae", "authority": "L.",
+             "infrainfo": "var. glabra (Michx.) Fern.", "country": "United States", "state": "Ohio",
+             "locality": "Along the river\r\nnear the bridge", "habitat": "Moist woods",
+             "locacoord": "29\xb038'N 82\xb021'W", "elevstr": "  500 1000m ", "reprostat": "fl",
+             "collector": "John Smith, Jr.", "collno": "123", "sheets": "2", "cultcode": "T",
+             "proofed": "T", "note": "A note"}),
+    (True, {"genus": "Deleted", "collno": "999"}),
+    (False, {"genus": "Quercus", "species": "alba", "locacoord": "T10S R20E S14",
+             "elevstr": "  100       ", "collector": "K. D. Smith", "collno": "124",
+             "cultcode": "F", "proofed": "F"}),
+]
+for name, fox in (("dos_label_fox", True), ("dos_label_dbase", False)):
+    block = 64 if fox else 512
+    memo = bytearray(512)
+    nxt = 512 // block if fox else 1
+    def add(text):
+        global memo, nxt
+        b = text.encode("cp1252")
+        data = struct.pack(">II", 1, len(b)) + b if fox else b + b"\x1a\x1a"
+        blocks = (len(data) + block - 1) // block
+        at = nxt
+        memo = memo[: at * block].ljust(at * block, b"\0") + data.ljust(blocks * block, b"\0")
+        nxt = at + blocks
+        return at
+    hl = 32 + 32 * len(layout) + 1
+    rl = 1 + sum(l for _, _, l in layout)
+    hdr = bytearray(hl)
+    hdr[0] = 0xF5 if fox else 0x83
+    hdr[1:4] = bytes([95, 6, 30])
+    struct.pack_into("<IHH", hdr, 4, len(records), hl, rl)
+    for i, (fn, ft, fl) in enumerate(layout):
+        at = 32 + 32 * i
+        hdr[at : at + len(fn)] = fn.upper().encode()
+        hdr[at + 11] = ord(ft)
+        hdr[at + 16] = fl
+    hdr[hl - 1] = 0x0D
+    body = bytearray()
+    for deleted, vals in records:
+        rec = b"*" if deleted else b" "
+        for fn, ft, fl in layout:
+            v = vals.get(fn, "")
+            if ft == "N": cell = v.rjust(fl)
+            elif ft == "M": cell = str(add(v)).rjust(fl) if v else ""
+            else: cell = v
+            rec += cell.encode("cp1252").ljust(fl)[:fl]
+        body += rec
+    if fox:
+        struct.pack_into(">I", memo, 0, nxt)
+        struct.pack_into(">H", memo, 6, block)
+    else:
+        struct.pack_into("<I", memo, 0, nxt)
+    with open(f"{out}/{name}", "wb") as f:
+        f.write(b"\x01" + bytes(hdr) + bytes(body) + b"\x1a" + marker + bytes(memo))
+PY
 
 echo "seed.sh: $(for d in "$c"/*; do printf '%s %s  ' "$(basename "$d")" "$(ls "$d" | wc -l)"; done)"
