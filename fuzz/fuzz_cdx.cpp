@@ -38,9 +38,6 @@ void checkSoundTag(const CdxFile& cdx, int t) {
   try {
     all = cdx.readAll(t);
   } catch (const XbaseError& e) {
-    // Known and reported (FuzzCdx.DISABLED_EmptyInteriorRootFailsValidation): validate()
-    // lets an interior root without keys pass. Not reported again until it is mended.
-    if (std::string_view(e.what()).find("interior node without keys") != std::string_view::npos) return;
     fault(std::string("readAll failed on a validated tag: ") + e.what());
   }
   try {
