@@ -1,7 +1,6 @@
 #include "interchange/import.h"
 
 #include <algorithm>
-
 #include <cstdio>
 #include <exception>
 #include <filesystem>

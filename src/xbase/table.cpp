@@ -254,7 +254,6 @@ struct Table::FieldPlan {
   FieldDef def;
   Descriptor desc{};
   int src = -1;           // old field copied (widened with blanks when longer)
-  bool padLeft = false;   // the blanks of a widening go before the old bytes (numbers)
   std::string fill;       // bytes of a new non-memo field
   bool memoInit = false;  // a new memo field holding memoText in every record
   std::string memoText;
@@ -1059,7 +1058,8 @@ void Table::rewrite(const std::vector<FieldPlan>& plans, bool purge, uint8_t ver
             } else {
               size_t n2 = std::min(static_cast<size_t>(of.length), static_cast<size_t>(nf.length));
               size_t pad = static_cast<size_t>(nf.length) - n2;
-              if (p.padLeft) {
+              // Numbers are stored right-aligned: the blanks of a widening go before them.
+              if (nf.type == 'N' || nf.type == 'F') {
                 std::memset(d, ' ', pad);
                 std::memcpy(d + pad, old + of.offset, n2);
               } else {
@@ -1206,12 +1206,7 @@ void Table::widen(std::string_view fieldName, int newLength, bool numeric) {
     p.def = fields_[i];
     p.desc = impl_->descriptors[i];
     p.src = static_cast<int>(i);
-    if (static_cast<int>(i) == idx) {
-      p.def.length = newLength;
-      // Numbers are stored right-aligned; readers that take the field as written (and the
-      // keys of an index on it) expect them so.
-      p.padLeft = numeric;
-    }
+    if (static_cast<int>(i) == idx) p.def.length = newLength;
     plans.push_back(p);
   }
   rewrite(plans, false, info_.version, info_.tableFlags);
