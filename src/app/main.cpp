@@ -7,8 +7,8 @@
 
 #include "app/program.h"
 #include "app/program_loop.h"
-#include "app/qt_services.h"
-#include "app/qt_text.h"
+#include "ui/kit/qt_services.h"
+#include "ui/kit/qt_text.h"
 #include "app/velloxwin.h"
 #include "data/main_loop.h"
 #include "data/run_context.h"
@@ -42,16 +42,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc && args.size() < 2; ++i) args.emplace_back(argv[i]);
   const std::string programPath =
-      vx::app::toNativePath(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+      vx::kit::toNativePath(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
   vx::data::RunContext ctx =
       vx::data::ComputeRunContext(vx::data::SystemStartupInputs(args, programPath));
 
   vx::app::ProgramWindow window;
   const QString caption = window.windowTitle();
   window.showMaximized();
-  vx::app::ModalScreen::setHost(window.clientArea());
+  vx::kit::ModalScreen::setHost(window.clientArea());
 
-  vx::app::QtServices qt(&window);
+  vx::kit::QtServices qt(&window);
   vx::data::Services& services = qt.services();
   vx::xbase::WorkAreas areas;
   vx::app::VelloxWin menuScreen(services.urls);

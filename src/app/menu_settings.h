@@ -10,7 +10,4 @@ inline constexpr const char* kMenuInstitution =
     "Specimen labels for herbaria: a program of the Vellox for Windows project";
 inline constexpr const char* kMakerWebPage = "https://vellox.example.org/";
 
-// The title of message boxes that are given none.
-inline constexpr const char* kDefaultMessageTitle = "Vellox for Windows";
-
 }  // namespace vx::app

@@ -5,9 +5,9 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 
-#include "app/cus_resizer.h"
+#include "ui/kit/cus_resizer.h"
 #include "app/menu_settings.h"
-#include "app/qt_text.h"
+#include "ui/kit/qt_text.h"
 #include "ui_velloxwin.h"
 #include "xbase/cp1252.h"
 
@@ -20,7 +20,7 @@ QList<QRadioButton*> options(Ui::MainMenu& ui) {
 }  // namespace
 
 VelloxWin::VelloxWin(data::UrlOpener& urls, QWidget* parent)
-    : ModalScreen(parent), ui_(std::make_unique<Ui::MainMenu>()), urls_(urls) {
+    : kit::ModalScreen(parent), ui_(std::make_unique<Ui::MainMenu>()), urls_(urls) {
   ui_->setupUi(this);
   setObjectName(QStringLiteral("MainMenu"));
   ui_->lblCredit->setText(QString::fromUtf8(kMenuCredit));
@@ -32,14 +32,14 @@ VelloxWin::VelloxWin(data::UrlOpener& urls, QWidget* parent)
   connect(ui_->btnActiveFile, &QPushButton::clicked, this, [this] { done(data::choice::ActiveFile); });
   // Enter anywhere on the screen: every child sees it first, so the filter goes on each.
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
-  resizer_ = new cusResizer(this);
+  resizer_ = new kit::cusResizer(this);
 }
 
 VelloxWin::~VelloxWin() = default;
 
 QString VelloxWin::activeFileText(const std::string& BaseDataDir, const std::string& MnVelloxFile) {
   if (MnVelloxFile.empty()) return QStringLiteral(" * NONE SELECTED * ");
-  return fromNativePath(BaseDataDir + MnVelloxFile + ".vxw").toLower();
+  return kit::fromNativePath(BaseDataDir + MnVelloxFile + ".vxw").toLower();
 }
 
 void VelloxWin::start(int Choice, const std::string& BaseDataDir, const std::string& MnVelloxFile) {
@@ -73,7 +73,7 @@ int VelloxWin::selectedOption() const {
 void VelloxWin::quit() { done(data::choice::Quit); }
 
 void VelloxWin::resizeEvent(QResizeEvent* e) {
-  ModalScreen::resizeEvent(e);
+  kit::ModalScreen::resizeEvent(e);
   if (!resizer_) return;
   resizer_->AdjustControls();
   // The option buttons' round marks follow their captions' font, which the resizer scales.
@@ -102,7 +102,7 @@ bool VelloxWin::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  return ModalScreen::eventFilter(watched, event);
+  return kit::ModalScreen::eventFilter(watched, event);
 }
 
 }  // namespace vx::app

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/modal_screen.h"
+#include "ui/kit/modal_screen.h"
 #include "data/main_loop.h"
 #include "data/services.h"
 
@@ -13,11 +13,13 @@ namespace Ui {
 class MainMenu;
 }
 
+namespace vx::kit {
+class cusResizer;
+}
+
 namespace vx::app {
 
-class cusResizer;
-
-class VelloxWin : public ModalScreen, public data::MainMenuScreen {
+class VelloxWin : public kit::ModalScreen, public data::MainMenuScreen {
   Q_OBJECT
  public:
   explicit VelloxWin(data::UrlOpener& urls, QWidget* parent = nullptr);
@@ -44,7 +46,7 @@ class VelloxWin : public ModalScreen, public data::MainMenuScreen {
  private:
   std::unique_ptr<Ui::MainMenu> ui_;
   data::UrlOpener& urls_;
-  cusResizer* resizer_ = nullptr;
+  kit::cusResizer* resizer_ = nullptr;
 };
 
 }  // namespace vx::app

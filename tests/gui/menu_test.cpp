@@ -13,8 +13,8 @@
 #include <QtTest>
 #include <functional>
 
-#include "app/notes_editor.h"
-#include "app/qt_services.h"
+#include "ui/kit/notes_editor.h"
+#include "ui/kit/qt_services.h"
 #include "app/velloxwin.h"
 #include "data/label_file.h"
 #include "data/open_choice.h"
@@ -76,7 +76,7 @@ class MenuTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { vx::app::ModalScreen::setHost(nullptr); }
+  void initTestCase() { vx::kit::ModalScreen::setHost(nullptr); }
 
   void enterReturnsTheSelectedChoice() {
     // Enter anywhere on the screen: on the first option as the menu opens.
@@ -134,7 +134,7 @@ class MenuTest : public QObject {
       f.write("first line\r\ncaf\xE9\r\n");
     }
     vx::data::ScriptedServices ui;
-    vx::app::NotesEditor editor(path, ui);
+    vx::kit::NotesEditor editor(path, ui);
     QCOMPARE(editor.editor()->toPlainText(), QString::fromUtf8("first line\ncafé\n"));
     editor.show();
     editor.activateWindow();
@@ -158,7 +158,7 @@ class MenuTest : public QObject {
     QTemporaryDir dir;
     const std::string data = dir.path().toStdString() + "/";
     vx::data::CreateVXWFile(dir.path().toStdString(), "Existing.vxw").reset();
-    vx::app::QtServices qt;
+    vx::kit::QtServices qt;
     vx::xbase::WorkAreas areas;
     vx::data::LabelFileHooks hooks = vx::data::labelFileHooks(areas);
 

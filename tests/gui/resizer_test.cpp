@@ -10,7 +10,7 @@
 #include <QTableView>
 #include <QtTest>
 
-#include "app/cus_resizer.h"
+#include "ui/kit/cus_resizer.h"
 
 class ResizerTest : public QObject {
   Q_OBJECT
@@ -52,7 +52,7 @@ class ResizerTest : public QObject {
  private slots:
   void scalesFromTheDesignAndStopsBelowThreeQuarters() {
     Screen s;
-    vx::app::cusResizer r(&s.form);
+    vx::kit::cusResizer r(&s.form);
     QCOMPARE(s.form.minimumSize(), QSize(400, 300));
     // The designed size keeps every control where it was designed.
     r.AdjustControls();

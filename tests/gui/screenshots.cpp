@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "app/program.h"
-#include "app/qt_services.h"
+#include "ui/kit/qt_services.h"
 #include "app/velloxwin.h"
 #include "screens_util.h"
 #include "ui/labels/velloxmain.h"
@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
 
   vx::app::ProgramWindow window;
   window.showMaximized();
-  vx::app::ModalScreen::setHost(window.clientArea());
-  vx::app::QtServices qt(&window);
+  vx::kit::ModalScreen::setHost(window.clientArea());
+  vx::kit::QtServices qt(&window);
 
   vx::testing::LabelFixture t("sample");
   t.add({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "alba"}, {"authority", "L."},

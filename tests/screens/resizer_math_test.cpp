@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/resizer_math.h"
+#include "ui/kit/resizer_math.h"
 
-namespace vx::app {
+namespace vx::kit {
 namespace {
 
 struct Geometry {
@@ -96,4 +96,4 @@ TEST(ResizerMath, FiveByFourScreens) {
 }
 
 }  // namespace
-}  // namespace vx::app
+}  // namespace vx::kit

@@ -12,7 +12,7 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
-#include "app/qt_text.h"
+#include "ui/kit/qt_text.h"
 #include "ui/labels/entry_checks.h"
 #include "ui/labels/form_keys.h"
 #include "ui/labels/velloxmain.h"
@@ -22,8 +22,8 @@
 
 namespace vx::labels {
 
-using app::fromCore;
-using app::toCore;
+using kit::fromCore;
+using kit::toCore;
 
 namespace {
 
@@ -215,10 +215,9 @@ void PgLabels::refresh() {
 }
 
 bool PgLabels::storeText(const EntryControl& c, QWidget* box, std::string* message) {
-  QString bad;
-  std::optional<std::string> text = toCore(boxText(box), &bad);
+  std::optional<std::string> text = toCore(boxText(box));
   if (!text) {
-    *message = toCore(app::unstorableCharMessage(bad)).value_or("A character cannot be stored.");
+    *message = kit::unstorableCharMessage(boxText(box));
     return false;
   }
   xbase::WorkArea& wa = form_.labels();
@@ -257,10 +256,9 @@ bool PgLabels::storeText(const EntryControl& c, QWidget* box, std::string* messa
 
 bool PgLabels::leaveBox(QWidget* box, bool byF4, std::string* message) {
   if (isQuickSearch(box)) {
-    QString bad;
-    std::optional<std::string> text = toCore(ui_->QuickSearch->text(), &bad);
+    std::optional<std::string> text = toCore(ui_->QuickSearch->text());
     if (!text) {
-      *message = toCore(app::unstorableCharMessage(bad)).value_or("A character cannot be stored.");
+      *message = kit::unstorableCharMessage(boxText(box));
       return false;
     }
     form_.cSrchText() = *text;
@@ -271,8 +269,7 @@ bool PgLabels::leaveBox(QWidget* box, bool byF4, std::string* message) {
   xbase::WorkArea& wa = form_.labels();
   try {
     if (c->name == "FAMCODE") {
-      QString bad;
-      std::optional<std::string> text = toCore(boxText(box), &bad);
+      std::optional<std::string> text = toCore(boxText(box));
       xbase::WorkArea* families = form_.areas().find("families");
       if (text && families && !familyCodeAccepted(*families, *text, byF4)) {
         *message = kInvalidFamilyCodeMessage;

@@ -8,8 +8,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "app/cus_resizer.h"
-#include "app/qt_text.h"
+#include "ui/kit/cus_resizer.h"
+#include "ui/kit/qt_text.h"
 #include "data/file_system.h"
 #include "ui/labels/entry_checks.h"
 #include "ui/labels/pglabels.h"
@@ -118,10 +118,10 @@ void VelloxMain::open(QSize area) {
   prtCrit.recNoHigh = labels().recordCount();
   pgLabels_->applyInputLimits();
   // 2. The resizer records the designed layout.
-  if (!resizer_) resizer_ = new app::cusResizer(this);
+  if (!resizer_) resizer_ = new kit::cusResizer(this);
   // 3. The title.
   const QString title = QString::fromUtf8(kMainFormTitlePrefix) +
-                        app::fromNativePath(ctx_.BaseDataDir + ctx_.MnVelloxFile + ".vxw") + " ]";
+                        kit::fromNativePath(ctx_.BaseDataDir + ctx_.MnVelloxFile + ".vxw") + " ]";
   if (QWidget* h = host()) h->window()->setWindowTitle(title);
   setWindowTitle(title);
   // 4. Field locks.

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/modal_screen.h"
+#include "ui/kit/modal_screen.h"
 #include "data/run_context.h"
 #include "data/services.h"
 #include "print/criteria.h"
@@ -25,7 +25,7 @@ namespace Ui {
 class velloxmain;
 }
 
-namespace vx::app {
+namespace vx::kit {
 class cusResizer;
 }
 
@@ -36,7 +36,7 @@ class PgLabels;
 inline constexpr const char* kMainFormTitlePrefix =
     "Vellox for Windows v.3.9a (29 Jan 2020) - Main Form  [ Active File: ";
 
-class VelloxMain : public app::ModalScreen {
+class VelloxMain : public kit::ModalScreen {
   Q_OBJECT
  public:
   // The tables must be open (OpenVXBFiles) before the form is made.
@@ -100,7 +100,7 @@ class VelloxMain : public app::ModalScreen {
   data::Services& services_;
   std::unique_ptr<Ui::velloxmain> ui_;
   PgLabels* pgLabels_ = nullptr;
-  app::cusResizer* resizer_ = nullptr;
+  kit::cusResizer* resizer_ = nullptr;
   std::string cSrchText_;
   // Locks of the Add Label page, kept from the opening until that page has its boxes.
   std::vector<std::string> templateLocks_;

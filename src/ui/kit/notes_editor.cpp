@@ -1,4 +1,4 @@
-#include "app/notes_editor.h"
+#include "ui/kit/notes_editor.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -12,9 +12,9 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "app/qt_text.h"
+#include "ui/kit/qt_text.h"
 
-namespace vx::app {
+namespace vx::kit {
 
 NotesEditor::NotesEditor(QString path, data::MessageBoxes& messages, QWidget* parent)
     : QDialog(parent), path_(std::move(path)), messages_(messages) {
@@ -52,12 +52,11 @@ NotesEditor::NotesEditor(QString path, data::MessageBoxes& messages, QWidget* pa
 }
 
 bool NotesEditor::save() {
-  QString bad;
   QString text = edit_->toPlainText();
   text.replace('\n', QStringLiteral("\r\n"));
-  std::optional<std::string> bytes = toCore(text, &bad);
+  std::optional<std::string> bytes = toCore(text);
   if (!bytes) {
-    messages_.tell(toCore(unstorableCharMessage(bad)).value_or("A character cannot be stored."),
+    messages_.tell(unstorableCharMessage(text),
                    "Notes", data::Icon::Error);
     return false;
   }
@@ -103,4 +102,4 @@ void NotesEditor::reject() {
   }
 }
 
-}  // namespace vx::app
+}  // namespace vx::kit

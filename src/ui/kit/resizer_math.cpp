@@ -1,11 +1,11 @@
-#include "app/resizer_math.h"
+#include "ui/kit/resizer_math.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
 
-namespace vx::app {
+namespace vx::kit {
 
 std::optional<ResizeRatios> resizeRatios(int dw, int dh, int cw, int ch) {
   if (dw <= 0 || dh <= 0) return std::nullopt;
@@ -48,4 +48,4 @@ ScreenSize fiveByFourSize(int w, int h) {
   return {w, h};
 }
 
-}  // namespace vx::app
+}  // namespace vx::kit

@@ -1,12 +1,12 @@
-#include "app/modal_screen.h"
+#include "ui/kit/modal_screen.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "app/resizer_math.h"
+#include "ui/kit/resizer_math.h"
 
-namespace vx::app {
+namespace vx::kit {
 
 namespace {
 QPointer<QWidget> g_host;
@@ -67,4 +67,4 @@ bool ModalScreen::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-}  // namespace vx::app
+}  // namespace vx::kit

@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
-namespace vx::app {
+namespace vx::kit {
 
 class ModalScreen : public QWidget {
   Q_OBJECT
@@ -46,4 +46,4 @@ class ModalScreen : public QWidget {
   int result_ = 0;
 };
 
-}  // namespace vx::app
+}  // namespace vx::kit

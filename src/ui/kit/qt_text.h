@@ -7,18 +7,20 @@
 #include <optional>
 #include <string>
 
-namespace vx::app {
+namespace vx::kit {
 
 // Core text (Windows-1252) for a widget.
 QString fromCore(const std::string& text);
 // A widget's text as core text; nothing when it holds a character that 1252 cannot hold, whose
 // UTF-8 form then goes to `badChar`.
 std::optional<std::string> toCore(const QString& text, QString* badChar = nullptr);
-// The message that refuses such a character.
-QString unstorableCharMessage(const QString& badChar);
+// The message (core text) that refuses `text` for its first character that 1252 cannot hold.
+// The message cannot show that character itself, so it names it by its Unicode number, with
+// its position when the text is longer than a few characters.
+std::string unstorableCharMessage(const QString& text);
 
 // Native path strings (UTF-8 on POSIX, the ANSI code page on Windows) to and from QString.
 QString fromNativePath(const std::string& path);
 std::string toNativePath(const QString& path);
 
-}  // namespace vx::app
+}  // namespace vx::kit

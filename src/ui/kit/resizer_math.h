@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace vx::app {
+namespace vx::kit {
 
 // Width and height ratios of a screen's current size to its designed size.
 struct ResizeRatios {
@@ -51,4 +51,4 @@ struct ScreenSize {
 };
 ScreenSize fiveByFourSize(int w, int h);
 
-}  // namespace vx::app
+}  // namespace vx::kit

@@ -1,4 +1,4 @@
-#include "app/cus_resizer.h"
+#include "ui/kit/cus_resizer.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -11,9 +11,9 @@
 #include <QTreeView>
 #include <QWidget>
 
-#include "app/resizer_math.h"
+#include "ui/kit/resizer_math.h"
 
-namespace vx::app {
+namespace vx::kit {
 
 namespace {
 
@@ -140,4 +140,4 @@ void cusResizer::ResizeControls(QWidget* control, double wr, double hr) {
   for (QWidget* c : childControls(control)) ResizeControls(c, wr, hr);
 }
 
-}  // namespace vx::app
+}  // namespace vx::kit

@@ -11,7 +11,7 @@
 class QPlainTextEdit;
 class QPushButton;
 
-namespace vx::app {
+namespace vx::kit {
 
 class NotesEditor : public QDialog {
   Q_OBJECT
@@ -35,4 +35,4 @@ class NotesEditor : public QDialog {
   bool closing_ = false;
 };
 
-}  // namespace vx::app
+}  // namespace vx::kit

@@ -1,4 +1,4 @@
-#include "app/qt_services.h"
+#include "ui/kit/qt_services.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -12,15 +12,14 @@
 #include <QScreen>
 #include <QUrl>
 
-#include "app/menu_settings.h"
-#include "app/notes_editor.h"
-#include "app/qt_text.h"
+#include "ui/kit/notes_editor.h"
+#include "ui/kit/qt_text.h"
 #include "data/open_choice.h"
 #include "ui_vxnofile.h"
 #include "ui_vxwnewfile.h"
 #include "xbase/cp1252.h"
 
-namespace vx::app {
+namespace vx::kit {
 
 namespace {
 
@@ -235,4 +234,4 @@ void QtServices::vxnofile() {
   dialog.exec();
 }
 
-}  // namespace vx::app
+}  // namespace vx::kit

@@ -14,7 +14,10 @@ class QLabel;
 class QProgressDialog;
 class QWidget;
 
-namespace vx::app {
+namespace vx::kit {
+
+// The title of message boxes that are given none.
+inline constexpr const char* kDefaultMessageTitle = "Vellox for Windows";
 
 class QtServices : public data::MessageBoxes,
                    public data::FileDialogs,
@@ -54,4 +57,4 @@ class QtServices : public data::MessageBoxes,
   data::Services all_{*this, *this, *this, *this, *this, *this, *this};
 };
 
-}  // namespace vx::app
+}  // namespace vx::kit

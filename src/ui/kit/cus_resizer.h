@@ -24,7 +24,7 @@
 
 class QWidget;
 
-namespace vx::app {
+namespace vx::kit {
 
 class cusResizer : public QObject {
   Q_OBJECT
@@ -64,4 +64,4 @@ class cusResizer : public QObject {
   QHash<QWidget*, Original> originals_;
 };
 
-}  // namespace vx::app
+}  // namespace vx::kit

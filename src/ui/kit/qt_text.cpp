@@ -1,0 +1,39 @@
+#include "ui/kit/qt_text.h"
+
+#include <QFile>
+
+#include "xbase/cp1252.h"
+
+namespace vx::kit {
+
+QString fromCore(const std::string& text) {
+  return QString::fromStdString(xbase::cp1252::toUtf8(text));
+}
+
+std::optional<std::string> toCore(const QString& text, QString* badChar) {
+  std::string bad;
+  std::optional<std::string> out = xbase::cp1252::fromUtf8(text.toStdString(), &bad);
+  if (!out && badChar) *badChar = QString::fromStdString(bad);
+  return out;
+}
+
+std::string unstorableCharMessage(const QString& text) {
+  const QList<uint> chars = text.toUcs4();
+  qsizetype at = 0;
+  for (; at < chars.size(); ++at)
+    if (!xbase::cp1252::fromUtf8(QString::fromUcs4(&chars[at], 1).toStdString())) break;
+  if (at == chars.size()) return "A character cannot be stored.";
+  const QString code = QStringLiteral("U+%1").arg(chars[at], 4, 16, QLatin1Char('0')).toUpper();
+  QString where;
+  if (chars.size() > 5) where = QStringLiteral(" (character %1 of %2)").arg(at + 1).arg(chars.size());
+  return QStringLiteral(
+             "The character %1%2 cannot be stored: Vellox files hold only the characters of "
+             "the Windows-1252 code page. Please type it another way.")
+      .arg(code, where)
+      .toStdString();
+}
+
+QString fromNativePath(const std::string& path) { return QFile::decodeName(path.c_str()); }
+std::string toNativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace vx::kit
