@@ -7,25 +7,25 @@ namespace vx::labels {
 const std::vector<EntryControl>& labelEntryControls() {
   using K = ControlKind;
   auto C = [](std::string name, std::string field, std::string caption, K kind, int maxLength = 0,
-              bool upper = false, bool selectOnEntry = false, std::string pick = {}) {
+              bool selectOnEntry = false, std::string pick = {}) {
     return EntryControl{std::move(name), std::move(field), std::move(caption), kind,
-                        maxLength,       upper,            selectOnEntry,      std::move(pick)};
+                        maxLength,       selectOnEntry,    std::move(pick)};
   };
   static const std::vector<EntryControl> controls = {
       // Name block.
       C("FAMCODE", "famcode", "Fam.C.", K::Text),
       C("Fammodif", "fammodif", "MODIFIER->Fam.", K::Text),
       C("gnmodif", "gnmodif", "Genus", K::Text),
-      C("GENUS", "genus", "Genus", K::Text, 0, false, false, "Genus"),
+      C("GENUS", "genus", "Genus", K::Text, 0, false, "Genus"),
       C("spmodif", "spmodif", "Species", K::Text),
-      C("SPECIES", "species", "Species", K::Text, 0, false, false, "Species"),
-      C("AUTHORITY", "authority", "Authority", K::Text, 150, false, false, "Authority"),
-      C("rank1", "rank1", "Rank1", K::Text, 0, false, false, "Rank1"),
-      C("Infra1", "infra1", "Infraspecific 1", K::Text, 0, false, false, "Infra1"),
-      C("infra1auth", "infra1auth", "Authority", K::Text, 0, false, false, "Infra1Auth"),
-      C("rank2", "rank2", "Rank2", K::Text, 0, false, false, "Rank2"),
-      C("infra2", "infra2", "Infraspecific 2", K::Text, 0, false, false, "Infra2"),
-      C("infra2auth", "infra2auth", "Authority", K::Text, 0, false, false, "Infra2Auth"),
+      C("SPECIES", "species", "Species", K::Text, 0, false, "Species"),
+      C("AUTHORITY", "authority", "Authority", K::Text, 0, false, "Authority"),
+      C("rank1", "rank1", "Rank1", K::Text, 0, false, "Rank1"),
+      C("Infra1", "infra1", "Infraspecific 1", K::Text, 0, false, "Infra1"),
+      C("infra1auth", "infra1auth", "Authority", K::Text, 0, false, "Infra1Auth"),
+      C("rank2", "rank2", "Rank2", K::Text, 0, false, "Rank2"),
+      C("infra2", "infra2", "Infraspecific 2", K::Text, 0, false, "Infra2"),
+      C("infra2auth", "infra2auth", "Authority", K::Text, 0, false, "Infra2Auth"),
       C("DET", "det", "Det.", K::Text),
       C("detdate", "detdate", "Det. Date", K::Text),
       C("common", "common", "Common", K::Text),
@@ -40,9 +40,9 @@ const std::vector<EntryControl>& labelEntryControls() {
       C("Longitude", "longcoord", "Long.", K::Text),
       C("longew", "longew", "EW", K::Text),
       C("Datum", "datum", "Datum", K::Text),
-      C("geouncert", "geouncert", "Uncert.", K::Number, 4, false, true),
+      C("geouncert", "geouncert", "Uncert.", K::Number, 4, true),
       C("utmzone", "utmzone", "UTM Zone # / NS", K::Text),
-      C("utmns", "utmns", "", K::Text, 1, true),
+      C("utmns", "utmns", "", K::Text),
       C("utmeast", "utmeast", "Easting", K::Text),
       C("utmnorth", "utmnorth", "Northing", K::Text),
       C("str", "str", "Sec.TR", K::Text),
@@ -51,13 +51,13 @@ const std::vector<EntryControl>& labelEntryControls() {
       C("PLTDESC", "pltdesc", "Plant Description", K::Memo),
       C("origin", "origin", "Origin (source)", K::Memo),
       // Collection block.
-      C("REPROSTAT", "reprostat", "Repro. St.", K::Text, 3, true),
+      C("REPROSTAT", "reprostat", "Repro. St.", K::Text),
       C("CollectorFirst", "coll_first", "Collector First", K::Text),
       C("CollectorLast", "coll_last", "Collector Last", K::Text),
       C("COLLNO", "collno", "Coll. #", K::Text),
       C("COLLWITH", "collwith", "Coll. With", K::Text),
       C("DATECOLL", "datecoll", "Date Coll.", K::Text),
-      C("SHEETS", "sheets", "# Labels", K::Number, 2, false, true),
+      C("SHEETS", "sheets", "# Labels", K::Number, 2, true),
       // Specimen flags.
       C("chkCultCode", "cultcode", "Cult.?", K::Check),
       C("chkFieldAlc", "fieldalc", "Field Prsv.", K::Check),

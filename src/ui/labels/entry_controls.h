@@ -24,8 +24,9 @@ struct EntryControl {
   std::string field;      // label field ("genus")
   std::string caption;    // caption shown with it; empty for the division captions
   ControlKind kind = ControlKind::Text;
-  int maxLength = 0;      // 0: the field's width
-  bool upper = false;     // letters typed are turned to capitals
+  // Digits a number box takes. A text box's limit and letter case are the field's rules
+  // (field_rules.h), not the control's.
+  int maxLength = 0;
   bool selectOnEntry = false;   // the content is selected when the box is entered
   // The field name the taxon pick list is opened with from this box ("Genus"); empty when the
   // box does not open it.

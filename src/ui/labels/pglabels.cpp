@@ -14,6 +14,7 @@
 
 #include "ui/kit/qt_text.h"
 #include "ui/labels/entry_checks.h"
+#include "ui/labels/field_rules.h"
 #include "ui/labels/form_keys.h"
 #include "ui/labels/velloxmain.h"
 #include "ui_pglabels.h"
@@ -80,7 +81,7 @@ void PgLabels::bind() {
       if (c.kind == ControlKind::Number)
         e->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QStringLiteral("\\d{0,%1}").arg(c.maxLength)), e));
-      if (c.upper)
+      if (inputRule(labelFieldOf(c.field), site_).upper)
         connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
           const QString u = t.toUpper();
           if (u != t) {
@@ -152,25 +153,15 @@ void PgLabels::setBackground(QWidget* w, int r, int g, int b) {
 
 void PgLabels::showMarks() {
   xbase::WorkArea& wa = form_.labels();
-  auto field = [&](const char* f) {
-    std::optional<xbase::Value> v = valueIn(wa, wa.recno(), f);
-    return v ? textOf(*v) : std::string();
-  };
-  const std::string genus = field("genus"), species = field("species"), infra1 = field("infra1"),
-                    infra2 = field("infra2");
-  auto paint = [&](QWidget* w, Mark m) {
-    const Rgb c = colourOf(m);
-    setBackground(w, c.r, c.g, c.b);
-  };
-  xbase::WorkArea* genera = form_.areas().find("genera");
-  xbase::WorkArea* taxa = form_.areas().find("taxa");
-  paint(ui_->GENUS, genera ? genusMark(*genera, genus) : Mark::White);
-  paint(ui_->SPECIES, taxa ? speciesMark(*taxa, genus, species) : Mark::White);
-  paint(ui_->Infra1, taxa ? infra1Mark(*taxa, genus, species, infra1) : Mark::White);
-  paint(ui_->infra2, taxa ? infra2Mark(*taxa, genus, species, infra1, infra2) : Mark::White);
-  paint(ui_->COUNTY, countyMark(form_.areas().find("regions"), field("country"), field("state"),
-                                field("county")));
-  paint(ui_->REPROSTAT, reprostatMark(field("reprostat")));
+  const RefTables refs = RefTables::of(form_.areas());
+  for (const EntryControl& c : labelEntryControls()) {
+    const LabelField f = labelFieldOf(c.field);
+    if (!affectsMarks(f) || f == LabelField::Country || f == LabelField::State) continue;
+    if (QWidget* w = control(QString::fromStdString(c.name))) {
+      const Rgb rgb = colourOf(markOf(f, site_, refs, wa, wa.recno()));
+      setBackground(w, rgb.r, rgb.g, rgb.b);
+    }
+  }
 }
 
 void PgLabels::showFamilyName() {
@@ -266,13 +257,11 @@ bool PgLabels::leaveBox(QWidget* box, bool byF4, std::string* message) {
   }
   const EntryControl* c = boundControl(box);
   if (!c || c->kind == ControlKind::Check) return true;
-  xbase::WorkArea& wa = form_.labels();
   try {
-    if (c->name == "FAMCODE") {
-      std::optional<std::string> text = toCore(boxText(box));
-      xbase::WorkArea* families = form_.areas().find("families");
-      if (text && families && !familyCodeAccepted(*families, *text, byF4)) {
-        *message = kInvalidFamilyCodeMessage;
+    if (std::optional<std::string> text = toCore(boxText(box))) {
+      if (std::optional<std::string> refused = refusal(labelFieldOf(c->field), site_,
+                                                       RefTables::of(form_.areas()), *text, byF4)) {
+        *message = *refused;
         return false;
       }
     }
@@ -283,47 +272,26 @@ bool PgLabels::leaveBox(QWidget* box, bool byF4, std::string* message) {
     form_.services().messages.tell(std::string("The change could not be stored: ") + e.what(),
                                    "", data::Icon::Error);
   }
-  (void)wa;
   return true;
 }
 
 void PgLabels::afterLeaving(const EntryControl& c, bool byF4) {
   xbase::WorkArea& wa = form_.labels();
   if (wa.recordCount() == 0 || wa.eof()) return;
-  auto field = [&](const char* f) {
-    std::optional<xbase::Value> v = valueIn(wa, wa.recno(), f);
-    return v ? textOf(*v) : std::string();
-  };
-  if (c.name == "FAMCODE") {
-    showFamilyName();
-  } else if (c.name == "GENUS") {
-    xbase::WorkArea* genera = form_.areas().find("genera");
-    if (!byF4 && genera) {
-      if (std::optional<std::string> code = famcodeOfGenus(*genera, field("genus"))) {
-        storeValue(wa, "famcode", xbase::Value(*code));
-        setBoxText(ui_->FAMCODE, fromCore(rtrim(field("famcode"))));
-        showFamilyName();
-      }
-    }
-    showMarks();
-  } else if (c.name == "SPECIES" || c.name == "Infra1" || c.name == "infra2" ||
-             c.name == "COUNTY" || c.name == "STATE" || c.name == "REPROSTAT") {
-    showMarks();
-  } else if (c.name == "COUNTRY") {
-    if (std::optional<std::string> n = normalisedCountry(field("country"))) {
-      storeValue(wa, "country", xbase::Value(*n));
-      setBoxText(ui_->COUNTRY, fromCore(*n));
-    }
-    showDivisionCaptions();
-    showMarks();
-  } else if (c.name == "latitude" || c.name == "Longitude") {
-    const std::string t = field(c.field.c_str());
-    if (t.find('o') != std::string::npos) {
-      const std::string d = withDegreeSigns(t);
-      storeValue(wa, c.field, xbase::Value(d));
-      setBoxText(control(QString::fromStdString(c.name)), fromCore(rtrim(d)));
-    }
+  const LabelField f = labelFieldOf(c.field);
+  const std::vector<std::string> changed =
+      applyAfterLeaving(f, site_, RefTables::of(form_.areas()), wa, byF4);
+  // Show what the rules rewrote: the box of each changed field, and the family name with the
+  // code.
+  for (const std::string& field : changed) {
+    for (const EntryControl& other : labelEntryControls())
+      if (other.field == field)
+        if (QWidget* w = control(QString::fromStdString(other.name))) setBoxText(w, displayText(other));
+    if (field == "famcode") showFamilyName();
   }
+  if (f == LabelField::Famcode) showFamilyName();
+  if (affectsDivisionCaptions(f)) showDivisionCaptions();
+  if (affectsMarks(f)) showMarks();
 }
 
 bool PgLabels::storeFocused() {
@@ -353,12 +321,11 @@ void PgLabels::applyInputLimits() {
   for (const EntryControl& c : labelEntryControls()) {
     auto* e = qobject_cast<QLineEdit*>(control(QString::fromStdString(c.name)));
     if (!e) continue;
-    const int i = table.fieldIndex(c.field);
-    int limit = i >= 0 ? table.fields()[static_cast<size_t>(i)].length : 0;
+    int limit = inputLimit(table, c.field, site_);
     if (c.maxLength > 0 && (limit == 0 || c.maxLength < limit)) limit = c.maxLength;
     if (limit > 0) e->setMaxLength(limit);
     // A field the file does not have cannot be edited.
-    e->setEnabled(e->isEnabled() && i >= 0);
+    e->setEnabled(e->isEnabled() && table.fieldIndex(c.field) >= 0);
   }
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "ui/labels/entry_controls.h"
+#include "ui/labels/field_rules.h"
 
 class QLabel;
 class QPushButton;
@@ -100,6 +101,7 @@ class PgLabels : public QObject {
   QHash<const QWidget*, QString> captions_;          // caption -> control name
   QPointer<QLabel> stateCaption_, countyCaption_;
   bool suppressLeave_ = false;
+  EditSite site_ = EditSite::EntryPage;
 };
 
 }  // namespace vx::labels
