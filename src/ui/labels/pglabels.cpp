@@ -1,5 +1,6 @@
 #include "ui/labels/pglabels.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -327,6 +328,12 @@ void PgLabels::applyInputLimits() {
     // A field the file does not have cannot be edited.
     e->setEnabled(e->isEnabled() && table.fieldIndex(c.field) >= 0);
   }
+}
+
+void PgLabels::entered() {
+  refresh();
+  QWidget* f = QApplication::focusWidget();
+  if (!f || !page_->isAncestorOf(f)) focusFamcode();
 }
 
 void PgLabels::focusFamcode() { ui_->FAMCODE->setFocus(Qt::OtherFocusReason); }

@@ -21,6 +21,7 @@
 
 #include "ui/labels/entry_controls.h"
 #include "ui/labels/field_rules.h"
+#include "ui/labels/form_page.h"
 
 class QLabel;
 class QPushButton;
@@ -34,7 +35,7 @@ namespace vx::labels {
 
 class VelloxMain;
 
-class PgLabels : public QObject {
+class PgLabels : public QObject, public FormPage {
   Q_OBJECT
  public:
   // Lays the page out on `page` (the Pageframe1 page of that name).
@@ -46,16 +47,18 @@ class PgLabels : public QObject {
   // The box of that control name (any letter case), or null.
   QWidget* control(const QString& name) const;
   // The entry control a widget is bound to, or null (QuickSearch, buttons, captions).
-  const EntryControl* boundControl(const QWidget* w) const;
+  const EntryControl* boundControl(const QWidget* w) const override;
   bool isQuickSearch(const QWidget* w) const;
 
   // Re-reads every box from the current record and shows the record number, the order
   // caption, the deleted indicator, the colours and the captions.
-  void refresh();
+  void refresh() override;
+  // Refreshes, and focuses the family-code box unless a box of the page has the focus.
+  void entered() override;
 
   // Stores what is typed in the focused box of the page, if any. False when the box refuses
   // its text (the user has been told, the focus stays there).
-  bool storeFocused();
+  bool storeFocused() override;
   // Leaves a box: checks and stores it. `byF4`: left because F4 was pressed. Returns false and
   // sets `message` when the text is refused.
   bool leaveBox(QWidget* box, bool byF4, std::string* message);

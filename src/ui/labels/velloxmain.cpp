@@ -41,47 +41,15 @@ VelloxMain::VelloxMain(data::RunContext& ctx, xbase::WorkAreas& areas, data::Ser
   for (QPushButton* b : findChildren<QPushButton*>())
     if (b->objectName() == QLatin1String("Quit") || b->objectName().startsWith("Quit_"))
       connect(b, &QPushButton::clicked, this, [this] { closeForm(); });
-  PgLabels& pg = *pgLabels_;
-  auto& u = pg.ui();
+  pages_[page::Labels - 1] = pgLabels_;
+  auto& u = pgLabels_->ui();
   connect(u.OrderLabel, &QPushButton::clicked, this, [this] { runKeyAction(KeyAction::StepOrder); });
-  connect(u.btnTop, &QPushButton::clicked, this, [this] {
-    if (!storeFocusedBox()) return;
-    labels().goTop();
-    refreshPage();
-  });
-  connect(u.btnBottom, &QPushButton::clicked, this, [this] {
-    if (!storeFocusedBox()) return;
-    labels().goBottom();
-    refreshPage();
-  });
-  connect(u.btnPrev, &QPushButton::clicked, this, [this] {
-    if (!storeFocusedBox()) return;
-    xbase::WorkArea& wa = labels();
-    if (wa.recordCount() == 0) return;
-    wa.skip(-1);
-    if (wa.bof()) wa.goTop();
-    refreshPage();
-  });
-  connect(u.btnNext, &QPushButton::clicked, this, [this] {
-    if (!storeFocusedBox()) return;
-    xbase::WorkArea& wa = labels();
-    if (wa.recordCount() == 0) return;
-    wa.skip(1);
-    if (wa.eof()) wa.goBottom();
-    refreshPage();
-  });
+  connect(u.btnTop, &QPushButton::clicked, this, [this] { moveLabels(LabelsMove::First); });
+  connect(u.btnBottom, &QPushButton::clicked, this, [this] { moveLabels(LabelsMove::Last); });
+  connect(u.btnPrev, &QPushButton::clicked, this, [this] { moveLabels(LabelsMove::Previous); });
+  connect(u.btnNext, &QPushButton::clicked, this, [this] { moveLabels(LabelsMove::Next); });
   connect(u.btnAddLabel, &QPushButton::clicked, this, [this] {
-    if (!storeFocusedBox()) return;
-    if (services_.messages.ask("Add a blank entry?", "Add Entry?", data::Icon::Question,
-                               data::Buttons::YesNo) == data::Button::Yes) {
-      try {
-        labels().appendBlank();
-      } catch (const std::exception& e) {
-        services_.messages.tell(std::string("The entry could not be added: ") + e.what(), "",
-                                data::Icon::Error);
-      }
-    }
-    refreshPage();
+    addBlankLabel();
     pgLabels_->focusFamcode();
   });
   connect(ui_->Pageframe1, &QTabWidget::currentChanged, this, &VelloxMain::onPageChanged);
@@ -100,6 +68,50 @@ QTabWidget* VelloxMain::pageFrame() const { return ui_->Pageframe1; }
 int VelloxMain::currentPage() const { return ui_->Pageframe1->currentIndex() + 1; }
 
 void VelloxMain::showPage(int page) { ui_->Pageframe1->setCurrentIndex(page - 1); }
+
+void VelloxMain::setPage(int page, FormPage* p) { pages_[page - 1] = p; }
+
+FormPage* VelloxMain::formPage(int page) const {
+  return page >= 1 && page <= 8 ? pages_[page - 1] : nullptr;
+}
+
+void VelloxMain::moveLabels(LabelsMove m) {
+  if (!storeFocusedBox()) return;
+  xbase::WorkArea& wa = labels();
+  if (wa.recordCount() == 0) return;
+  switch (m) {
+    case LabelsMove::First: wa.goTop(); break;
+    case LabelsMove::Last: wa.goBottom(); break;
+    case LabelsMove::Previous:
+      wa.skip(-1);
+      if (wa.bof()) wa.goTop();
+      break;
+    case LabelsMove::Next:
+      wa.skip(1);
+      if (wa.eof()) wa.goBottom();
+      break;
+  }
+  refreshPage();
+}
+
+void VelloxMain::addBlankLabel() {
+  if (!storeFocusedBox()) return;
+  if (services_.messages.ask("Add a blank entry?", "Add Entry?", data::Icon::Question,
+                             data::Buttons::YesNo) == data::Button::Yes) {
+    try {
+      labels().appendBlank();
+    } catch (const std::exception& e) {
+      services_.messages.tell(std::string("The entry could not be added: ") + e.what(), "",
+                              data::Icon::Error);
+    }
+  }
+  refreshPage();
+}
+
+void VelloxMain::enableLabelPages() {
+  ui_->Pageframe1->setTabEnabled(page::LabelsBrow - 1, true);
+  ui_->Pageframe1->setTabEnabled(page::Labels - 1, true);
+}
 
 xbase::WorkArea* VelloxMain::pageTable() {
   const int p = currentPage();
@@ -202,10 +214,7 @@ void VelloxMain::leavePage(int p) {
         if (f->hasOrder("famcode")) f->setOrder("famcode");
       break;
     case page::Print:
-      if (labels().recordCount() > 0) {
-        ui_->Pageframe1->setTabEnabled(0, true);
-        ui_->Pageframe1->setTabEnabled(1, true);
-      }
+      if (labels().recordCount() > 0) enableLabelPages();
       break;
     default:
       break;
@@ -225,11 +234,7 @@ void VelloxMain::enterPage(int p) {
       }
       formKeys_ = p == page::Labels;
       leaveEof(wa);
-      if (p == page::Labels) {
-        pgLabels_->refresh();
-        QWidget* f = QApplication::focusWidget();
-        if (!f || !ui_->pgLabels->isAncestorOf(f)) pgLabels_->focusFamcode();
-      }
+      if (FormPage* pg = formPage(p)) pg->entered();
       break;
     }
     case page::TempLabel:
@@ -238,6 +243,7 @@ void VelloxMain::enterPage(int p) {
         if (t->eof() || t->recno() == 0) t->go(2);
       }
       formKeys_ = true;
+      if (FormPage* pg = formPage(p)) pg->entered();
       break;
     case page::Genera:
       if (xbase::WorkArea* g = areas_.find("genera"))
@@ -268,12 +274,19 @@ void VelloxMain::positionReferenceTables(xbase::WorkArea& shown) {
 }
 
 void VelloxMain::refreshPage() {
-  if (currentPage() == page::Labels) pgLabels_->refresh();
+  if (FormPage* pg = formPage(currentPage())) pg->refresh();
 }
 
 bool VelloxMain::storeFocusedBox() {
-  if (currentPage() == page::Labels) return pgLabels_->storeFocused();
+  if (FormPage* pg = formPage(currentPage())) return pg->storeFocused();
   return true;
+}
+
+const EntryControl* VelloxMain::focusedControl() const {
+  QWidget* f = QApplication::focusWidget();
+  FormPage* pg = formPage(currentPage());
+  if (!f || !pg || !isAncestorOf(f)) return nullptr;
+  return pg->boundControl(f);
 }
 
 FormKey VelloxMain::formKeyOf(int key, Qt::KeyboardModifiers mods) {
@@ -297,8 +310,7 @@ FormKey VelloxMain::formKeyOf(int key, Qt::KeyboardModifiers mods) {
 
 void VelloxMain::copyIntoFocused(const std::optional<xbase::Value>& v) {
   if (!v) return;
-  QWidget* f = QApplication::focusWidget();
-  const EntryControl* c = f ? pgLabels_->boundControl(f) : nullptr;
+  const EntryControl* c = focusedControl();
   xbase::WorkArea* wa = pageTable();
   if (!c || !wa) return;
   storeValue(*wa, c->field, *v);
@@ -314,8 +326,7 @@ bool VelloxMain::runKeyAction(KeyAction a) {
   }
   xbase::WorkArea* wa = pageTable();
   if (!wa) return true;
-  QWidget* f = QApplication::focusWidget();
-  const EntryControl* focused = f && isAncestorOf(f) ? pgLabels_->boundControl(f) : nullptr;
+  const EntryControl* focused = focusedControl();
   if (copiesIntoField(a) && !focused) return true;
   xbase::WorkArea& lab = labels();
   try {

@@ -17,6 +17,7 @@
 #include "data/services.h"
 #include "print/criteria.h"
 #include "ui/labels/form_keys.h"
+#include "ui/labels/form_page.h"
 #include "xbase/workarea.h"
 
 class QTabWidget;
@@ -67,6 +68,22 @@ class VelloxMain : public kit::ModalScreen {
   xbase::WorkArea& labels() { return areas_.get("labels"); }
   // The table the record keys act on: labels on pages 1 and 2, templabels on page 3.
   xbase::WorkArea* pageTable();
+  // The page object of a tab (1 to 8), or null while the tab is a placeholder.
+  FormPage* formPage(int page) const;
+  void setPage(int page, FormPage* p);
+  // The entry control the focused widget of the shown page is bound to, or null.
+  const EntryControl* focusedControl() const;
+
+  // The record navigator of pages 1 and 2: the page is refreshed after each move.
+  enum class LabelsMove { First, Previous, Next, Last };
+  void moveLabels(LabelsMove m);
+  // "Add Label": asks "Add a blank entry?" and on Yes appends a blank label; the page is
+  // refreshed either way.
+  void addBlankLabel();
+  // Pages 1 and 2 can be chosen again (the label file has records).
+  void enableLabelPages();
+  // The form-level keys switch (page 1 turns it on while a box under the grid has the focus).
+  void setFormKeys(bool on) { formKeys_ = on; }
   std::string& cSrchText() { return cSrchText_; }
 
   // The print-criteria variables (created when the form opens, released when it closes).
@@ -100,6 +117,7 @@ class VelloxMain : public kit::ModalScreen {
   data::Services& services_;
   std::unique_ptr<Ui::velloxmain> ui_;
   PgLabels* pgLabels_ = nullptr;
+  FormPage* pages_[8] = {};
   kit::cusResizer* resizer_ = nullptr;
   std::string cSrchText_;
   // Locks of the Add Label page, kept from the opening until that page has its boxes.
