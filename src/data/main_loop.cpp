@@ -30,8 +30,9 @@ int RunMainLoop(RunContext& ctx, const MainLoopHooks& hooks, MainMenuScreen& men
         services.editor.editFile(NotesFilePath(ctx.BaseDataDir, fs));
         break;
       case choice::Purge: {
+        // Yes destroys the marked records for good: Enter alone must not say it.
         if (services.messages.ask(kPurgeQuestion, kPurgeQuestionTitle, Icon::Question,
-                                  Buttons::YesNo) != Button::Yes)
+                                  Buttons::YesNo, Button::No) != Button::Yes)
           break;
         // A failed opening has told the user already (vxnofile), or leaves the reason to the
         // next choice 1; the purge just does not run.

@@ -42,7 +42,7 @@ bool VXPurgeDeleted(xbase::WorkAreas& areas, const std::string& MnVelloxFile,
     question += target.rest ? std::string(target.rest)
                             : " records marked for deletion in " + MnVelloxFile + "?";
     if (services.messages.ask(question, "Purge deleted records?", Icon::Question,
-                                Buttons::YesNo) != Button::Yes)
+                              Buttons::YesNo, Button::No) != Button::Yes)
       continue;
     try {
       area->table().purgeDeleted();

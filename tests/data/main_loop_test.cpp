@@ -131,6 +131,8 @@ TEST_F(MainLoop, PurgeQuestion) {
     EXPECT_EQ(fresh.messages[0].title, "Purge records?");
     EXPECT_EQ(fresh.messages[0].icon, Icon::Question);
     EXPECT_EQ(fresh.messages[0].buttons, Buttons::YesNo);
+    // Two Enters must not purge for good.
+    EXPECT_EQ(fresh.messages[0].defaultButton, Button::No);
   }
 }
 

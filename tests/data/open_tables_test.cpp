@@ -216,6 +216,7 @@ TEST(Purge, AsksPerTableAndKeepsOnlyUnmarkedRecords) {
   EXPECT_EQ(in.ui.messages[0].title, "Purge deleted records?");
   EXPECT_EQ(in.ui.messages[0].icon, data::Icon::Question);
   EXPECT_EQ(in.ui.messages[0].buttons, data::Buttons::YesNo);
+  for (const auto& m : in.ui.messages) EXPECT_EQ(m.defaultButton, Button::No) << m.text;
   EXPECT_EQ(in.ui.messages[1].text, "Purge 1 records marked for deletion in Headings file?");
   EXPECT_EQ(in.ui.messages[2].text, "Purge 1 records marked for deletion in Titles file?");
   auto& after = in.areas.get("labels");
