@@ -1,0 +1,436 @@
+#include "ui/labels/entry_page_base.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+
+#include "ui/kit/qt_text.h"
+#include "ui/labels/entry_checks.h"
+#include "ui/labels/field_value.h"
+#include "ui/labels/form_keys.h"
+#include "ui/labels/velloxmain.h"
+
+namespace vx::labels {
+
+using kit::fromCore;
+using kit::toCore;
+
+namespace {
+
+QString lower(const QString& s) { return s.toLower(); }
+
+// Memo text holds CR LF line ends; the boxes show plain line feeds.
+QString memoForDisplay(const std::string& s) {
+  QString t = fromCore(s);
+  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return t;
+}
+
+QString boxText(QWidget* w) {
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return m->toPlainText();
+  return {};
+}
+
+void setBoxText(QWidget* w, const QString& t) {
+  if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    if (e->text() != t) e->setText(t);
+    e->setCursorPosition(0);
+  } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+    if (m->toPlainText() != t) m->setPlainText(t);
+  }
+}
+
+}  // namespace
+
+void setBaseColour(QWidget* w, int r, int g, int b) {
+  QPalette p = w->palette();
+  const QColor c(r, g, b);
+  if (p.color(QPalette::Base) == c) return;
+  p.setColor(QPalette::Base, c);
+  w->setPalette(p);
+}
+
+EntryPageBase::EntryPageBase(QWidget* page, VelloxMain& form, const char* alias, EditSite site,
+                             const std::vector<EntryControl>& controls)
+    : QObject(page), form_(form), site_(site), page_(page), alias_(alias), controls_(controls) {}
+
+EntryPageBase::~EntryPageBase() = default;
+
+xbase::WorkArea* EntryPageBase::table() const { return form_.areas().find(alias_); }
+
+bool EntryPageBase::onRecord() const {
+  xbase::WorkArea* wa = table();
+  return wa && wa->recordCount() > 0 && !wa->eof() && !wa->bof() && wa->recno() > 0;
+}
+
+void EntryPageBase::bind() {
+  for (const EntryControl& c : controls_) {
+    QWidget* w = page_->findChild<QWidget*>(QString::fromStdString(c.name));
+    if (!w) continue;
+    byName_.insert(lower(QString::fromStdString(c.name)), w);
+    bound_.insert(w, &c);
+    w->installEventFilter(this);
+    w->setAccessibleName(QString::fromStdString(accessibleNameOf(c)));
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      if (c.kind == ControlKind::Number)
+        e->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("\\d{0,%1}").arg(c.maxLength)), e));
+      if (inputRule(labelFieldOf(c.field), site_).upper)
+        connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+          const QString u = t.toUpper();
+          if (u != t) {
+            const int pos = e->cursorPosition();
+            e->setText(u);
+            e->setCursorPosition(pos);
+          }
+        });
+    }
+    if (auto* chk = qobject_cast<QCheckBox*>(w)) {
+      const EntryControl* pc = &c;
+      connect(chk, &QCheckBox::clicked, this, [this, pc](bool on) {
+        if (!onRecord()) return;
+        try {
+          storeValue(*table(), pc->field, xbase::Value(on));
+        } catch (const std::exception& e) {
+          form_.services().messages.tell(e.what(), "", data::Icon::Error);
+        }
+      });
+    }
+  }
+  for (const EntryControl& c : controls_) {
+    if (QLabel* caption = captionOf(QString::fromStdString(c.name))) {
+      if (captions_.contains(caption)) continue;
+      captions_.insert(caption, QString::fromStdString(c.name));
+      caption->installEventFilter(this);
+      // The caption names the box for screen readers as well.
+      caption->setBuddy(control(QString::fromStdString(c.name)));
+    }
+  }
+  famcode_ = control(QStringLiteral("FAMCODE"));
+  familyName_ = page_->findChild<QLabel*>(QStringLiteral("LblFamily"));
+  if (familyName_) familyName_->setAccessibleName(QStringLiteral("Family name"));
+  stateCaption_ = captionOf(QString::fromUtf8(kStateControl));
+  countyCaption_ = captionOf(QString::fromUtf8(kCountyControl));
+}
+
+void EntryPageBase::addOwnBox(const QString& name, QWidget* box) {
+  byName_.insert(lower(name), box);
+  ownBoxes_.insert(box);
+  box->installEventFilter(this);
+}
+
+QLabel* EntryPageBase::captionOf(const QString& controlName) const {
+  const QString name = controlName.compare(QLatin1String("utmns"), Qt::CaseInsensitive) == 0
+                           ? QStringLiteral("utmzone")
+                           : controlName;
+  QWidget* box = control(name);
+  if (!box) return nullptr;
+  return page_->findChild<QLabel*>("lbl" + box->objectName());
+}
+
+QWidget* EntryPageBase::control(const QString& name) const { return byName_.value(lower(name)); }
+
+const EntryControl* EntryPageBase::boundControl(const QWidget* w) const { return bound_.value(w); }
+
+QString EntryPageBase::displayText(const EntryControl& c) const {
+  if (!onRecord()) return {};
+  xbase::WorkArea& wa = *table();
+  std::optional<xbase::Value> v = valueIn(wa, wa.recno(), c.field);
+  if (!v) return {};
+  switch (c.kind) {
+    case ControlKind::Memo: return memoForDisplay(textOf(*v));
+    case ControlKind::Number:
+      return v->isNum() ? QString::number(static_cast<long long>(v->num())) : QString();
+    default: return fromCore(rtrim(textOf(*v)));
+  }
+}
+
+void EntryPageBase::showMarks() {
+  xbase::WorkArea& wa = *table();
+  const RefTables refs = RefTables::of(form_.areas());
+  for (const EntryControl& c : controls_) {
+    const LabelField f = labelFieldOf(c.field);
+    if (!affectsMarks(f) || f == LabelField::Country || f == LabelField::State) continue;
+    if (QWidget* w = control(QString::fromStdString(c.name))) {
+      const Rgb rgb = colourOf(markOf(f, site_, refs, wa, wa.recno()));
+      setBaseColour(w, rgb.r, rgb.g, rgb.b);
+    }
+  }
+}
+
+void EntryPageBase::showFamilyName() {
+  if (!familyName_) return;
+  xbase::WorkArea& wa = *table();
+  xbase::WorkArea* families = form_.areas().find("families");
+  std::optional<xbase::Value> code = valueIn(wa, wa.recno(), "famcode");
+  familyName_->setText(families && code ? fromCore(familyNameLabel(*families, textOf(*code)))
+                                        : QString());
+}
+
+void EntryPageBase::showDivisionCaptions() {
+  if (!stateCaption_ || !countyCaption_) return;
+  xbase::WorkArea& wa = *table();
+  std::optional<xbase::Value> country = valueIn(wa, wa.recno(), "country");
+  DivisionCaptions d =
+      divisionCaptions(form_.areas().find("countries"), country ? textOf(*country) : std::string());
+  stateCaption_->setText(fromCore(d.state));
+  countyCaption_->setText(fromCore(d.county));
+  // The two boxes are called what their captions say.
+  if (QWidget* s = control(QString::fromUtf8(kStateControl))) s->setAccessibleName(fromCore(d.state));
+  if (QWidget* c = control(QString::fromUtf8(kCountyControl))) c->setAccessibleName(fromCore(d.county));
+}
+
+void EntryPageBase::refresh() {
+  refreshPageControls();
+  const bool on = onRecord();
+  xbase::WorkArea* wa = table();
+  for (const EntryControl& c : controls_) {
+    QWidget* w = control(QString::fromStdString(c.name));
+    if (!w) continue;
+    if (auto* chk = qobject_cast<QCheckBox*>(w)) {
+      std::optional<xbase::Value> v = on ? valueIn(*wa, wa->recno(), c.field) : std::nullopt;
+      chk->setChecked(v && v->isLogical() && v->logical());
+    } else {
+      setBoxText(w, displayText(c));
+    }
+  }
+  if (!on) return;
+  showMarks();
+  showFamilyName();
+  showDivisionCaptions();
+}
+
+bool EntryPageBase::storeText(const EntryControl& c, QWidget* box, std::string* message) {
+  std::optional<std::string> text = toCore(boxText(box));
+  if (!text) {
+    *message = kit::unstorableCharMessage(boxText(box));
+    return false;
+  }
+  if (!onRecord()) return true;
+  xbase::WorkArea& wa = *table();
+  std::optional<xbase::Value> old = valueIn(wa, wa.recno(), c.field);
+  if (!old) return true;
+  xbase::Value v;
+  if (c.kind == ControlKind::Memo) {
+    std::string crlf;
+    for (char ch : *text) {
+      if (ch == '\n') crlf += '\r';
+      crlf += ch;
+    }
+    // A memo read with lone CRs or LFs keeps them when the user did not change it.
+    if (memoForDisplay(textOf(*old)) == boxText(box)) return true;
+    v = xbase::Value(crlf);
+  } else if (c.kind == ControlKind::Number) {
+    const double n = text->empty() ? 0.0 : std::stod(*text);
+    if (old->isNum() && old->num() == n) return true;
+    v = xbase::Value(n);
+  } else {
+    const std::string stored = rtrim(textOf(*old));
+    if (stored == rtrim(*text)) return true;
+    // A box shows no more than its input limit: a longer stored value (the authority's field
+    // is wider than its box) comes back cut when the box is merely passed through, and must
+    // not be cut in the record for that.
+    auto* line = qobject_cast<QLineEdit*>(box);
+    if (line && stored.size() > static_cast<size_t>(line->maxLength()) && !line->isModified() &&
+        rtrim(stored.substr(0, static_cast<size_t>(line->maxLength()))) == rtrim(*text))
+      return true;
+    v = xbase::Value(*text);
+  }
+  storeValue(wa, c.field, v);
+  return true;
+}
+
+bool EntryPageBase::leaveBox(QWidget* box, bool byF4, std::string* message) {
+  const EntryControl* c = boundControl(box);
+  if (!c || c->kind == ControlKind::Check) return true;
+  try {
+    if (std::optional<std::string> text = toCore(boxText(box))) {
+      if (std::optional<std::string> refused = refusal(labelFieldOf(c->field), site_,
+                                                       RefTables::of(form_.areas()), *text, byF4)) {
+        *message = *refused;
+        return false;
+      }
+    }
+    if (!storeText(*c, box, message)) return false;
+    afterLeaving(*c, byF4);
+  } catch (const std::exception& e) {
+    // The disk refused the change: say so, and let the user go on.
+    form_.services().messages.tell(std::string("The change could not be stored: ") + e.what(),
+                                   "", data::Icon::Error);
+  }
+  return true;
+}
+
+void EntryPageBase::afterLeaving(const EntryControl& c, bool byF4) {
+  if (!onRecord()) return;
+  xbase::WorkArea& wa = *table();
+  const LabelField f = labelFieldOf(c.field);
+  const std::vector<std::string> changed =
+      applyAfterLeaving(f, site_, RefTables::of(form_.areas()), wa, byF4);
+  // Show what the rules rewrote: the box of each changed field, and the family name with the
+  // code.
+  for (const std::string& field : changed) {
+    for (const EntryControl& other : controls_)
+      if (other.field == field)
+        if (QWidget* w = control(QString::fromStdString(other.name))) setBoxText(w, displayText(other));
+    if (field == "famcode") showFamilyName();
+  }
+  if (f == LabelField::Famcode) showFamilyName();
+  if (affectsDivisionCaptions(f)) showDivisionCaptions();
+  if (affectsMarks(f)) showMarks();
+}
+
+bool EntryPageBase::storeFocused() {
+  QWidget* f = page_->focusWidget();
+  if (!f || !page_->isAncestorOf(f)) return true;
+  if (!boundControl(f) && !isOwnBox(f)) return true;
+  std::string message;
+  if (leaveBox(f, false, &message)) return true;
+  form_.services().messages.tell(message, "", data::Icon::Error);
+  f->setFocus();
+  return false;
+}
+
+void EntryPageBase::refocus(QWidget* box, const std::string& message) {
+  QPointer<QWidget> target(box);
+  QTimer::singleShot(0, this, [this, target, message] {
+    form_.services().messages.tell(message, "", data::Icon::Error);
+    if (!target) return;
+    suppressLeave_ = true;
+    target->setFocus(Qt::OtherFocusReason);
+    suppressLeave_ = false;
+  });
+}
+
+void EntryPageBase::applyInputLimits() {
+  xbase::WorkArea* wa = table();
+  if (!wa) return;
+  const xbase::Table& t = wa->table();
+  for (const EntryControl& c : controls_) {
+    auto* e = qobject_cast<QLineEdit*>(control(QString::fromStdString(c.name)));
+    if (!e) continue;
+    int limit = inputLimit(t, c.field, site_);
+    if (c.maxLength > 0 && (limit == 0 || c.maxLength < limit)) limit = c.maxLength;
+    if (limit > 0) e->setMaxLength(limit);
+    // A field the file does not have cannot be edited.
+    e->setEnabled(e->isEnabled() && t.fieldIndex(c.field) >= 0);
+  }
+}
+
+void EntryPageBase::entered() {
+  refresh();
+  QWidget* f = QApplication::focusWidget();
+  if (!f || !page_->isAncestorOf(f)) focusFamcode();
+}
+
+void EntryPageBase::focusFamcode() {
+  if (famcode_) famcode_->setFocus(Qt::OtherFocusReason);
+}
+
+void EntryPageBase::setLocked(const QString& name, bool locked) {
+  QWidget* w = control(name);
+  if (!w || w == famcode_ || !bound_.contains(w)) return;
+  w->setEnabled(!locked);
+}
+
+QStringList EntryPageBase::lockedNames() const {
+  QStringList out;
+  for (const EntryControl& c : controls_) {
+    QWidget* w = control(QString::fromStdString(c.name));
+    if (w && !w->isEnabled()) out << QString::fromStdString(c.name);
+  }
+  return out;
+}
+
+bool EntryPageBase::eventFilter(QObject* watched, QEvent* event) {
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (!w) return false;
+  if (captions_.contains(w)) {
+    const std::string name = captions_.value(w).toStdString();
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && captionDoubleClicked) {
+      captionDoubleClicked(name);
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress && captionRightClicked) {
+      const Qt::MouseButton b = static_cast<QMouseEvent*>(event)->button();
+      if (b == Qt::RightButton || (b == Qt::LeftButton && locksOnLeftClick(name))) {
+        captionRightClicked(name);
+        return true;
+      }
+    }
+    return false;
+  }
+  switch (event->type()) {
+    case QEvent::FocusOut: {
+      auto* fe = static_cast<QFocusEvent*>(event);
+      if (suppressLeave_ || fe->reason() == Qt::ActiveWindowFocusReason ||
+          fe->reason() == Qt::PopupFocusReason)
+        break;
+      std::string message;
+      if (!leaveBox(w, false, &message)) refocus(w, message);
+      else boxLeft(w);
+      break;
+    }
+    case QEvent::FocusIn: {
+      const EntryControl* c = boundControl(w);
+      if (c && c->selectOnEntry)
+        if (auto* e = qobject_cast<QLineEdit*>(w)) QTimer::singleShot(0, e, [e] { e->selectAll(); });
+      break;
+    }
+    case QEvent::KeyPress: {
+      auto* k = static_cast<QKeyEvent*>(event);
+      const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+      if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        // Enter moves on, as Tab does, in one-line and multi-line boxes alike.
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &tab);
+        return true;
+      }
+      if (k->key() == Qt::Key_F4 && mods == Qt::NoModifier) {
+        const EntryControl* c = boundControl(w);
+        if (c && c->name == "FAMCODE") {
+          std::string message;
+          if (!leaveBox(w, true, &message)) {
+            form_.services().messages.tell(message, "", data::Icon::Error);
+            return true;
+          }
+          if (familyPickList) {
+            familyPickList();
+            refresh();
+            focusFamcode();
+          }
+          return true;
+        }
+        if (c && !c->taxonPickField.empty()) {
+          std::string message;
+          if (!leaveBox(w, true, &message)) {
+            form_.services().messages.tell(message, "", data::Icon::Error);
+            return true;
+          }
+          if (taxonPickList) {
+            const std::string next = taxonPickList(c->taxonPickField);
+            refresh();
+            if (QWidget* n = control(QString::fromStdString(next))) n->setFocus();
+          }
+          return true;
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return false;
+}
+
+}  // namespace vx::labels
