@@ -91,7 +91,9 @@ bool loadTemplateRecord(xbase::WorkArea& templabels, const fs::path& file) {
     if (fields[i].type == '0') continue;
     if (fits(fields[i].type, t->elements[i])) values.emplace_back(static_cast<int>(i), t->elements[i]);
   }
-  if (!values.empty()) templabels.table().setMany(1, values);
+  // A file whose array holds nothing the template's fields can take is no template either.
+  if (values.empty()) return false;
+  templabels.table().setMany(1, values);
   return true;
 }
 

@@ -52,8 +52,9 @@ void writeFieldLocks(const std::string& BaseDataDir, const std::string& MnVellox
 
 // The template record (record 1 of templabels) from a template file: its values go into the
 // fields by position; fewer values leave the rest alone, surplus values are ignored, a value of
-// another kind than its field leaves that field alone. Returns false (and changes nothing) when
-// the file cannot be read or holds no tmpTemplate array.
+// another kind than its field leaves that field alone. The values go in in one change. Returns
+// false (and changes nothing) when the file cannot be read, holds no tmpTemplate array, or its
+// array holds no value that a field of the template can take.
 bool loadTemplateRecord(xbase::WorkArea& templabels, const std::filesystem::path& file);
 // Writes every field of record 1 of templabels, in field order, as tmpTemplate.
 void saveTemplateRecord(const xbase::WorkArea& templabels, const std::filesystem::path& file);

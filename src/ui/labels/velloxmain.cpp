@@ -13,6 +13,7 @@
 #include "data/file_system.h"
 #include "ui/labels/entry_checks.h"
 #include "ui/labels/pglabels.h"
+#include "ui/labels/pgtemplabel.h"
 #include "ui/labels/saved_settings.h"
 #include "ui_pglabels.h"
 #include "ui_velloxmain.h"
@@ -37,11 +38,13 @@ VelloxMain::VelloxMain(data::RunContext& ctx, xbase::WorkAreas& areas, data::Ser
   ui_->setupUi(this);
   setObjectName(QStringLiteral("velloxmain"));
   pgLabels_ = new PgLabels(ui_->pgLabels, *this);
+  pgTempLabel_ = new PgTempLabel(ui_->pgTempLabel, *this);
   // Every page's "Close" button closes the form.
   for (QPushButton* b : findChildren<QPushButton*>())
     if (b->objectName() == QLatin1String("Quit") || b->objectName().startsWith("Quit_"))
       connect(b, &QPushButton::clicked, this, [this] { closeForm(); });
   pages_[page::Labels - 1] = pgLabels_;
+  pages_[page::TempLabel - 1] = pgTempLabel_;
   auto& u = pgLabels_->ui();
   connect(u.OrderLabel, &QPushButton::clicked, this, [this] { runKeyAction(KeyAction::StepOrder); });
   connect(u.btnTop, &QPushButton::clicked, this, [this] { moveLabels(LabelsMove::First); });
@@ -129,6 +132,7 @@ void VelloxMain::open(QSize area) {
   prtCrit.recNoLow = 1;
   prtCrit.recNoHigh = labels().recordCount();
   pgLabels_->applyInputLimits();
+  pgTempLabel_->applyInputLimits();
   // 2. The resizer records the designed layout.
   if (!resizer_) resizer_ = new kit::cusResizer(this);
   // 3. The title.
@@ -138,7 +142,7 @@ void VelloxMain::open(QSize area) {
   setWindowTitle(title);
   // 4. Field locks.
   FieldLocks locks = readFieldLocks(ctx_.BaseDataDir, ctx_.MnVelloxFile, ctx_.BasePDataDir);
-  templateLocks_ = locks.temp;
+  for (const std::string& name : locks.temp) pgTempLabel_->setLocked(QString::fromStdString(name), true);
   for (const std::string& name : locks.labels) pgLabels_->setLocked(QString::fromStdString(name), true);
   // 5. The template record.
   if (xbase::WorkArea* temp = areas_.find("templabels")) {
@@ -337,13 +341,17 @@ bool VelloxMain::runKeyAction(KeyAction a) {
       case KeyAction::StepOrder: stepOrder(lab); break;
       case KeyAction::CopyFromPrevious: copyIntoFocused(neighbourValue(*wa, focused->field, -1)); break;
       case KeyAction::CopyFromNext: copyIntoFocused(neighbourValue(*wa, focused->field, 1)); break;
+      // On an empty label file there is no last or current label: Ctrl+P, Ctrl+M, Ctrl+S and
+      // Ctrl+L then change nothing (rather than copy empty values over what is being
+      // prepared), as "Copy from Main" asks nothing and copies nothing then.
       case KeyAction::CopyFromLastLabel:
         copyIntoFocused(valueIn(lab, lab.recordCount(), focused->field));
         break;
       case KeyAction::CopyFromTemplate: copyIntoFocused(valueIn(*wa, 1, focused->field)); break;
       case KeyAction::CopyFromAddRecord: copyIntoFocused(valueIn(*wa, 2, focused->field)); break;
       case KeyAction::CopyFromCurrentLabel:
-        if (!lab.eof()) copyIntoFocused(valueIn(lab, lab.recno(), focused->field));
+        if (lab.recordCount() > 0 && !lab.eof() && !lab.bof())
+          copyIntoFocused(valueIn(lab, lab.recno(), focused->field));
         break;
       case KeyAction::CopyNameBlock:
         if (lab.recordCount() > 0) copyFields(lab, lab.recordCount(), *wa, nameBlockFields());
@@ -396,7 +404,7 @@ bool VelloxMain::closeForm() {
   try {
     // 1-2. The locks.
     FieldLocks locks;
-    locks.temp = templateLocks_;
+    for (const QString& n : pgTempLabel_->lockedNames()) locks.temp.push_back(n.toStdString());
     for (const QString& n : pgLabels_->lockedNames()) locks.labels.push_back(n.toStdString());
     writeFieldLocks(ctx_.BaseDataDir, ctx_.MnVelloxFile, ctx_.BasePDataDir, locks);
   } catch (const std::exception& e) {

@@ -33,6 +33,7 @@ class cusResizer;
 namespace vx::labels {
 
 class PgLabels;
+class PgTempLabel;
 
 inline constexpr const char* kMainFormTitlePrefix =
     "Vellox for Windows v.3.9a (29 Jan 2020) - Main Form  [ Active File: ";
@@ -60,6 +61,7 @@ class VelloxMain : public kit::ModalScreen {
   bool formKeysOn() const { return formKeys_; }
   QTabWidget* pageFrame() const;
   PgLabels& labelsPage() { return *pgLabels_; }
+  PgTempLabel& tempLabelPage() { return *pgTempLabel_; }
   Ui::velloxmain& ui() { return *ui_; }
 
   data::RunContext& context() { return ctx_; }
@@ -117,11 +119,10 @@ class VelloxMain : public kit::ModalScreen {
   data::Services& services_;
   std::unique_ptr<Ui::velloxmain> ui_;
   PgLabels* pgLabels_ = nullptr;
+  PgTempLabel* pgTempLabel_ = nullptr;
   FormPage* pages_[8] = {};
   kit::cusResizer* resizer_ = nullptr;
   std::string cSrchText_;
-  // Locks of the Add Label page, kept from the opening until that page has its boxes.
-  std::vector<std::string> templateLocks_;
   int page_ = 0;
   bool formKeys_ = false;
   bool changingPage_ = false;
