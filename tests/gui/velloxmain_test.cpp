@@ -468,7 +468,7 @@ class VelloxMainTest : public QObject {
   }
 
   void locksOfTheAddLabelPageSurviveAClose() {
-    // The Add Label page has no boxes yet: the locks saved for it must come back unchanged.
+    // The locks saved for the Add Label page come back unchanged, and without the entry page's.
     fourLabels();
     t->reopen();
     vx::xbase::MemVar temp;

@@ -322,7 +322,7 @@ void EntryPageBase::applyInputLimits() {
     if (c.maxLength > 0 && (limit == 0 || c.maxLength < limit)) limit = c.maxLength;
     if (limit > 0) e->setMaxLength(limit);
     // A field the file does not have cannot be edited.
-    e->setEnabled(e->isEnabled() && t.fieldIndex(c.field) >= 0);
+    e->setEnabled(e->isEnabledTo(page_) && t.fieldIndex(c.field) >= 0);
   }
 }
 
@@ -346,7 +346,9 @@ QStringList EntryPageBase::lockedNames() const {
   QStringList out;
   for (const EntryControl& c : controls_) {
     QWidget* w = control(QString::fromStdString(c.name));
-    if (w && !w->isEnabled()) out << QString::fromStdString(c.name);
+    // Locked is the box's own state: a page whose tab is disabled (the entry page of an empty
+    // label file) disables every box with it, and those are not locks to be saved.
+    if (w && !w->isEnabledTo(page_)) out << QString::fromStdString(c.name);
   }
   return out;
 }
