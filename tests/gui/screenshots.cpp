@@ -1,8 +1,9 @@
-// Screenshots of the main menu and of the entry page, taken from the X server's screen (run
+// Screenshots of the main menu, the entry page and the Add Label page, taken from the X server's screen (run
 // under Xvfb: tests/gui/screenshots.sh). Not a test: the pictures are for looking at.
 //   vx_gui_screenshots <output directory> <suffix>
 //   vx_gui_screenshots --grab <file>     the whole screen as it is (another program running)
 #include <QApplication>
+#include <filesystem>
 #include <QDir>
 #include <QPixmap>
 #include <QScreen>
@@ -70,5 +71,27 @@ int main(int argc, char** argv) {
     form.closeForm();
   });
   form.run();
+
+  // The Add Label page on the add record, then on the template.
+  {
+    // The entry page's form saved its (empty) template for this file; this one shows ours.
+    std::filesystem::remove(t.ctx.BaseDataDir + "sample.vxwtemplate");
+    vx::xbase::Table& temp = t.area("templabels").table();
+    while (temp.recordCount() < 2) temp.appendBlank();
+    temp.set(1, "country", vx::xbase::Value("United States"));
+    temp.set(1, "state", vx::xbase::Value("Ohio"));
+    temp.set(1, "coll_last", vx::xbase::Value("Smith"));
+    temp.set(2, "genus", vx::xbase::Value("Acer"));
+    temp.set(2, "species", vx::xbase::Value("rubrum"));
+    vx::labels::VelloxMain add(t.ctx, t.areas, qt.services());
+    QTimer::singleShot(600, [&] {
+      add.showPage(vx::labels::page::TempLabel);
+      shoot(out + "/addlabel" + suffix + ".png");
+      add.runKeyAction(vx::labels::KeyAction::PrevRecord);
+      shoot(out + "/template" + suffix + ".png");
+      add.closeForm();
+    });
+    add.run();
+  }
   return 0;
 }
