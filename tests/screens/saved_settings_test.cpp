@@ -100,6 +100,16 @@ TEST_F(SavedSettings, TemplateRoundTripWithMemosAndPartialFiles) {
   xbase::writeMemFile(file, {});
   EXPECT_FALSE(loadTemplateRecord(temp, file));
   EXPECT_EQ(t.text("templabels", 1, "famcode"), "999");
+  // Nor does an array none of whose values a field can take (the fields it would reach are
+  // character fields): there is no template in it.
+  xbase::MemVar numbers;
+  numbers.name = "tmpTemplate";
+  numbers.isArray = true;
+  numbers.elements = {xbase::Value(1.0), xbase::Value(2.0), xbase::Value(3.0)};
+  numbers.rows = 3;
+  xbase::writeMemFile(file, {numbers});
+  EXPECT_FALSE(loadTemplateRecord(temp, file));
+  EXPECT_EQ(t.text("templabels", 1, "famcode"), "999");
 }
 
 TEST_F(SavedSettings, PrintSelection) {
