@@ -13,6 +13,7 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include "ui/kit/accessible_names.h"
 #include "ui/kit/qt_text.h"
 #include "ui/labels/entry_checks.h"
 #include "ui/labels/field_rules.h"
@@ -67,6 +68,7 @@ PgLabels::PgLabels(QWidget* page, VelloxMain& form)
   stateCaption_ = ui_->lblSTATE;
   countyCaption_ = ui_->lblCOUNTY;
   bind();
+  kit::nameFromCaptions(page_);
 }
 
 PgLabels::~PgLabels() = default;
