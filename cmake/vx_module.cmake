@@ -27,3 +27,22 @@ function(vx_test_dir name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VX_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
 endfunction()
+
+# A program of the installation tree's prg/: installed there by `cmake --install`, and listed
+# for tools/stage.sh (see vx_list_programs), which copies the programs itself so that staging
+# writes nothing into the build directory.
+function(vx_program target)
+  install(TARGETS ${target} RUNTIME DESTINATION prg)
+  set_property(GLOBAL APPEND PROPERTY VX_PROGRAMS ${target})
+endfunction()
+
+# Writes <build>/stage/programs.txt, the built file of every vx_program, one a line; called
+# once, after every directory that declares a program.
+function(vx_list_programs)
+  get_property(programs GLOBAL PROPERTY VX_PROGRAMS)
+  set(lines "")
+  foreach(target ${programs})
+    string(APPEND lines "$<TARGET_FILE:${target}>\n")
+  endforeach()
+  file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/stage/programs.txt" CONTENT "${lines}")
+endfunction()

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "screens_util.h"
+#include "ui/kit/accessible_names.h"
 #include "ui/labels/entry_controls.h"
 #include "ui/labels/pglabels.h"
 #include "ui/labels/pgtemplabel.h"
@@ -500,19 +501,26 @@ class TemplatePageTest : public QObject {
       QWidget* w = page().control(QString::fromStdString(c.name));
       QVERIFY2(w, c.name.c_str());
       QCOMPARE(page().boundControl(w)->field, c.field);
-      if (c.name == "STATE" || c.name == "COUNTY") continue;   // the division names
-      QCOMPARE(w->accessibleName(), QString::fromStdString(vx::labels::accessibleNameOf(c)));
-      if (c.caption.empty()) continue;
+      if (c.caption.empty()) continue;   // the division names, the UTM hemisphere
       const QString caption = qobject_cast<QCheckBox*>(w) ? static_cast<QCheckBox*>(w)->text()
                                                           : page().captionOf(w->objectName())->text();
       QCOMPARE(caption, QString::fromStdString(c.caption));
     }
     QCOMPARE(pg().lblFammodif->text(), QStringLiteral("MODIFIER-> Fam."));
     QCOMPARE(pg().lbllocname->text(), QStringLiteral("Locality Name  (don't repeat in locality)"));
-    QCOMPARE(pg().gnmodif->accessibleName(), QStringLiteral("Genus modifier"));
-    QCOMPARE(pg().infra1auth->accessibleName(), QStringLiteral("Authority of infraspecific 1"));
-    // The entry page names its boxes alike, with its own spellings.
-    QCOMPARE(f.labelsPage().ui().spmodif->accessibleName(), QStringLiteral("Species modifier"));
+    // Named as on the entry page: by caption, and boxes that share one say which.
+    QVERIFY(vx::kit::unnamedControls(page().page()).isEmpty());
+    const std::pair<QWidget*, const char*> names[] = {
+        {pg().GENUS, "Genus"},
+        {pg().gnmodif, "Genus modifier"},
+        {pg().spmodif, "Species modifier"},
+        {pg().Fammodif, "Family modifier"},
+        {pg().infra1auth, "Authority of infraspecific 1"},
+        {pg().infra2auth, "Authority of infraspecific 2"},
+        {pg().txtpermit, "Permit"},
+        {pg().utmns, "UTM hemisphere (N or S)"},
+    };
+    for (const auto& [w, name] : names) QCOMPARE(vx::kit::accessibleNameOf(w), QString(name));
     QCOMPARE(f.labelsPage().ui().lblFammodif->text(), QStringLiteral("MODIFIER->Fam."));
     const std::pair<QPushButton*, const char*> buttons[] = {
         {pg().btnClearThisEntry, "Clear this Entry"}, {pg().btnCopyFromMain, "Copy from Main"},

@@ -7,27 +7,25 @@ namespace vx::labels {
 const std::vector<EntryControl>& labelEntryControls() {
   using K = ControlKind;
   auto C = [](std::string name, std::string field, std::string caption, K kind, int maxLength = 0,
-              bool selectOnEntry = false, std::string pick = {}, std::string accessible = {}) {
+              bool selectOnEntry = false, std::string pick = {}) {
     return EntryControl{std::move(name), std::move(field), std::move(caption), kind,
-                        maxLength,       selectOnEntry,    std::move(pick),    std::move(accessible)};
+                        maxLength,       selectOnEntry,    std::move(pick)};
   };
   static const std::vector<EntryControl> controls = {
       // Name block.
       C("FAMCODE", "famcode", "Fam.C.", K::Text),
       C("Fammodif", "fammodif", "MODIFIER->Fam.", K::Text),
-      C("gnmodif", "gnmodif", "Genus", K::Text, 0, false, {}, "Genus modifier"),
+      C("gnmodif", "gnmodif", "Genus", K::Text),
       C("GENUS", "genus", "Genus", K::Text, 0, false, "Genus"),
-      C("spmodif", "spmodif", "Species", K::Text, 0, false, {}, "Species modifier"),
+      C("spmodif", "spmodif", "Species", K::Text),
       C("SPECIES", "species", "Species", K::Text, 0, false, "Species"),
       C("AUTHORITY", "authority", "Authority", K::Text, 0, false, "Authority"),
       C("rank1", "rank1", "Rank1", K::Text, 0, false, "Rank1"),
       C("Infra1", "infra1", "Infraspecific 1", K::Text, 0, false, "Infra1"),
-      C("infra1auth", "infra1auth", "Authority", K::Text, 0, false, "Infra1Auth",
-        "Authority of infraspecific 1"),
+      C("infra1auth", "infra1auth", "Authority", K::Text, 0, false, "Infra1Auth"),
       C("rank2", "rank2", "Rank2", K::Text, 0, false, "Rank2"),
       C("infra2", "infra2", "Infraspecific 2", K::Text, 0, false, "Infra2"),
-      C("infra2auth", "infra2auth", "Authority", K::Text, 0, false, "Infra2Auth",
-        "Authority of infraspecific 2"),
+      C("infra2auth", "infra2auth", "Authority", K::Text, 0, false, "Infra2Auth"),
       C("DET", "det", "Det.", K::Text),
       C("detdate", "detdate", "Det. Date", K::Text),
       C("common", "common", "Common", K::Text),
@@ -43,8 +41,8 @@ const std::vector<EntryControl>& labelEntryControls() {
       C("longew", "longew", "EW", K::Text),
       C("Datum", "datum", "Datum", K::Text),
       C("geouncert", "geouncert", "Uncert.", K::Number, 4, true),
-      C("utmzone", "utmzone", "UTM Zone # / NS", K::Text, 0, false, {}, "UTM Zone #"),
-      C("utmns", "utmns", "", K::Text, 0, false, {}, "UTM hemisphere (NS)"),
+      C("utmzone", "utmzone", "UTM Zone # / NS", K::Text),
+      C("utmns", "utmns", "", K::Text),
       C("utmeast", "utmeast", "Easting", K::Text),
       C("utmnorth", "utmnorth", "Northing", K::Text),
       C("str", "str", "Sec.TR", K::Text),
@@ -89,10 +87,6 @@ const std::vector<EntryControl>& templateEntryControls() {
     return c;
   }();
   return controls;
-}
-
-std::string accessibleNameOf(const EntryControl& c) {
-  return c.accessibleName.empty() ? c.caption : c.accessibleName;
 }
 
 const EntryControl* findEntryControl(std::string_view name) {

@@ -31,17 +31,12 @@ struct EntryControl {
   // The field name the taxon pick list is opened with from this box ("Genus"); empty when the
   // box does not open it.
   std::string taxonPickField;
-  // What a screen reader calls the box when its caption is shared with another box ("Genus"
-  // labels the genus modifier and the genus); empty: the caption.
-  std::string accessibleName;
 };
 
 const std::vector<EntryControl>& labelEntryControls();
 // The controls of the Add Label page: the entry page's, with the captions that page spells
 // its own way ("MODIFIER-> Fam.", two blanks before the locality name's parenthesis).
 const std::vector<EntryControl>& templateEntryControls();
-// The name a screen reader gives the box: its accessible name, else its caption.
-std::string accessibleNameOf(const EntryControl& c);
 // The control of that name (compared without regard to case), or null.
 const EntryControl* findEntryControl(std::string_view name);
 

@@ -12,6 +12,7 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include "ui/kit/accessible_names.h"
 #include "ui/kit/qt_text.h"
 #include "ui/labels/entry_checks.h"
 #include "ui/labels/field_value.h"
@@ -79,7 +80,6 @@ void EntryPageBase::bind() {
     byName_.insert(lower(QString::fromStdString(c.name)), w);
     bound_.insert(w, &c);
     w->installEventFilter(this);
-    w->setAccessibleName(QString::fromStdString(accessibleNameOf(c)));
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
       if (c.kind == ControlKind::Number)
         e->setValidator(new QRegularExpressionValidator(
@@ -117,9 +117,11 @@ void EntryPageBase::bind() {
   }
   famcode_ = control(QStringLiteral("FAMCODE"));
   familyName_ = page_->findChild<QLabel*>(QStringLiteral("LblFamily"));
-  if (familyName_) familyName_->setAccessibleName(QStringLiteral("Family name"));
   stateCaption_ = captionOf(QString::fromUtf8(kStateControl));
   countyCaption_ = captionOf(QString::fromUtf8(kCountyControl));
+  // Every box is named by its caption, where the .ui does not say which of two like-named
+  // boxes it is.
+  kit::nameFromCaptions(page_);
 }
 
 void EntryPageBase::addOwnBox(const QString& name, QWidget* box) {
@@ -184,9 +186,6 @@ void EntryPageBase::showDivisionCaptions() {
       divisionCaptions(form_.areas().find("countries"), country ? textOf(*country) : std::string());
   stateCaption_->setText(fromCore(d.state));
   countyCaption_->setText(fromCore(d.county));
-  // The two boxes are called what their captions say.
-  if (QWidget* s = control(QString::fromUtf8(kStateControl))) s->setAccessibleName(fromCore(d.state));
-  if (QWidget* c = control(QString::fromUtf8(kCountyControl))) c->setAccessibleName(fromCore(d.county));
 }
 
 void EntryPageBase::refresh() {

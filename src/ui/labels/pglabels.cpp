@@ -27,9 +27,6 @@ PgLabels::PgLabels(QWidget* page, VelloxMain& form)
   ui_->lblDeleted->setVisible(false);
   bind();
   addOwnBox(QStringLiteral("QuickSearch"), ui_->QuickSearch);
-  ui_->QuickSearch->setAccessibleName(QStringLiteral("Quick Search"));
-  ui_->nRecordNo->setAccessibleName(QStringLiteral("Record #:"));
-  ui_->OrderLabel->setAccessibleName(QStringLiteral("Order"));
 }
 
 PgLabels::~PgLabels() = default;
