@@ -126,6 +126,9 @@ std::optional<std::string> QtServices::openFile(const data::FileDialogRequest& r
   if (request.allowNewName) {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The callers ask their own question before replacing a file (with No the default, and
+    // through the scriptable message boxes); the dialog's own would ask it twice.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   } else {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
