@@ -13,6 +13,7 @@
 #include "data/file_system.h"
 #include "ui/labels/entry_checks.h"
 #include "ui/labels/pglabels.h"
+#include "ui/labels/pglabelsbrow.h"
 #include "ui/labels/saved_settings.h"
 #include "ui_pglabels.h"
 #include "ui_velloxmain.h"
@@ -37,11 +38,13 @@ VelloxMain::VelloxMain(data::RunContext& ctx, xbase::WorkAreas& areas, data::Ser
   ui_->setupUi(this);
   setObjectName(QStringLiteral("velloxmain"));
   pgLabels_ = new PgLabels(ui_->pgLabels, *this);
+  pgLabelsBrow_ = new PgLabelsBrow(ui_->pgLabelsBrow, *this);
   // Every page's "Close" button closes the form.
   for (QPushButton* b : findChildren<QPushButton*>())
     if (b->objectName() == QLatin1String("Quit") || b->objectName().startsWith("Quit_"))
       connect(b, &QPushButton::clicked, this, [this] { closeForm(); });
   pages_[page::Labels - 1] = pgLabels_;
+  pages_[page::LabelsBrow - 1] = pgLabelsBrow_;
   auto& u = pgLabels_->ui();
   connect(u.OrderLabel, &QPushButton::clicked, this, [this] { runKeyAction(KeyAction::StepOrder); });
   connect(u.btnTop, &QPushButton::clicked, this, [this] { moveLabels(LabelsMove::First); });

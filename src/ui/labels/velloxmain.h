@@ -33,6 +33,7 @@ class cusResizer;
 namespace vx::labels {
 
 class PgLabels;
+class PgLabelsBrow;
 
 inline constexpr const char* kMainFormTitlePrefix =
     "Vellox for Windows v.3.9a (29 Jan 2020) - Main Form  [ Active File: ";
@@ -60,6 +61,7 @@ class VelloxMain : public kit::ModalScreen {
   bool formKeysOn() const { return formKeys_; }
   QTabWidget* pageFrame() const;
   PgLabels& labelsPage() { return *pgLabels_; }
+  PgLabelsBrow& browsePage() { return *pgLabelsBrow_; }
   Ui::velloxmain& ui() { return *ui_; }
 
   data::RunContext& context() { return ctx_; }
@@ -117,6 +119,7 @@ class VelloxMain : public kit::ModalScreen {
   data::Services& services_;
   std::unique_ptr<Ui::velloxmain> ui_;
   PgLabels* pgLabels_ = nullptr;
+  PgLabelsBrow* pgLabelsBrow_ = nullptr;
   FormPage* pages_[8] = {};
   kit::cusResizer* resizer_ = nullptr;
   std::string cSrchText_;
