@@ -116,6 +116,14 @@ bool WorkAreaDelegate::eventFilter(QObject* object, QEvent* event) {
     auto* k = static_cast<QKeyEvent*>(event);
     if (view_->cellKey && view_->cellKey(view_->edited_, k)) return true;
     if (leavesCell(k->key()) && !view_->mayLeave(editor)) return true;
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+        !(k->modifiers() & ~Qt::KeypadModifier)) {
+      // Stored at once (Qt's own delegate stores after the event loop comes round): a key
+      // typed right after Enter must find the cell left.
+      emit commitData(editor);
+      emit closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+      return true;
+    }
   } else if (event->type() == QEvent::FocusOut) {
     const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
     // A message box or a menu took the focus for a while: the editor stays as it is.

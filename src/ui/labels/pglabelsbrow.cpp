@@ -155,8 +155,15 @@ PgLabelsBrow::PgLabelsBrow(QWidget* page, VelloxMain& form)
 }
 
 PgLabelsBrow::~PgLabelsBrow() {
-  // The view goes with the page widget; it must not outlive its model in between.
-  if (ui_->LabelsGrid) ui_->LabelsGrid->setModel(nullptr);
+  // The page object goes before the page's widgets, while the form is being destroyed: the
+  // view lets go of the model without calling back into the form.
+  if (kit::WorkAreaView* g = ui_->LabelsGrid) {
+    g->onRefused = nullptr;
+    g->cellKey = nullptr;
+    if (g->selectionModel()) QObject::disconnect(g->selectionModel(), nullptr, this, nullptr);
+    QObject::disconnect(model_.get(), nullptr, this, nullptr);
+    g->setModel(nullptr);
+  }
 }
 
 kit::WorkAreaView* PgLabelsBrow::grid() const { return ui_->LabelsGrid; }
@@ -340,8 +347,12 @@ void PgLabelsBrow::entered() {
   grid()->setFocus(Qt::OtherFocusReason);
 }
 
-void PgLabelsBrow::onCurrentCellChanged(const QModelIndex& current, const QModelIndex&) {
-  if (following_ || !current.isValid()) return;
+void PgLabelsBrow::onCurrentCellChanged(const QModelIndex& current, const QModelIndex& previous) {
+  // The view places itself on the first cell when it gets the focus without a current cell
+  // (as the page is being shown): that is no move of the user's. The page then moves it to
+  // the current record.
+  if (following_ || !current.isValid() || !previous.isValid()) return;
+  if (form_.currentPage() != page::LabelsBrow) return;
   const uint32_t recno = model_->recnoOfRow(current.row());
   if (recno == 0) return;
   xbase::WorkArea& wa = form_.labels();

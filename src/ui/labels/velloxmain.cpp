@@ -62,6 +62,10 @@ VelloxMain::VelloxMain(data::RunContext& ctx, xbase::WorkAreas& areas, data::Ser
 
 VelloxMain::~VelloxMain() {
   qApp->removeEventFilter(this);
+  // The browse grid paints from the form's tables: it goes while the form is still whole.
+  pages_[page::LabelsBrow - 1] = nullptr;
+  delete pgLabelsBrow_;
+  pgLabelsBrow_ = nullptr;
 }
 
 std::string VelloxMain::sep() const { return std::string(1, data::PathStyle::native().separator); }
