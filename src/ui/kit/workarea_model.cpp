@@ -329,7 +329,8 @@ QVariant WorkAreaModel::data(const QModelIndex& index, int role) const {
   if (!c || fi < 0) return {};
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole: {
+    case Qt::EditRole:
+    case Qt::ToolTipRole: {   // the whole value, when the column is too narrow for it
       std::optional<xbase::Record> r = recordOf(recno);
       return r ? cellText(*r, fi) : QString();
     }

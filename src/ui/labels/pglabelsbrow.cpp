@@ -40,11 +40,11 @@ struct GridColumnDef {
 const GridColumnDef kColumns[] = {
     {"famcode", "Fam.", 44, false},        {"gnmodif", "GnM", 38, false},
     {"genus", "Genus", 92, true},          {"spmodif", "SpM", 38, false},
-    {"species", "Species", 92, true},      {"authority", "Authority", 84, true},
-    {"country", "Country", 84, true},      {"state", "State", 72, true},
+    {"species", "Species", 92, true},      {"authority", "Authority", 80, true},
+    {"country", "Country", 80, true},      {"state", "State", 72, true},
     {"county", "County", 72, true},        {"coll_first", "Coll. First", 72, true},
     {"coll_last", "Coll. Last", 72, true}, {"collno", "Coll. #", 56, true},
-    {"datecoll", "Date Coll.", 70, true},  {"sheets", "# L", 30, false},
+    {"datecoll", "Date Coll.", 78, true},  {"sheets", "# L", 30, false},
     {"proofed", "Prf", 30, false},
 };
 constexpr int kMarkColumnWidth = 22;
