@@ -1,4 +1,4 @@
-// Screenshots of the main menu, the entry page and the Add Label page, taken from the X server's screen (run
+// Screenshots of the main menu, the entry page, the browse page and the Add Label page, taken from the X server's screen (run
 // under Xvfb: tests/gui/screenshots.sh). Not a test: the pictures are for looking at.
 //   vx_gui_screenshots <output directory> <suffix>
 //   vx_gui_screenshots --grab <file>     the whole screen as it is (another program running)
@@ -54,6 +54,19 @@ int main(int argc, char** argv) {
          {"coll_first", "A. B."}, {"coll_last", "Smith"}, {"collno", "1234"},
          {"datecoll", "12 Sep 2019"}, {"sheets", 2.0}, {"note", "Voucher for the survey."},
          {"photos", true}, {"dna", true}, {"proofed", "T"}, {"set", "OHIO2019"}});
+  // A few more, for the browse page: a doubtful genus, a county to check, a deleted record.
+  t.add({{"famcode", "240"}, {"genus", "Acer"}, {"species", "rubrum"}, {"authority", "L."},
+         {"country", "United States"}, {"state", "Ohio"}, {"county", ""},
+         {"coll_first", "A. B."}, {"coll_last", "Smith"}, {"collno", "1235"},
+         {"datecoll", "13 Sep 2019"}, {"sheets", 1.0}, {"proofed", "T"}});
+  t.add({{"genus", "Xyzzya"}, {"species", "alba"}, {"country", "Mexico"}, {"state", "Sonora"},
+         {"county", "Alamos"}, {"coll_first", "C."}, {"coll_last", "Jones"}, {"collno", "88a"},
+         {"datecoll", "2 Mar 2020"}, {"sheets", 3.0},
+         {"locality", "Arroyo Cuchujaqui, 5 km SE of Alamos."}});
+  const uint32_t gone = t.add({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "rubra"},
+                               {"country", "Canada"}, {"state", "Provincia de Buenos Aires Sur."},
+                               {"coll_last", "Adams"}, {"collno", "7"}});
+  t.labels().table().setDeleted(gone, true);
   t.reopen();
 
   // The main menu.
@@ -68,7 +81,13 @@ int main(int argc, char** argv) {
   vx::labels::VelloxMain form(t.ctx, t.areas, qt.services());
   QTimer::singleShot(600, [&] {
     shoot(out + "/entry" + suffix + ".png");
-    form.closeForm();
+    // The browse page, on the first record.
+    form.showPage(1);
+    form.moveLabels(vx::labels::VelloxMain::LabelsMove::First);
+    QTimer::singleShot(300, [&] {
+      shoot(out + "/browse" + suffix + ".png");
+      form.closeForm();
+    });
   });
   form.run();
 

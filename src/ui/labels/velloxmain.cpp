@@ -14,6 +14,7 @@
 #include "ui/labels/entry_checks.h"
 #include "ui/labels/pglabels.h"
 #include "ui/labels/pgtemplabel.h"
+#include "ui/labels/pglabelsbrow.h"
 #include "ui/labels/saved_settings.h"
 #include "ui_pglabels.h"
 #include "ui_velloxmain.h"
@@ -39,12 +40,14 @@ VelloxMain::VelloxMain(data::RunContext& ctx, xbase::WorkAreas& areas, data::Ser
   setObjectName(QStringLiteral("velloxmain"));
   pgLabels_ = new PgLabels(ui_->pgLabels, *this);
   pgTempLabel_ = new PgTempLabel(ui_->pgTempLabel, *this);
+  pgLabelsBrow_ = new PgLabelsBrow(ui_->pgLabelsBrow, *this);
   // Every page's "Close" button closes the form.
   for (QPushButton* b : findChildren<QPushButton*>())
     if (b->objectName() == QLatin1String("Quit") || b->objectName().startsWith("Quit_"))
       connect(b, &QPushButton::clicked, this, [this] { closeForm(); });
   pages_[page::Labels - 1] = pgLabels_;
   pages_[page::TempLabel - 1] = pgTempLabel_;
+  pages_[page::LabelsBrow - 1] = pgLabelsBrow_;
   auto& u = pgLabels_->ui();
   connect(u.OrderLabel, &QPushButton::clicked, this, [this] { runKeyAction(KeyAction::StepOrder); });
   connect(u.btnTop, &QPushButton::clicked, this, [this] { moveLabels(LabelsMove::First); });
@@ -62,6 +65,10 @@ VelloxMain::VelloxMain(data::RunContext& ctx, xbase::WorkAreas& areas, data::Ser
 
 VelloxMain::~VelloxMain() {
   qApp->removeEventFilter(this);
+  // The browse grid paints from the form's tables: it goes while the form is still whole.
+  pages_[page::LabelsBrow - 1] = nullptr;
+  delete pgLabelsBrow_;
+  pgLabelsBrow_ = nullptr;
 }
 
 std::string VelloxMain::sep() const { return std::string(1, data::PathStyle::native().separator); }

@@ -34,6 +34,7 @@ namespace vx::labels {
 
 class PgLabels;
 class PgTempLabel;
+class PgLabelsBrow;
 
 inline constexpr const char* kMainFormTitlePrefix =
     "Vellox for Windows v.3.9a (29 Jan 2020) - Main Form  [ Active File: ";
@@ -62,6 +63,7 @@ class VelloxMain : public kit::ModalScreen {
   QTabWidget* pageFrame() const;
   PgLabels& labelsPage() { return *pgLabels_; }
   PgTempLabel& tempLabelPage() { return *pgTempLabel_; }
+  PgLabelsBrow& browsePage() { return *pgLabelsBrow_; }
   Ui::velloxmain& ui() { return *ui_; }
 
   data::RunContext& context() { return ctx_; }
@@ -120,6 +122,7 @@ class VelloxMain : public kit::ModalScreen {
   std::unique_ptr<Ui::velloxmain> ui_;
   PgLabels* pgLabels_ = nullptr;
   PgTempLabel* pgTempLabel_ = nullptr;
+  PgLabelsBrow* pgLabelsBrow_ = nullptr;
   FormPage* pages_[8] = {};
   kit::cusResizer* resizer_ = nullptr;
   std::string cSrchText_;
