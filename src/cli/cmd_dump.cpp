@@ -41,6 +41,7 @@ int runDump(const Args& args, Context& ctx) {
   }
 
   // Without its memo file every memo fails alike: say so once, not for each value.
+  if (std::string d = damageText(*table); !d.empty()) ctx.warn(d);
   const bool memoUnusable = !table->memoProblem().empty();
   if (memoUnusable) ctx.warn(table->memoProblem() + "; memo values print as null");
   int unreadable = 0;
@@ -96,7 +97,11 @@ int runDump(const Args& args, Context& ctx) {
   if (unreadable)
     ctx.warn(std::to_string(unreadable) + (unreadable == 1 ? " value" : " values") +
              " could not be read");
-  return unreadable ? kFailure : kOk;
+  // The counted records are certain; the damage after them is named once more at the end,
+  // where it is not lost above the records.
+  const std::string damage = damageText(*table);
+  if (!damage.empty()) ctx.warn(damage);
+  return unreadable || !damage.empty() ? kFailure : kOk;
 }
 
 const Registrar reg({

@@ -73,7 +73,9 @@ int runExport(const Args& args, Context& ctx) {
   report.skippedWhat = "not meeting the criteria";
   report.file = r.ok ? r.file : std::string();
   report.error = r.error;
-  printReport(ctx, json, report);
+  // A failed export has one message, the error; a count of records "written" to a file that
+  // is not there would contradict it.
+  if (r.ok || json) printReport(ctx, json, report);
   if (!r.ok && !messages.told) ctx.err << "vxtool export: " << xbase::cp1252::toUtf8(r.error) << "\n";
   return r.ok ? kOk : kFailure;
 }

@@ -61,8 +61,13 @@ int runImport(const Args& args, Context& ctx) {
     if (r.columnsMatched == 0 && r.read != 0)
       ctx.warn("no column of the header names a field of the label file: the records are blank");
     else if (!r.ignoredColumns.empty()) {
+      // A few names say what went wrong; thousands of them bury it.
+      constexpr size_t kShown = 5;
       std::string names;
-      for (const std::string& n : r.ignoredColumns) names += (names.empty() ? "" : ", ") + n;
+      for (size_t i = 0; i < r.ignoredColumns.size() && i < kShown; ++i)
+        names += (names.empty() ? "" : ", ") + r.ignoredColumns[i];
+      if (r.ignoredColumns.size() > kShown)
+        names += " and " + std::to_string(r.ignoredColumns.size() - kShown) + " more";
       ctx.err << "columns ignored (no such field): " << xbase::cp1252::toUtf8(names) << "\n";
     }
     if (r.controlCharacters != 0)

@@ -99,6 +99,11 @@ int runInfo(const Args& args, Context& ctx) {
   auto tags = structuralTags(*table, notes);
   if (!table->memoProblem().empty()) ctx.warn(table->memoProblem());
   for (const std::string& n : notes) ctx.warn(n);
+  // What the header says is shown, and so is why it cannot be trusted for writing.
+  const std::string damage = damageText(*table);
+  if (!damage.empty()) ctx.warn(damage);
+  if (std::string n = table->unfinishedAppendNotice(); !n.empty()) ctx.warn(n);
+  const int status = damage.empty() ? kOk : kFailure;
   auto memo = table->memoPath();
 
   if (args.flag("json")) {
@@ -148,7 +153,7 @@ int runInfo(const Args& args, Context& ctx) {
     }
     json.endObject();
     ctx.out << "\n";
-    return kOk;
+    return status;
   }
 
   std::ostream& o = ctx.out;
@@ -186,7 +191,7 @@ int runInfo(const Args& args, Context& ctx) {
       o << "\n";
     }
   }
-  return kOk;
+  return status;
 }
 
 const Registrar reg({

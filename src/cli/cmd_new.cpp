@@ -15,6 +15,7 @@ int runNew(const Args& args, Context& ctx) {
   data::RunContext rc = runContextFrom(args);
   const std::string name = data::NewFileBaseName(args[0]);
   if (name.empty()) throw UsageError("the file name is empty");
+  if (data::IsOnlyDots(name)) throw UsageError("a file name cannot be nothing but dots");
   if (auto bad = data::BadFileNameChar(name))
     throw UsageError(std::string("a file name cannot hold the character '") + *bad + "'");
   TerminalServices term;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "xbase/cp1252.h"
+#include "xbase/error.h"
 
 namespace vx::cli {
 
@@ -136,6 +137,11 @@ std::string hexBytes(std::string_view b) {
     s += digits[c & 15];
   }
   return s;
+}
+
+std::string damageText(const xbase::Table& table) {
+  if (table.damage().empty()) return "";
+  return xbase::TableDamaged(table.path().filename().string(), table.damage()).what();
 }
 
 }  // namespace vx::cli

@@ -42,6 +42,10 @@ Shown showField(const xbase::Record& record, int index);
 Shown showMemValue(const xbase::Value& value, const xbase::MemType& type);
 // Fields a table keeps for itself (Visual FoxPro's _NullFlags), left out of dumps.
 bool isSystemField(const xbase::Table& table, const xbase::FieldDef& field);
+
+// "labels.vxw is damaged: ..." for a table opened read-only despite damage (Table::damage),
+// as the engine words it when it refuses to write; empty for a sound table.
+std::string damageText(const xbase::Table& table);
 bool isVisualFoxPro(const xbase::Table& table);
 
 void writeJson(JsonWriter& json, const Shown& v);

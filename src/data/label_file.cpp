@@ -26,6 +26,10 @@ const std::vector<OrderDef>& labelOrders() {
 }
 
 std::unique_ptr<WorkArea> CreateVXWFile(const fs::path& dir, const std::string& fileName) {
+  // Every caller's name check may be skipped; this one is not: "." + ".vxw" would make a
+  // hidden "..vxw" that no dialog shows as a label file.
+  if (IsOnlyDots(NewFileBaseName(fileName)))
+    throw xbase::XbaseError(fileName, "a label file's name cannot be nothing but dots");
   return WorkArea::create(dir / fileName, "labels", labelCreationFields());
 }
 
@@ -35,7 +39,8 @@ std::string VXFileCDX(WorkArea& table) {
 }
 
 std::unique_ptr<WorkArea> openLabelLayoutTable(const fs::path& path, const std::string& alias,
-                                               bool setBeforeCollwith, std::string* notice) {
+                                               bool setBeforeCollwith, std::string* notice,
+                                               std::vector<std::string>* cutNotices) {
   // Migrations run on the bare table, before its index is attached: a restructure rewrites
   // the whole table, and rebuilding five orders after each of up to 22 steps would be wasted
   // work. Any change of layout changes keys (they join fields at their padded widths), so the
@@ -44,6 +49,9 @@ std::unique_ptr<WorkArea> openLabelLayoutTable(const fs::path& path, const std::
   {
     auto table = xbase::Table::open(path);
     migrated = applyMigrations(*table, labelMigrations(setBeforeCollwith));
+    // A migration is the first change: it cut away what an unfinished append left.
+    for (std::string& n : table->takeNotices())
+      if (cutNotices) cutNotices->push_back(std::move(n));
   }
   auto area = WorkArea::open(path, alias, labelOrders(), notice);
   for (const auto& tag : area->orders()) {
@@ -58,12 +66,12 @@ std::unique_ptr<WorkArea> openLabelLayoutTable(const fs::path& path, const std::
 }
 
 std::string openLabelFile(xbase::WorkAreas& areas, const fs::path& dataDir,
-                          const std::string& name) {
+                          const std::string& name, std::vector<std::string>* cutNotices) {
   auto path = xbase::findFileNoCase(dataDir, name + ".vxw");
   if (!path) return kVelloxFileFailed;
   areas.close("labels");
   try {
-    auto area = openLabelLayoutTable(*path, "labels", false);
+    auto area = openLabelLayoutTable(*path, "labels", false, nullptr, cutNotices);
     area->setOrder("");
     area->goBottom();
     areas.add(std::move(area));

@@ -31,12 +31,16 @@ std::string VXFileCDX(xbase::WorkArea& table);
 std::unique_ptr<xbase::WorkArea> openLabelLayoutTable(const std::filesystem::path& path,
                                                       const std::string& alias,
                                                       bool setBeforeCollwith,
-                                                      std::string* notice = nullptr);
+                                                      std::string* notice = nullptr,
+                                                      std::vector<std::string>* cutNotices = nullptr);
 
 // Opening an existing label file `dataDir` + `name` + ".vxw" as `labels`: no active order, on
 // its last record. Returns "" or kVelloxFileFailed (with the reason after it when the
 // file exists but cannot be read).
+// `cutNotices`, when given, receives the sentences of a migration that cut away the records
+// of an unfinished append (Table::takeNotices).
 std::string openLabelFile(xbase::WorkAreas& areas, const std::filesystem::path& dataDir,
-                          const std::string& name);
+                          const std::string& name,
+                          std::vector<std::string>* cutNotices = nullptr);
 
 }  // namespace vx::data

@@ -107,17 +107,36 @@ bool needsMigration(const Table& table, const std::vector<MigrationStep>& steps)
   return false;
 }
 
+// The copies a migration set aside and did not remove: it was killed. Each step replaces the
+// table whole, so the table it left is the old layout with some steps done, and this opening's
+// migration does the rest; once the table needs no step, the copies are of no more use.
+void removeLeftBackups(const Table& t) {
+  std::vector<std::filesystem::path> files{t.path()};
+  if (auto m = t.memoPath()) files.push_back(*m);
+  for (auto f : files) {
+    f += ".migrating";
+    std::error_code ec;
+    std::filesystem::remove(f, ec);
+  }
+}
+
 bool applyMigrations(Table& table, const std::vector<MigrationStep>& steps) {
   // Steps can depend on earlier ones (a rename makes a later "add" a no-op), so the check is
   // made against the table as each step finds it.
-  if (!needsMigration(table, steps)) return false;
-  Backup backup(table);
-  try {
-    for (const auto& s : steps) apply(table, s, actionFor(table, s));
-  } catch (...) {
-    backup.restore();
-    throw;
+  if (!needsMigration(table, steps)) {
+    removeLeftBackups(table);
+    return false;
   }
+  {
+    Backup backup(table);
+    try {
+      for (const auto& s : steps) apply(table, s, actionFor(table, s));
+    } catch (...) {
+      backup.restore();
+      throw;
+    }
+  }
+  removeLeftBackups(table);
   return true;
 }
 

@@ -63,6 +63,10 @@ std::string NewFileBaseName(const std::string& typed) {
   return trimBlanks(RemoveVxw(trimBlanks(typed)));
 }
 
+bool IsOnlyDots(const std::string& name) {
+  return !name.empty() && name.find_first_not_of('.') == std::string::npos;
+}
+
 std::optional<char> BadFileNameChar(const std::string& name) {
   for (char c : name) {
     if (static_cast<unsigned char>(c) < 32) return c;
@@ -111,6 +115,12 @@ std::string ChooseVXWfile(std::string& BaseDataDir, std::string& MnVelloxFile, b
   const std::string name = NewFileBaseName(services.screens.vxwnewfile(BaseDataDir));
   if (name.empty()) {
     services.screens.vxnofile();
+    return giveUp();
+  }
+  if (IsOnlyDots(name)) {
+    services.messages.tell("\"" + PathText(name) + "\" cannot be used as a file name: a name of "
+                           "nothing but dots names no file.",
+                           kNewFileCaption, Icon::Error);
     return giveUp();
   }
   if (BadFileNameChar(name)) {

@@ -68,6 +68,11 @@ std::string NewFileBaseName(const std::string& typed);
 // outside BaseDataDir. Returns the first bad character, or nullopt when the name is usable.
 std::optional<char> BadFileNameChar(const std::string& name);
 
+// A base name of nothing but dots ("." and ".." are the directory itself and its parent, and
+// Windows drops trailing dots, so "..." would be a file without a name): no label file can
+// be called that.
+bool IsOnlyDots(const std::string& name);
+
 // Every ".vxw", in any letter case, removed in one pass from left to right.
 std::string RemoveVxw(const std::string& s);
 

@@ -12,6 +12,9 @@ namespace fs = std::filesystem;
 LabelFileHooks labelFileHooks(xbase::WorkAreas& areas) {
   LabelFileHooks hooks;
   hooks.create = [&areas](const std::string& dir, const std::string& fileName) -> std::string {
+    // Before anything of that name is removed.
+    if (IsOnlyDots(NewFileBaseName(fileName)))
+      return "\"" + fileName + "\" cannot be used: a label file's name cannot be nothing but dots.";
     // A table of this name may be open (choice 8 leaves the chosen file open).
     areas.close("labels");
     // The first opening trusts an index it finds: the old memo and index files must not
@@ -38,10 +41,20 @@ LabelFileHooks labelFileHooks(xbase::WorkAreas& areas) {
 
 std::string OpenVXBFiles(xbase::WorkAreas& areas, RunContext& ctx, Services& services,
                          const FileSystem& fs) {
-  std::string msg = OpenVXWfile(ctx.BaseDataDir, ctx.MnVelloxFile, false, labelFileHooks(areas),
-                                services, fs);
+  LabelFileHooks hooks = labelFileHooks(areas);
+  std::vector<std::string> told;
+  hooks.open = [&areas, &told](const std::string& dataDir, const std::string& name) {
+    return openLabelFile(areas, dataDir, name, &told);
+  };
+  std::string msg = OpenVXWfile(ctx.BaseDataDir, ctx.MnVelloxFile, false, hooks, services, fs);
   if (!msg.empty()) return msg;
-  return openTablesAfterLabels(areas, ctx.BasePDataDir);
+  msg = openTablesAfterLabels(areas, ctx.BasePDataDir);
+  // Records that an append killed before it counted them are cut away by the first change:
+  // the user hears of it now, before anything is written.
+  for (const std::string& alias : areas.aliases())
+    if (std::string n = areas.get(alias).table().unfinishedAppendNotice(); !n.empty()) told.push_back(n);
+  for (const std::string& n : told) services.messages.tell(n, "Vellox for Windows", Icon::Information);
+  return msg;
 }
 
 }  // namespace vx::data

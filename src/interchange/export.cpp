@@ -249,7 +249,11 @@ ExportResult vxexport_txt(const std::string& path, const print::Criteria& criter
     file.close();
     std::error_code ec;
     fsys::remove(fsys::path(path), ec);
-    r.error = std::string(kExportCsvError) + "\n\n" + e.what();
+    // The records counted so far went into a file that is gone: nothing was exported.
+    r.written = 0;
+    r.error = std::string(kExportCsvError) + "\n\n" + e.what() +
+              (ec ? std::string("; the incomplete file could not be removed (") + ec.message() + ")"
+                  : std::string("; the incomplete file was removed, nothing was exported."));
     services.messages.tell(r.error, kExportCsvErrorTitle, data::Icon::Error);
     return r;
   }

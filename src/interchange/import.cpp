@@ -77,7 +77,10 @@ class TextReader {
       in_.seekg(0);
     }
     std::string header;
-    if (std::string why = next(header, r); !why.empty()) return why;
+    if (!headerLine(header))
+      return "its first line, which should name the fields, is longer than " +
+             std::to_string(kHeaderLimit / 1024) + " KB: that is no header line of field names.";
+    if (std::string why = clean(header, r); !why.empty()) return why;
     columns_.clear();
     r.columnsMatched = 0;
     r.ignoredColumns.clear();
@@ -99,6 +102,37 @@ class TextReader {
   // cannot be read.
   std::string next(std::string& line, ImportResult& r) {
     line = FLineRead(in_, &line_);
+    return clean(line, r);
+  }
+
+ private:
+  // A header line names at most a few hundred fields; one of many megabytes is some other
+  // file, and splitting it into names would cost seconds and gigabytes for nothing.
+  static constexpr size_t kHeaderLimit = 64 * 1024;
+
+  // The first line as FLineRead reads it, unless it is longer than kHeaderLimit: false then,
+  // with the rest of it left unread.
+  bool headerLine(std::string& line) {
+    using Traits = std::char_traits<char>;
+    line.clear();
+    std::streambuf* sb = in_.rdbuf();
+    Traits::int_type c = sb->sbumpc();
+    while (c == '\r' || c == '\n') {
+      if (c == '\r' && sb->sgetc() == '\n') sb->sbumpc();
+      ++line_;
+      c = sb->sbumpc();
+    }
+    while (c != Traits::eof() && c != '\r' && c != '\n') {
+      if (line.size() == kHeaderLimit) return false;
+      line.push_back(Traits::to_char_type(c));
+      c = sb->sbumpc();
+    }
+    if (c == '\r' && sb->sgetc() == '\n') sb->sbumpc();
+    ++line_;
+    return true;
+  }
+
+  std::string clean(std::string& line, ImportResult& r) {
     if (line.find('\0') != std::string::npos)
       return "it is not a text file (line " + std::to_string(line_) +
              " holds a NUL byte). Save the sheet as tab-delimited text and import that file.";
@@ -121,6 +155,7 @@ class TextReader {
     return {};
   }
 
+ public:
   // The values of a data line; false for a line of nothing but blanks and TABs.
   bool values(std::string_view line, Values& out) const {
     out.clear();

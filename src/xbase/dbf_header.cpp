@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "xbase/error.h"
 #include "xbase/file_io.h"
@@ -50,6 +51,39 @@ bool lengthFits(char type, int len, std::string& expected) {
   }
 }
 
+// Why a descriptor cannot be a field (`index` counts from 0), or nullopt when it can.
+std::optional<std::string> descriptorProblem(const Descriptor& d, size_t index) {
+  size_t nlen = 0;
+  while (nlen < 11 && d[nlen] != 0) ++nlen;
+  std::string fname(reinterpret_cast<const char*>(d.data()), nlen);
+  if (fname.empty()) return "field descriptor " + std::to_string(index + 1) + " has no name";
+  const char type = static_cast<char>(d[11]);
+  static const std::string known = "CNFLDMGIBTYVQW0P";
+  if (known.find(type) == std::string::npos || type == '\0') {
+    unsigned tc = d[11];
+    std::string shown = (tc >= 0x20 && tc < 0x7F) ? std::string{'\'', type, '\''} : hexByte(tc);
+    return "field " + printableName(fname) + " has an unknown type " + shown;
+  }
+  if (d[16] == 0) return "field " + printableName(fname) + " has length 0";
+  std::string expected;
+  if (!lengthFits(type, d[16], expected))
+    return "field " + printableName(fname) + " of type " + std::string(1, type) + " must be " +
+           expected + " bytes long, not " + std::to_string(d[16]);
+  return std::nullopt;
+}
+
+FieldDef fieldOf(const Descriptor& d, bool vfp) {
+  FieldDef f;
+  size_t nlen = 0;
+  while (nlen < 11 && d[nlen] != 0) ++nlen;
+  f.name.assign(reinterpret_cast<const char*>(d.data()), nlen);
+  f.type = static_cast<char>(d[11]);
+  f.length = d[16];
+  f.decimals = d[17];
+  f.flags = vfp ? d[18] : 0;
+  return f;
+}
+
 }  // namespace
 
 DbfHeader readDbfHeader(const File& file) {
@@ -94,6 +128,16 @@ DbfHeader readDbfHeader(const File& file) {
   std::string head = file.readExact(0, info.headerLength, "cannot read the field descriptors");
   const auto* hb = reinterpret_cast<const uint8_t*>(head.data());
   const bool vfp = isVfpVersion(info.version);
+  const size_t backlink = vfp ? 263 : 0;
+  auto damaged = [&](const std::string& problem) -> TableDamaged { return TableDamaged(name, problem); };
+  auto headerDisagrees = [&](size_t descriptorsEnd) {
+    return damaged("the header says " + std::to_string(info.headerLength) +
+                   " bytes but its field descriptors end at byte " + std::to_string(descriptorsEnd));
+  };
+  auto recordDisagrees = [&](int need) {
+    return damaged("the fields need " + std::to_string(need) + " bytes but the record length is " +
+                   std::to_string(info.recordLength));
+  };
 
   // Descriptors run until the 0x0D terminator. A line-end conversion can leave 0x0A in its
   // place. Without any terminator we stop at the header length.
@@ -102,56 +146,85 @@ DbfHeader readDbfHeader(const File& file) {
   const size_t maxFields = (vfp && hl >= 32 + 1 + 263) ? (hl - 32 - 1 - 263) / 32 : (hl - 33) / 32;
   size_t pos = 32;
   size_t tailStart = info.headerLength;
+  bool terminated = false;
   int offset = 1;
   for (;;) {
     if (pos >= info.headerLength) break;
     uint8_t c = hb[pos];
     if (c == 0x0D || c == 0x0A) {
       tailStart = pos + 1;
+      terminated = true;
       break;
     }
     if (out.fields.size() >= maxFields) break;
     if (pos + 32 > info.headerLength) break;
     Descriptor d;
     std::memcpy(d.data(), hb + pos, 32);
-    FieldDef f;
-    size_t nlen = 0;
-    while (nlen < 11 && d[nlen] != 0) ++nlen;
-    f.name.assign(reinterpret_cast<const char*>(d.data()), nlen);
-    f.type = static_cast<char>(d[11]);
-    f.length = d[16];
-    f.decimals = d[17];
-    f.flags = vfp ? d[18] : 0;
-    f.offset = offset;
-    if (f.name.empty())
-      throw fail("field descriptor " + std::to_string(out.fields.size() + 1) + " has no name");
-    static const std::string known = "CNFLDMGIBTYVQW0P";
-    if (known.find(f.type) == std::string::npos || f.type == '\0') {
-      unsigned tc = d[11];
-      std::string shown = (tc >= 0x20 && tc < 0x7F) ? std::string{'\'', f.type, '\''} : hexByte(tc);
-      throw fail("field " + printableName(f.name) + " has an unknown type " + shown);
+    if (auto problem = descriptorProblem(d, out.fields.size())) {
+      // Fields that fill the record exactly, then no terminator: the descriptors ended there
+      // and the terminator was lost. Anything else is a broken descriptor.
+      if (!out.fields.empty() && offset == info.recordLength) break;
+      throw fail(*problem);
     }
-    if (f.length == 0) throw fail("field " + printableName(f.name) + " has length 0");
-    std::string expected;
-    if (!lengthFits(f.type, f.length, expected))
-      throw fail("field " + printableName(f.name) + " of type " + std::string(1, f.type) +
-                 " must be " + expected + " bytes long, not " + std::to_string(f.length));
+    FieldDef f = fieldOf(d, vfp);
+    f.offset = offset;
     offset += f.length;
     out.fields.push_back(std::move(f));
     out.descriptors.push_back(d);
     pos += 32;
   }
-  if (offset > info.recordLength)
-    throw fail("the fields need " + std::to_string(offset) + " bytes but the record length is " +
-               std::to_string(info.recordLength));
+  if (terminated) {
+    // The backlink of a VFP table has a fixed size; other tables may keep more bytes before
+    // their first record (the file size below tells whether the header length is right).
+    if (vfp && tailStart + backlink != hl) throw headerDisagrees(tailStart + backlink);
+    if (offset != info.recordLength) throw recordDisagrees(offset);
+  } else if (offset == info.recordLength) {
+    if (pos + 1 + backlink != hl) throw headerDisagrees(pos + 1 + backlink);
+  } else {
+    // The header length cut the descriptors short when more of them follow it and fill the
+    // record: then the header length is what is wrong, not the record length.
+    size_t p = pos;
+    int sum = offset;
+    const uint64_t limit = std::min<uint64_t>(size, 32 + 32 * 255);
+    std::string more;
+    if (offset < info.recordLength && p + 32 <= limit) more = file.readExact(p, static_cast<size_t>(limit - p), "cannot read the field descriptors");
+    while (sum < info.recordLength && p + 32 <= limit) {
+      Descriptor d;
+      std::memcpy(d.data(), more.data() + (p - pos), 32);
+      if (descriptorProblem(d, 0)) break;
+      sum += d[16];
+      p += 32;
+    }
+    if (sum == info.recordLength && p > pos) throw headerDisagrees(p + 1 + backlink);
+    throw recordDisagrees(offset);
+  }
   if (tailStart < info.headerLength) out.tail = head.substr(tailStart);
 
   const uint64_t need = uint64_t(info.headerLength) + uint64_t(out.count) * info.recordLength;
   if (need > size)
-    throw fail("record count " + std::to_string(out.count) + " does not fit the file size " +
-               std::to_string(size) + " (header " + std::to_string(info.headerLength) + " + " +
-               std::to_string(out.count) + " records of " + std::to_string(info.recordLength) +
-               " bytes)");
+    throw damaged("record count " + std::to_string(out.count) + " does not fit the file size " +
+                  std::to_string(size) + " (header " + std::to_string(info.headerLength) + " + " +
+                  std::to_string(out.count) + " records of " + std::to_string(info.recordLength) +
+                  " bytes)");
+  // After the counted records: nothing, or the end-of-file mark. Whole records there are what
+  // a killed append leaves (the caller decides); anything else is damage that a write past the
+  // last record would bury.
+  const uint64_t extra = size - need;
+  if (extra != 0) {
+    const bool mark = file.readExact(size - 1, 1, "cannot read the end of the table")[0] == '\x1A';
+    const uint64_t body = mark ? extra - 1 : extra;
+    bool whole = body != 0 && body % info.recordLength == 0 && body / info.recordLength <= 0xFFFFFFFFu - out.count;
+    for (uint64_t r = 0; whole && r < body / info.recordLength; ++r) {
+      char flag = file.readExact(need + r * info.recordLength, 1, "cannot read the end of the table")[0];
+      whole = flag == ' ' || flag == '*';
+    }
+    if (whole)
+      out.beyondCount = static_cast<uint32_t>(body / info.recordLength);
+    else if (body != 0)
+      out.damage = std::to_string(extra) + " bytes follow the " + std::to_string(out.count) +
+                   " records the header counts: more than the end-of-file mark, and not whole "
+                   "records of " + std::to_string(info.recordLength) + " bytes";
+  }
   return out;
 }
 

@@ -32,6 +32,13 @@ struct DbfHeader {
   std::vector<FieldDef> fields;
   std::vector<Descriptor> descriptors;   // as stored, one per field
   std::string tail;                      // bytes between the terminator and the first record
+  // Damage that leaves the fields and the counted records certain (bytes after the last
+  // counted record that are neither the end-of-file mark nor whole records); empty when none.
+  std::string damage;
+  // Whole records after the last counted one (with or without an end-of-file mark after
+  // them): what an append leaves when it is killed after writing its records and before the
+  // header counts them, or a record count that was damaged. The caller decides which.
+  uint32_t beyondCount = 0;
 };
 
 // Visual FoxPro table family (4-byte memo pointers, backlink, trusted field flags).
@@ -46,7 +53,11 @@ inline bool isMemoField(const FieldDef& f) {
 }
 
 // Reads and checks the header of an open table file. Throws XbaseError naming the file and
-// the problem for anything that would make record access unsafe.
+// the problem for anything that would make record access unsafe; TableDamaged when the
+// header length, the descriptors' end, the record length (the fields' lengths + 1) and the
+// file size (header + count x record length, plus an optional 0x1A) disagree so that the
+// fields or the records' places are no longer certain. Descriptors without their 0x0D are
+// accepted when the header length ends them exactly and their lengths fill the record.
 DbfHeader readDbfHeader(const File& file);
 
 // Header bytes (header, descriptors, 0x0D, tail) for `fields`. Name, type, displacement,

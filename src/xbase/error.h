@@ -16,9 +16,23 @@ class XbaseError : public std::runtime_error {
   const std::string& file() const { return file_; }
   const std::string& problem() const { return problem_; }
 
+ protected:
+  XbaseError(std::string file, std::string problem, const std::string& message)
+      : std::runtime_error(message), file_(std::move(file)), problem_(std::move(problem)) {}
+
  private:
   std::string file_;
   std::string problem_;
+};
+
+// A table whose header, field descriptors, record length and file size disagree ("labels.vxw
+// is damaged: the header says 2056 bytes but its field descriptors end at byte 2088"). Such a
+// table is never written: guessing which of them is right and rewriting the file by that guess
+// is how a damaged header destroys every record.
+class TableDamaged : public XbaseError {
+ public:
+  TableDamaged(std::string file, std::string problem)
+      : XbaseError(file, problem, file + " is damaged: " + problem) {}
 };
 
 // A change refused because a candidate (unique) tag already holds the new key.

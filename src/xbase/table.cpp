@@ -20,6 +20,7 @@
 #include "xbase/memo.h"
 #include "xbase/number_format.h"
 #include "xbase/table_testing.h"
+#include "xbase/workarea.h"
 
 namespace vx::xbase {
 
@@ -445,11 +446,53 @@ std::unique_ptr<Table> Table::open(const fs::path& dbf, bool readOnly) {
   return t;
 }
 
+namespace {
+
+// Whole records after the counted ones are what a killed append leaves, and also what a
+// record count damaged to a smaller number shows. The structural index tells them apart: an
+// append adds its keys only after the header counts the record, so an index that lists a
+// record past the count has seen it counted. Returns the damage, or "" when the index does
+// not list any (or there is no index to ask).
+std::string countedOnceByIndex(const fs::path& dbf, uint32_t count, uint32_t beyond) {
+  auto cdx = findStructuralIndex(dbf);
+  if (!cdx) return "";
+  const std::string what = std::to_string(beyond) + (beyond == 1 ? " whole record follows" : " whole records follow") +
+                           " the " + std::to_string(count) + " records the header counts";
+  uint32_t highest = 0;
+  try {
+    auto index = CdxFile::open(*cdx, /*readOnly=*/true);
+    for (size_t t = 0; t < index->tags().size(); ++t) {
+      if (!index->tags()[t].supported()) continue;
+      for (const IndexEntry& e : index->readAll(static_cast<int>(t))) highest = std::max(highest, e.recno);
+    }
+  } catch (const XbaseError&) {
+    // Without a readable index nobody can say that the records were never counted: cutting
+    // them away might throw away records the user entered.
+    return what + ", and its index " + cdx->filename().string() +
+           " cannot be read to tell whether they were ever counted";
+  }
+  if (highest <= count) return "";
+  return what + ", and its index " + cdx->filename().string() + " lists record " +
+         std::to_string(highest) + ": the record count is too small";
+}
+
+}  // namespace
+
 void Table::load() {
   Impl& impl = *impl_;
   impl.memo.reset();
   impl.dbf = File(path_, readOnly_ ? File::Mode::Read : File::Mode::ReadWrite);
   DbfHeader h = readDbfHeader(impl.dbf);
+  damage_ = std::move(h.damage);
+  beyondCount_ = h.beyondCount;
+  if (beyondCount_ != 0) {
+    damage_ = countedOnceByIndex(path_, h.count, beyondCount_);
+    if (!damage_.empty()) beyondCount_ = 0;
+  }
+  if (!damage_.empty() && !readOnly_) {
+    impl.dbf.close();
+    throw TableDamaged(path_.filename().string(), damage_);
+  }
   info_ = h.info;
   fields_ = std::move(h.fields);
   count_ = h.count;
@@ -501,6 +544,16 @@ void Table::load() {
     }
   }
   if (!found) {
+    // Something else under the memo file's name (a directory "labels.fpt"): a missing memo
+    // file would be made anew by the first memo written, which cannot happen here, and "not
+    // found" would send the user looking for a file that is in plain sight.
+    std::error_code ec;
+    const fs::path there = dir / wanted;
+    if (fs::exists(fs::symlink_status(there, ec)) && !fs::is_regular_file(there, ec)) {
+      impl.dbf.close();
+      throw XbaseError(wanted, "not a file but a directory or other entry, so the memo fields of " +
+                                   path_.filename().string() + " cannot be read");
+    }
     impl.memoProblemOnly = "memo file not found";
     impl.memoProblemText = wanted + ": memo file not found";
     return;
@@ -532,6 +585,56 @@ int Table::requireField(std::string_view name) const {
 
 void Table::requireWritable() const {
   if (readOnly_) throw XbaseError(path_.filename().string(), "table is open read-only");
+  if (!damage_.empty()) throw TableDamaged(path_.filename().string(), damage_);
+}
+
+std::string Table::unfinishedAppendNotice() const {
+  if (beyondCount_ == 0) return "";
+  const std::string n = std::to_string(beyondCount_);
+  return path_.filename().string() + ": " + (beyondCount_ == 1 ? "1 record" : n + " records") +
+         " after the " + std::to_string(count_) + " its header counts " +
+         (beyondCount_ == 1 ? "was" : "were") +
+         " left there by an append that did not finish; " + (beyondCount_ == 1 ? "it is" : "they are") +
+         " cut away before the table is next changed.";
+}
+
+std::vector<std::string> Table::takeNotices() {
+  std::vector<std::string> out;
+  out.swap(notices_);
+  return out;
+}
+
+void Table::prepareWrite() {
+  requireWritable();
+  Impl& impl = *impl_;
+  const std::string name = path_.filename().string();
+  const uint64_t need = uint64_t(info_.headerLength) + uint64_t(count_) * info_.recordLength;
+  std::error_code ec;
+  if (beyondCount_ != 0) {
+    // Writing after the counted records as if the leftovers were not there would leave them
+    // half overwritten; cut them away first, then the file is what its header says.
+    const uint32_t cut = beyondCount_;
+    impl.dbf.close();
+    fs::resize_file(path_, need, ec);
+    const std::string why = ec ? ec.message() : std::string();
+    impl.dbf = File(path_, File::Mode::ReadWrite);
+    if (!why.empty())
+      throw XbaseError(name, "cannot cut away the records an unfinished append left (" + why + ")");
+    impl.dbf.writeAt(need, "\x1A");
+    beyondCount_ = 0;
+    notices_.push_back(name + ": " + (cut == 1 ? std::string("1 record") : std::to_string(cut) + " records") +
+                       " after the " + std::to_string(count_) +
+                       " its header counts, left by an append that did not finish, " +
+                       (cut == 1 ? "was" : "were") + " cut away.");
+  }
+  // The file must still be what was checked at opening: a table grown or cut behind our back
+  // is not written by a header that no longer describes it.
+  const uint64_t size = fs::file_size(path_, ec);
+  if (!ec && size != need && size != need + 1)
+    throw TableDamaged(name, "the file is " + std::to_string(size) + " bytes, but its header describes " +
+                                 std::to_string(need) + " (header " + std::to_string(info_.headerLength) +
+                                 " + " + std::to_string(count_) + " records of " +
+                                 std::to_string(info_.recordLength) + " bytes)");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -764,7 +867,7 @@ std::vector<std::pair<int, std::string>> pendingOf(std::vector<MemoChange>& memo
 }  // namespace
 
 uint32_t Table::append(const std::vector<std::pair<int, Value>>& values) {
-  requireWritable();
+  prepareWrite();
   Impl& impl = *impl_;
   const std::string name = path_.filename().string();
   if (count_ == std::numeric_limits<uint32_t>::max()) throw XbaseError(name, "table is full");
@@ -825,7 +928,7 @@ uint32_t Table::append(const std::vector<std::pair<int, Value>>& values) {
 void Table::set(uint32_t recno, int field, const Value& v) { setMany(recno, {{field, v}}); }
 
 void Table::setMany(uint32_t recno, const std::vector<std::pair<int, Value>>& values) {
-  requireWritable();
+  prepareWrite();
   Impl& impl = *impl_;
   const std::string name = path_.filename().string();
   Record before = record(recno);
@@ -853,6 +956,7 @@ void Table::setDeleted(uint32_t recno, bool deleted) {
   Impl& impl = *impl_;
   Record before = record(recno);
   if (before.deleted() == deleted) return;
+  prepareWrite();
   std::string rec = before.bytes();
   rec[0] = deleted ? '*' : ' ';
   Record after(*this, rec, recno);
@@ -870,6 +974,7 @@ void Table::setStructuralIndexFlag(bool on) {
   requireWritable();
   uint8_t flags = on ? (info_.tableFlags | 0x01) : (info_.tableFlags & ~0x01);
   if (flags == info_.tableFlags) return;
+  prepareWrite();
   char b = static_cast<char>(flags);
   impl_->dbf.writeAt(28, std::string_view(&b, 1));
   info_.tableFlags = flags;
@@ -933,6 +1038,9 @@ std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Fiel
 // Restructuring and the purge
 
 void Table::rewrite(const std::vector<FieldPlan>& plans, bool purge, uint8_t version, uint8_t flags) {
+  // Restructure and purge copy every record by the header's layout: never on a table whose
+  // header does not describe the file.
+  prepareWrite();
   Impl& impl = *impl_;
   const std::string name = path_.filename().string();
   const std::vector<FieldDef> oldFields = fields_;

@@ -139,6 +139,25 @@ class Table {
   uint32_t recordCount() const { return count_; }
   bool readOnly() const { return readOnly_; }
 
+  // --- Damage and leftovers (see readDbfHeader). ---
+  // Why the table is damaged although its fields and counted records can still be read (bytes
+  // after the last counted record that are not whole records, or whole records there that the
+  // structural index already lists: the count was damaged); empty when it is sound. Only a
+  // read-only table opens with damage: open() for writing throws TableDamaged, and so does
+  // every write path (restructure, purge, append, set) when the file no longer has the size
+  // its header gives.
+  const std::string& damage() const { return damage_; }
+  // Whole records after the last counted one that the index does not list: an append that
+  // was killed before it could count them. They are not damage: the counted records are
+  // intact. The first change cuts them away (the file is cut to the counted records and the
+  // end-of-file mark) and takeNotices() then says so.
+  uint32_t unfinishedAppend() const { return beyondCount_; }
+  // The sentence that tells the user about unfinishedAppend() before anything is written;
+  // empty when there is nothing to tell.
+  std::string unfinishedAppendNotice() const;
+  // Sentences about what the table did on its own (leftovers cut away) since the last call.
+  std::vector<std::string> takeNotices();
+
   // --- Reading any record by number (1-based). ---
   Record record(uint32_t recno) const;
   Value get(uint32_t recno, int field) const { return record(recno).field(field); }
@@ -201,6 +220,9 @@ class Table {
   friend class Record;
   void load();
   void requireWritable() const;
+  // requireWritable(), then cuts away an unfinished append and checks that the file still
+  // has the size its header gives: called first by every change.
+  void prepareWrite();
   struct FieldPlan;
   void rewrite(const std::vector<FieldPlan>& plans, bool purge, uint8_t version, uint8_t flags);
   void widen(std::string_view name, int newLength, bool numeric);
@@ -210,6 +232,9 @@ class Table {
   std::vector<FieldDef> fields_;
   uint32_t count_ = 0;
   bool readOnly_ = false;
+  std::string damage_;
+  uint32_t beyondCount_ = 0;
+  std::vector<std::string> notices_;
   TableListener* listener_ = nullptr;
   struct Impl;
   std::unique_ptr<Impl> impl_;

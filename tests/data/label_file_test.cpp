@@ -364,3 +364,49 @@ TEST(Migrations, NeverNarrowRetypeOrRemove) {
   // A second pass finds nothing to do.
   EXPECT_FALSE(data::applyMigrations(*t, data::labelMigrations()));
 }
+
+namespace {
+
+// A migration killed part-way leaves its copies of the table and the memo beside them and
+// some steps done; the next opening does the rest. Once it has, the copies must go: they are
+// the file as it was before, and nothing will ever read them again.
+TEST(LabelFile, CopiesOfAKilledMigrationGoOnceTheOpeningCompletesIt) {
+  for (bool stepsLeft : {true, false}) {
+    SCOPED_TRACE(stepsLeft ? "killed between steps" : "killed after the last step");
+    vxtest::TempDir dir;
+    const fs::path vxw = dir.path() / "legacy.vxw";
+    writeOlderLabelFile(vxw);
+    fs::copy_file(vxw, dir.path() / "legacy.vxw.migrating");
+    fs::copy_file(dir.path() / "legacy.fpt", dir.path() / "legacy.fpt.migrating");
+    {
+      auto t = Table::open(vxw);
+      if (stepsLeft) t->addField({"fammodif", 'C', 7});
+      else data::applyMigrations(*t, data::labelMigrations());
+    }
+    // The killed process never came to remove them.
+    fs::copy_file(vxw, dir.path() / "legacy.vxw.migrating", fs::copy_options::overwrite_existing);
+    fs::copy_file(dir.path() / "legacy.fpt", dir.path() / "legacy.fpt.migrating",
+                  fs::copy_options::overwrite_existing);
+    xbase::WorkAreas areas;
+    ASSERT_EQ(data::openLabelFile(areas, dir.path(), "legacy"), "");
+    EXPECT_EQ(areas.get("labels").table().fields().size(), 56u);
+    EXPECT_FALSE(fs::exists(dir.path() / "legacy.vxw.migrating"));
+    EXPECT_FALSE(fs::exists(dir.path() / "legacy.fpt.migrating"));
+  }
+}
+
+// A name of nothing but dots would make "..vxw" or "...vxw": the creation itself refuses it,
+// whoever calls it, and leaves no file behind.
+TEST(LabelFile, CreationRefusesNamesOfOnlyDots) {
+  vxtest::TempDir dir;
+  for (const char* name : {"..vxw", "...vxw", "....VXW"}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(data::CreateVXWFile(dir.path(), name), xbase::XbaseError);
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  EXPECT_TRUE(data::IsOnlyDots(".."));
+  EXPECT_FALSE(data::IsOnlyDots(".herb"));
+  EXPECT_FALSE(data::IsOnlyDots("herb."));
+}
+
+}  // namespace

@@ -221,3 +221,83 @@ TEST(DamagedMemo, DbtPointersAndLengths) {
 }
 
 }  // namespace
+
+namespace {
+
+// calls.dbf: 16 records of 283 bytes after a header of 488, then the end-of-file mark.
+const uint64_t kCallsEnd = 488 + 16 * 283;
+
+// Whole records past the count with no index to vouch for them: an append killed before it
+// counted its record. The table opens for writing, says so, and the first change cuts them
+// away before it writes, so that the new record lands where the leftover stood.
+TEST(UnfinishedAppend, IsCutAwayByTheFirstChangeWithANotice) {
+  ScratchDir dir;
+  fs::path p = copyFixture("dbf/foxprodb/calls.dbf", dir.path());
+  copyFixture("dbf/foxprodb/calls.FPT", dir.path());
+  const std::string sound = readFile(p);
+  std::string bytes = sound.substr(0, kCallsEnd) + sound.substr(488, 2 * 283) + "\x1A";
+  writeFile(p, bytes);
+  {
+    auto t = Table::open(p);
+    EXPECT_EQ(t->damage(), "");
+    EXPECT_EQ(t->unfinishedAppend(), 2u);
+    EXPECT_NE(t->unfinishedAppendNotice().find("2 records after the 16 its header counts"), std::string::npos)
+        << t->unfinishedAppendNotice();
+    EXPECT_EQ(readFile(p), bytes);   // opening writes nothing
+    EXPECT_EQ(t->append({}), 17u);
+    auto notices = t->takeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("cut away"), std::string::npos) << notices[0];
+  }
+  const std::string after = readFile(p);
+  EXPECT_EQ(after.size(), kCallsEnd + 283 + 1);
+  EXPECT_EQ(after.substr(488, 16 * 283), sound.substr(488, 16 * 283));
+}
+
+// The damage checks are a gate of the write paths, not only of the opening: a file that
+// grows behind the table's back is not appended to, restructured or purged.
+TEST(DamagedTable, WritePathsRefuseAFileThatNoLongerMatchesItsHeader) {
+  const std::vector<std::pair<const char*, std::function<void(Table&)>>> writes = {
+      {"append", [](Table& t) { t.append({}); }},
+      {"set", [](Table& t) { t.set(1, "CALL_ID", Value(99.0)); }},
+      {"add a field", [](Table& t) { t.addField({"EXTRA", 'C', 5}); }},
+      {"purge", [](Table& t) { t.setDeleted(1, true); t.purgeDeleted(); }},
+  };
+  for (const auto& [what, write] : writes) {
+    SCOPED_TRACE(what);
+    ScratchDir dir;
+    fs::path p = copyFixture("dbf/foxprodb/calls.dbf", dir.path());
+    copyFixture("dbf/foxprodb/calls.FPT", dir.path());
+    auto t = Table::open(p);
+    std::string grown = readFile(p) + std::string(100, 'x');
+    writeFile(p, grown);
+    EXPECT_THROW(write(*t), TableDamaged);
+    EXPECT_EQ(readFile(p), grown);
+  }
+}
+
+// Damage that leaves the counted records certain may be read, never written; damage that
+// moves the records' places refuses even reading.
+TEST(DamagedTable, ReadOnlyShowsWhatIsCertainAndWritingIsRefused) {
+  ScratchDir dir;
+  fs::path p = copyFixture("dbf/foxprodb/calls.dbf", dir.path());
+  copyFixture("dbf/foxprodb/calls.FPT", dir.path());
+  writeFile(p, readFile(p) + "junk");
+  const std::string damaged = readFile(p);
+  {
+    auto t = Table::open(p, true);
+    EXPECT_NE(t->damage().find("5 bytes follow the 16 records"), std::string::npos) << t->damage();
+    EXPECT_EQ(t->get(16, "NOTES"), Value("Margaret's shipment went to Steven, oops."));
+  }
+  try {
+    Table::open(p);
+    ADD_FAILURE() << "opened for writing";
+  } catch (const TableDamaged& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("calls.dbf is damaged: 5 bytes follow", 0), 0u) << e.what();
+  }
+  patchFile(p, 8, le16(488 - 32));
+  EXPECT_THROW(Table::open(p, true), TableDamaged);
+  EXPECT_EQ(readFile(p).size(), damaged.size());
+}
+
+}  // namespace
