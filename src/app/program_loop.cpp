@@ -4,6 +4,7 @@
 #include "data/purge.h"
 #include "interchange/dos_convert.h"
 #include "ui/labels/velloxmain.h"
+#include "ui/printsetup/pgprint.h"
 
 namespace vx::app {
 
@@ -17,6 +18,7 @@ int RunProgramLoop(ProgramParts p) {
   hooks.closeAllTables = [&] { p.areas.closeAll(); };
   hooks.velloxmain = [&](data::RunContext& c) {
     labels::VelloxMain form(c, p.areas, p.services);
+    printsetup::installPrintPage(form);
     if (p.formRunning) p.formRunning(&form);
     form.run();
     if (p.formRunning) p.formRunning(nullptr);

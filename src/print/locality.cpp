@@ -41,10 +41,15 @@ void divisions(const LabelContext& ctx, std::string& D, std::string& D2) {
     }
   }
 
-  // The country leads unless the configured title already names it (or the state).
+  // The country leads unless the title printed on this very label already names it (or the
+  // state). A record that brings its own title (|TI|) prints that one instead of the configured
+  // title, so the configured title's "*" shows nothing there and the country must stay in the
+  // place paragraph, or the label would carry no country at all.
   const RecordFields& t = ctx.titles;
   const bool cultivated = r.logical("cultcode");
-  const bool titleNamesPlace = t.recno() != 1 && (cultivated ? t.text("alttitle") : t.text("title")).find('*') != std::string::npos;
+  const bool ownTitle = !ExtractFld("|TI|", trim(r.text("note"))).empty();
+  const bool titleNamesPlace = !ownTitle && t.recno() != 1 &&
+                               (cultivated ? t.text("alttitle") : t.text("title")).find('*') != std::string::npos;
   if (!titleNamesPlace) {
     if (isUnitedStates(r))
       D = "USA: " + (isBlank(state) ? std::string() : upper(trim(state)) + ": ") + trim(D);

@@ -1,6 +1,8 @@
-// The installed layout records print what they promise: configuration 1 with heading 2 and
-// title 2, footings "none", composes the Quercus alba label of the composition example
-// paragraph for paragraph, with the family and country looked up in the installed tables.
+// The installed layout records print what they promise: the records that the shipped print
+// settings (VXPrint.mem) make current, configuration 1 with heading 2, title 2 and both
+// footings 2, compose the Quercus alba label of the composition example paragraph for paragraph
+// (with italic names, and the footings below), with the family and country looked up in the
+// installed tables.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +16,9 @@
 #include "print/field_map.h"
 #include "print/label.h"
 #include "print/record_fields.h"
+#include "print/print_selection.h"
 #include "xbase/cp1252.h"
+#include "xbase/memvars.h"
 #include "xbase/table.h"
 
 namespace fs = std::filesystem;
@@ -38,7 +42,25 @@ std::optional<uint32_t> find(const Table& t, const char* field, std::string_view
 
 }  // namespace
 
-TEST(InstalledLayout, ConfigurationOneWithHeadingAndTitleTwoPrintsTheCompositionExample) {
+// The record the shipped VXPrint.mem makes current in the table of `alias`.
+static uint32_t shippedRecord(const char* alias) {
+  const auto vars = vx::xbase::readMemFile(kPdata / "VXPrint.mem");
+  for (const auto& lv : vx::print::layoutVariables())
+    if (std::string(lv.alias) == alias)
+      if (const auto* v = vx::xbase::findMemVar(vars, lv.variable)) return static_cast<uint32_t>(v->value.num());
+  return 0;
+}
+
+TEST(InstalledLayout, ShippedPrintSettingsChooseAHeadingATitleAndBothFootings) {
+  ASSERT_TRUE(fs::exists(kPdata / "VXPrint.mem")) << "build the vx_pdata target";
+  const auto vars = vx::xbase::readMemFile(kPdata / "VXPrint.mem");
+  ASSERT_EQ(vars.size(), vx::print::layoutVariables().size());
+  EXPECT_EQ(shippedRecord("prtconfig"), 1u);
+  // Record 1 of these four means "none": the sample's first print would carry none of them.
+  for (const char* alias : {"headings", "titles", "footingspr", "footingsin"}) EXPECT_EQ(shippedRecord(alias), 2u) << alias;
+}
+
+TEST(InstalledLayout, ShippedPrintSettingsPrintTheCompositionExampleWithItalicNamesAndFootings) {
   for (const char* f : {"vxprtconfig.dbf", "vxheadings.dbf", "vxtitles.dbf", "VXFootingsPr.dbf",
                         "VXFootingsIn.dbf", "vxfamily.dbf", "vxcountry.dbf"})
     ASSERT_TRUE(fs::exists(kPdata / f)) << f << ": build the vx_pdata target";
@@ -50,11 +72,13 @@ TEST(InstalledLayout, ConfigurationOneWithHeadingAndTitleTwoPrintsTheComposition
   auto families = Table::open(kPdata / "vxfamily.dbf", true);
   auto countries = Table::open(kPdata / "vxcountry.dbf", true);
 
-  const vx::xbase::Record config = prtconfig->record(1), heading = headings->record(2),
-                          title = titles->record(2), prNone = footingspr->record(1),
-                          inNone = footingsin->record(1);
+  const vx::xbase::Record config = prtconfig->record(shippedRecord("prtconfig")),
+                          heading = headings->record(shippedRecord("headings")),
+                          title = titles->record(shippedRecord("titles")),
+                          footingPr = footingspr->record(shippedRecord("footingspr")),
+                          footingIn = footingsin->record(shippedRecord("footingsin"));
   const vx::print::RecordView configView(config), headingView(heading), titleView(title),
-      prView(prNone), inView(inNone);
+      prView(footingPr), inView(footingIn);
 
   const auto code = find(*families, "family", "FAGACEAE");
   ASSERT_TRUE(code);
@@ -87,7 +111,7 @@ TEST(InstalledLayout, ConfigurationOneWithHeadingAndTitleTwoPrintsTheComposition
       "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20\\qc \\b HERBARIUM OF THE EXAMPLE COLLEGE\\b0 \\par }",
       "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs24\\qc\\sa60 \\b PLANTS OF OHIO\\b0 \\par }",
       "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20\\ql Fagaceae\\par }",
-      "{\\pard\\keep\\keepn\\fi-288\\li288\\ri3480\\sa0\\fs20\\b \\ul Quercus\\ul0  \\ul alba\\ul0  Aa\\b0\\par }",
+      "{\\pard\\keep\\keepn\\fi-288\\li288\\ri3480\\sa0\\fs20\\b \\i Quercus\\i0  \\i alba\\i0  Aa\\b0\\par }",
       "{\\pard\\keep\\keepn\\li288\\ri3480\\sa80\\fs20 Keyed with the regional flora.\\line det. C. D. "
       "Jones, 2019\\par }",
       "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\sa60 \\b FRANKLIN COUNTY:\\b0  Along the river, 2 km N of "
@@ -98,6 +122,9 @@ TEST(InstalledLayout, ConfigurationOneWithHeadingAndTitleTwoPrintsTheComposition
       "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20 Common in the area.\\par }",
       "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\ Common name: white oak\\par }",
       "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\ Additional material: photographs.\\par }",
+      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs18\\qc\\sb60 \\i Flora of the Example County project\\i0 \\par }",
+      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\brdrt\\brdrs\\brdrw10\\brsp40\\fs18\\qc\\sb60 \\b Herbarium of the "
+      "Example College\\b0 \\par }",
   };
   std::string expected;
   for (const auto& line : want) expected += line + "\r\n";

@@ -204,12 +204,12 @@ TEST(InstalledTables, PrintConfigurationOneIsTheWorkedExampleThroughTheRtfFile) 
   ASSERT_GE(t->recordCount(), 2u);
   const std::vector<std::pair<const char*, const char*>> texts = {
       {"report", "richtext_file"}, {"repo_type", "T"},   {"fampos", "A"},
-      {"famalign", "L"},           {"epifontsty", "U"},  {"sciwrap", "1"},
+      {"famalign", "L"},           {"epifontsty", "I"},  {"sciwrap", "1"},
       {"detprefix", "det."},       {"ancestpos", "C"},   {"collprefix", ""},
       {"withprefix", "with"},      {"cnumprefix", "#"},  {"cnumnone", "[s.n.]"},
       {"collrstyle", "N"},         {"comprefix", "Common name:"},
       {"photos", "photographs"},   {"addmater", "Additional material:"},
-      {"addseparat", ","},         {"projpos", "C"},     {"taxfontsty", "B"}};
+      {"addseparat", ","},         {"projpos", "C"},     {"taxfontsty", "I"}};
   for (const auto& [field, value] : texts) EXPECT_EQ(text(*t, 1, field), value) << field;
   EXPECT_EQ(num(*t, 1, "ffontsize"), 10);
   EXPECT_EQ(num(*t, 1, "nfontsize"), 10);

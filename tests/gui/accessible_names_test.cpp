@@ -11,6 +11,7 @@
 #include "ui/kit/accessible_names.h"
 #include "ui/kit/modal_screen.h"
 #include "ui/labels/velloxmain.h"
+#include "ui/printsetup/pgprint.h"
 
 using vx::testing::LabelFixture;
 
@@ -30,6 +31,7 @@ class AccessibleNamesTest : public QObject {
     LabelFixture t;
     t.add({{"genus", "Quercus"}});
     vx::labels::VelloxMain form(t.ctx, t.areas, t.ui.services());
+    vx::printsetup::installPrintPage(form);
     form.open(QSize(1000, 800));
     form.show();
     QTabWidget* tabs = form.pageFrame();

@@ -1,4 +1,5 @@
-// Screenshots of the main menu, the entry page, the browse page and the Add Label page, taken from the X server's screen (run
+// Screenshots of the main menu, the entry page, the browse page, the Print page and the Add Label
+// page, taken from the X server's screen (run
 // under Xvfb: tests/gui/screenshots.sh). Not a test: the pictures are for looking at.
 //   vx_gui_screenshots <output directory> <suffix>
 //   vx_gui_screenshots --grab <file>     the whole screen as it is (another program running)
@@ -8,13 +9,16 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include "app/program.h"
 #include "ui/kit/qt_services.h"
 #include "app/velloxwin.h"
 #include "screens_util.h"
+#include "ui_pgprint.h"
 #include "ui/labels/velloxmain.h"
+#include "ui/printsetup/pgprint.h"
 
 namespace {
 void shoot(const QString& file) {
@@ -77,8 +81,10 @@ int main(int argc, char** argv) {
   });
   menu.MainMenu(1, t.ctx.BaseDataDir, t.ctx.MnVelloxFile);
 
-  // The main form on the entry page.
+  // The main form on the entry page, the browse page, then the Print page with the headings
+  // panel active.
   vx::labels::VelloxMain form(t.ctx, t.areas, qt.services());
+  vx::printsetup::PgPrint* print = vx::printsetup::installPrintPage(form);
   QTimer::singleShot(600, [&] {
     shoot(out + "/entry" + suffix + ".png");
     // The browse page, on the first record.
@@ -86,7 +92,12 @@ int main(int argc, char** argv) {
     form.moveLabels(vx::labels::VelloxMain::LabelsMove::First);
     QTimer::singleShot(300, [&] {
       shoot(out + "/browse" + suffix + ".png");
-      form.closeForm();
+      form.showPage(vx::labels::page::Print);
+      print->ui().edtHeader->setFocus();
+      QTimer::singleShot(400, [&] {
+        shoot(out + "/print" + suffix + ".png");
+        form.closeForm();
+      });
     });
   });
   form.run();

@@ -189,12 +189,12 @@ TEST(LabelRTF, TagsTitlesAndHeadings) {
             "{\\pard\\keep\\keepn\\fi-288\\li288\\ri3480\\sa80\\fs20 Annot.\\par }"
             "{\\pard\\keep\\keepn\\fi-288\\li288\\ri3480\\sa80\\fs20 Own heading\\par }");
   EXPECT_EQ(ps[1], "{\\pard\\keep\\keepn\\fi-288\\li288\\ri3480\\sa80\\fs20 Own \\i title\\i0 \\par }");
-  // The record's title replaces the configured one, which still keeps the country out of the
-  // place paragraph.
+  // The record's title replaces the configured one; as the configured title (with its "*") is
+  // not printed, the country stays in the place paragraph: the label must name it somewhere.
   const std::string all = LabelRTF(c.context());
   EXPECT_EQ(all.find("PLANTS OF"), std::string::npos);
   EXPECT_NE(all.find("{\\pard\\keep\\keepn\\li288\\ri3480\\sa80\\fs20 \\line conf. X\\par }"), std::string::npos);
-  EXPECT_NE(all.find("{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\sa60 \\par }"), std::string::npos);
+  EXPECT_NE(all.find("{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\sa60 \\b MEXICO: \\b0 \\par }"), std::string::npos) << all;
   EXPECT_NE(all.find("\\fs20 Free.\\par }"), std::string::npos);
 
   c.label.set("note", "");

@@ -110,6 +110,49 @@ TEST(FmtLocHabPD, OriginPositionAndCultivatedTitle) {
   EXPECT_EQ(FmtLocHabPD(c.context(), "~"), "~KNOX COUNTY:~ Sand spit. Dunes.");
 }
 
+// The country (the state in the United States) is left out of the place only when the title
+// that this label prints shows it: the configured title with its "*", and only while the record
+// does not bring a title of its own (|TI|), which is printed in the configured title's place.
+TEST(FmtLocHabPD, CountryLeftOutOnlyWhenThePrintedTitleShowsIt) {
+  struct Case {
+    const char* name;
+    const char* country;
+    const char* note;
+    const char* title;     // nullptr: record 1 (no title)
+    const char* alttitle;
+    bool cultivated;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"configured title with a star", "Mexico", "", "PLANTS OF *", "", false, "[B]Edo. Oaxaca:[B] Roadside."},
+      {"own title replaces a starred title", "Mexico", "Collected on the trip. |TI| Flora of the Sierra", "PLANTS OF *",
+       "", false, "[B]MEXICO: Edo. Oaxaca:[B] Roadside."},
+      {"own title, United States", "UNITED STATES", "|TI| Flora of the Sierra", "PLANTS OF *", "", false,
+       "[B]USA: OAXACA: [B] Roadside."},
+      {"star in the title, United States", "UNITED STATES", "", "PLANTS OF *", "", false, "Roadside."},
+      {"own title under a title without a star", "Mexico", "|TI| Flora", "FLORA", "", false,
+       "[B]MEXICO: Edo. Oaxaca:[B] Roadside."},
+      {"own title with no title configured", "Mexico", "|TI| Flora", nullptr, "", false,
+       "[B]MEXICO: Edo. Oaxaca:[B] Roadside."},
+      {"an empty own-title tag prints the configured title", "Mexico", "|TI|  ", "PLANTS OF *", "", false,
+       "[B]Edo. Oaxaca:[B] Roadside."},
+      {"other tags keep the configured title", "Mexico", "|DN| Keyed out. |LH| Own heading", "PLANTS OF *", "", false,
+       "[B]Edo. Oaxaca:[B] Roadside."},
+      {"own title on a cultivated plant", "Mexico", "|TI| Garden flora", "FLORA", "GARDEN PLANTS, *", true,
+       "[B]MEXICO: Edo. Oaxaca:[B] Roadside."},
+      {"starred alternative title", "Mexico", "", "FLORA", "GARDEN PLANTS, *", true, "[B]Edo. Oaxaca:[B] Roadside."},
+  };
+  for (const auto& c : cases) {
+    Composition comp = withMexico();
+    comp.config.set("ancestpos", "X");
+    comp.label.set("country", c.country).set("state", "Oaxaca").set("locality", "Roadside.").set("note", c.note);
+    comp.label.set("cultcode", c.cultivated);
+    if (c.title) comp.title = FieldMap().setRecno(2).set("title", c.title).set("alttitle", c.alttitle);
+    EXPECT_EQ(shown(FmtLocHabPD(comp.context())), c.want) << c.name;
+    EXPECT_EQ(shown(FmtLoc(comp.context())), c.want) << c.name << " (FmtLoc)";
+  }
+}
+
 TEST(PlaceVariants, DifferOnlyInTheBody) {
   Composition c = withMexico();
   c.config.set("ancestpos", "X");

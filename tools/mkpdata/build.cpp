@@ -7,7 +7,9 @@
 
 #include "data/label_layout.h"
 #include "mkpdata/translit.h"
+#include "print/print_selection.h"
 #include "xbase/field.h"
+#include "xbase/memvars.h"
 #include "xbase/table.h"
 #include "xbase/value.h"
 
@@ -282,6 +284,45 @@ Written writeRichTextReport(const std::filesystem::path& frx) {
     std::filesystem::rename(*memo, frt);
   }
   return w;
+}
+
+}  // namespace vx::mkpdata
+
+namespace vx::mkpdata {
+
+Written writePrintSelection(const CsvTable& csv, const std::string& sourceName,
+                            const std::map<std::string, uint32_t>& recordCounts,
+                            const std::filesystem::path& mem) {
+  if (csv.header != std::vector<std::string>{"table", "record"})
+    throw SourceError(sourceName + ":1: the columns must be table,record");
+  const auto& vars = print::layoutVariables();
+  std::vector<std::optional<uint32_t>> chosen(vars.size());
+  for (const CsvRow& row : csv.rows) {
+    const std::string where = sourceName + ":" + std::to_string(row.line) + ": ";
+    size_t i = 0;
+    while (i < vars.size() && row.fields[0] != vars[i].alias) ++i;
+    if (i == vars.size()) throw SourceError(where + row.fields[0] + " is not a print-layout table");
+    if (chosen[i]) throw SourceError(where + row.fields[0] + " appears twice");
+    uint32_t n = 0;
+    const std::string& text = row.fields[1];
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n == 0)
+      throw SourceError(where + "record " + text + " is not a record number");
+    const auto count = recordCounts.find(row.fields[0]);
+    if (count == recordCounts.end() || n > count->second)
+      throw SourceError(where + row.fields[0] + " has no record " + text);
+    chosen[i] = n;
+  }
+  std::vector<xbase::MemVar> out;
+  for (size_t i = 0; i < vars.size(); ++i) {
+    if (!chosen[i]) throw SourceError(sourceName + ": " + vars[i].alias + " is missing");
+    xbase::MemVar v;
+    v.name = vars[i].variable;
+    v.value = Value(static_cast<double>(*chosen[i]));
+    out.push_back(std::move(v));
+  }
+  xbase::writeMemFile(mem, out);
+  return Written{mem.filename().string(), static_cast<uint32_t>(out.size()), 0};
 }
 
 }  // namespace vx::mkpdata

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -36,5 +37,14 @@ Written writeSampleLabels(const CsvTable& csv, const std::string& sourceName,
 // The report definition "richtext_file" (.frx with its .frt): only its existence selects the
 // two-column RTF file, so it is a minimal report, a header and bands with a note in the detail.
 Written writeRichTextReport(const std::filesystem::path& frx);
+
+// The saved print settings "VXPrint.mem": which record of each print-layout table is current
+// when the main form first opens. The CSV has the columns `table` (the alias, `prtconfig`,
+// `headings`, `titles`, `footingspr`, `footingsin`) and `record`; every alias appears once.
+// `recordCounts` holds the number of records of each written table by alias, so that a source
+// naming a record the table lacks is refused instead of silently leaving "none" current.
+Written writePrintSelection(const CsvTable& csv, const std::string& sourceName,
+                            const std::map<std::string, uint32_t>& recordCounts,
+                            const std::filesystem::path& mem);
 
 }  // namespace vx::mkpdata

@@ -4,12 +4,14 @@
 //   mkpdata SOURCE STAGE
 //
 // SOURCE is the pdata/ directory of the source tree; STAGE receives pdata/ (the reference and
-// print-layout tables), data/ (sample.vxw) and print/ (richtext_file.frx). Index files are not
+// print-layout tables and the saved print settings VXPrint.mem, which the main form reads from
+// the program-data directory), data/ (sample.vxw) and print/ (richtext_file.frx). Index files are not
 // written: the program builds the orders when it finds a table without its .cdx, and it creates
 // templabels.dbf itself from the layout of the label file it opens.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "mkpdata/build.h"
@@ -38,10 +40,22 @@ int main(int argc, char** argv) {
   try {
     for (const char* sub : {"pdata", "data", "print"}) fs::create_directories(stage / sub);
 
+    // Record counts by alias, for the print settings to name only records that exist.
+    const std::map<std::string, std::string> aliases = {
+        {"vxprtconfig.dbf", "prtconfig"}, {"vxheadings.dbf", "headings"},     {"vxtitles.dbf", "titles"},
+        {"VXFootingsPr.dbf", "footingspr"}, {"VXFootingsIn.dbf", "footingsin"}};
+    std::map<std::string, uint32_t> counts;
     for (const TableLayout& layout : installedTables()) {
       const fs::path csv = source / layout.source;
-      report(writeTable(layout, readCsvFile(csv.string()), csv.string(), stage / "pdata"));
+      const Written w = writeTable(layout, readCsvFile(csv.string()), csv.string(), stage / "pdata");
+      if (auto a = aliases.find(layout.file); a != aliases.end()) counts[a->second] = w.records;
+      report(w);
     }
+    // A first print of the sample carries a heading, a title and both footings, as a
+    // herbarium's labels do, rather than the bare "none" records.
+    const fs::path selection = source / "sample" / "print_selection.csv";
+    report(writePrintSelection(readCsvFile(selection.string()), selection.string(), counts,
+                               stage / "pdata" / "VXPrint.mem"));
     const fs::path sample = source / "sample" / "sample_labels.csv";
     report(writeSampleLabels(readCsvFile(sample.string()), sample.string(),
                              stage / "data" / "sample.vxw"));

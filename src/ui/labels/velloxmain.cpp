@@ -256,6 +256,11 @@ void VelloxMain::enterPage(int p) {
       formKeys_ = true;
       if (FormPage* pg = formPage(p)) pg->entered();
       break;
+    case page::Print:
+      // The form's keys stay off here (formKeys_ is false); the page makes the label file
+      // current and updates its captions.
+      if (FormPage* pg = formPage(p)) pg->entered();
+      break;
     case page::Genera:
       if (xbase::WorkArea* g = areas_.find("genera"))
         if (g->hasOrder("genus")) g->setOrder("genus");
