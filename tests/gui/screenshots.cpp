@@ -1,6 +1,5 @@
 // Screenshots of the main menu, the entry page, the browse page, the Print page and the Add Label
-// page, taken from the X server's screen (run
-// under Xvfb: tests/gui/screenshots.sh). Not a test: the pictures are for looking at.
+// page, taken from the X server's screen (run under Xvfb: tests/gui/screenshots.sh). Not a test: the pictures are for looking at.
 //   vx_gui_screenshots <output directory> <suffix>
 //   vx_gui_screenshots --grab <file>     the whole screen as it is (another program running)
 #include <QApplication>
