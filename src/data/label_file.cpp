@@ -35,7 +35,18 @@ std::string VXFileCDX(WorkArea& table) {
 }
 
 std::unique_ptr<WorkArea> openLabelLayoutTable(const fs::path& path, const std::string& alias,
-                                               bool setBeforeCollwith, std::string* notice) {
+                                               bool setBeforeCollwith, std::string* notice,
+                                               bool readOnly) {
+  if (readOnly) {
+    {
+      auto table = xbase::Table::open(path, /*readOnly=*/true);
+      if (needsMigration(*table, labelMigrations(setBeforeCollwith)))
+        throw xbase::XbaseError(path.filename().string(),
+                                "is in the layout of an earlier version; open it once for entering "
+                                "labels (which converts it) before exporting or printing it");
+    }
+    return WorkArea::open(path, alias, labelOrders(), notice, /*readOnly=*/true);
+  }
   // Migrations run on the bare table, before its index is attached: a restructure rewrites
   // the whole table, and rebuilding five orders after each of up to 22 steps would be wasted
   // work. Any change of layout changes keys (they join fields at their padded widths), so the
@@ -58,12 +69,12 @@ std::unique_ptr<WorkArea> openLabelLayoutTable(const fs::path& path, const std::
 }
 
 std::string openLabelFile(xbase::WorkAreas& areas, const fs::path& dataDir,
-                          const std::string& name) {
+                          const std::string& name, bool readOnly) {
   auto path = xbase::findFileNoCase(dataDir, name + ".vxw");
   if (!path) return kVelloxFileFailed;
   areas.close("labels");
   try {
-    auto area = openLabelLayoutTable(*path, "labels", false);
+    auto area = openLabelLayoutTable(*path, "labels", false, nullptr, readOnly);
     area->setOrder("");
     area->goBottom();
     areas.add(std::move(area));
