@@ -251,6 +251,7 @@ struct Table::Impl {
   uint64_t dbfSizeBefore = 0, memoSizeBefore = 0;
   std::string bytesPastCount;         // what the first staged record wrote over (the 0x1A)
   uint32_t memoNextStaged = 0;        // the memo header's next-free pointer to publish
+  char firstFlag = ' ';               // the deletion flag of the first staged record
   std::vector<Descriptor> descriptorsBefore;
   std::string indexProblem;
   std::string openNotice;
@@ -951,6 +952,13 @@ uint32_t Table::stageAppend(const std::vector<std::pair<int, Value>>& values, bo
   writeMemos(impl.memo.get(), fields_, memos, after.pendingMemos_, 0, recno);
   if (newNext) impl.memoNextStaged = newNext;
   rec += '\x1A';
+  // Readers that go by the end-of-file mark instead of the count (dbfread, some old tools)
+  // must not see the batch either: the first staged record starts with the mark in place of
+  // its deletion flag until the publication.
+  if (impl.staged == 0) {
+    impl.firstFlag = rec[0];
+    rec[0] = '\x1A';
+  }
   impl.dbf.writeAt(impl.recordPos(info_, recno), rec);
   ++impl.staged;
   return recno;
@@ -970,6 +978,7 @@ uint32_t Table::publishAppends() {
     if (impl.descriptors[i] != impl.descriptorsBefore[i])
       impl.dbf.writeAt(32 + 32 * uint64_t(i) + 19,
                        std::string_view(reinterpret_cast<const char*>(impl.descriptors[i].data()) + 19, 4));
+  impl.dbf.writeAt(impl.recordPos(info_, first), std::string_view(&impl.firstFlag, 1));
   // The publication: one write of the date and the count.
   char h[7];
   auto date = todayDateBytes();

@@ -7,8 +7,9 @@ import sys
 n = int(sys.argv[1])
 tag = sys.argv[2]
 out = open(sys.argv[3], "w", encoding="cp1252", newline="")
-out.write("genus\tspecies\tcoll_last\tcollno\thabitat\r\n")
+out.write("genus\tspecies\tcoll_last\tcollno\tproofed\thabitat\r\n")
 genera = ["Quercus", "Acer", "Betula", "Carya", "Fagus", "Pinus", "Salix", "Ulmus"]
 for i in range(1, n + 1):
     g = genera[(i * 7) % len(genera)]
-    out.write(f"{g}\tsp{i % 97}\tCollector {i % 13}\t{tag}-{i}\tHabitat of {tag}-{i} " + "x" * (i % 200) + "\r\n")
+    proof = "C" if i % 3 == 0 else ""
+    out.write(f"{g}\tsp{i % 97}\tCollector {i % 13}\t{tag}-{i}\t{proof}\tHabitat of {tag}-{i} " + "x" * (i % 200) + "\r\n")
