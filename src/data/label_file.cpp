@@ -5,6 +5,7 @@
 #include "data/open_choice.h"
 #include "xbase/cp1252.h"
 #include "xbase/file_case.h"
+#include "xbase/file_io.h"
 #include "xbase/keys.h"
 
 namespace vx::data {
@@ -73,6 +74,7 @@ std::string openLabelFile(xbase::WorkAreas& areas, const fs::path& dataDir,
   auto path = xbase::findFileNoCase(dataDir, name + ".vxw");
   if (!path) return kVelloxFileFailed;
   areas.close("labels");
+  if (!readOnly) xbase::removeStaleReplacementsIn(dataDir);
   try {
     auto area = openLabelLayoutTable(*path, "labels", false, nullptr, readOnly);
     area->setOrder("");

@@ -220,15 +220,17 @@ std::filesystem::path replacingName(const std::filesystem::path& target) {
   return p;
 }
 
-void removeStaleReplacements(const std::filesystem::path& target) {
+static void removeStale(const std::filesystem::path& dir, const std::string& target) {
   namespace fs = std::filesystem;
-  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  const std::string prefix = target.filename().string() + ".vxtmp-";
+  const std::string mark = ".vxtmp-";
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string digits = name.substr(prefix.size());
+    const size_t at = name.rfind(mark);
+    if (at == std::string::npos || at == 0) continue;
+    if (!target.empty() && name.compare(0, at, target) != 0) continue;
+    const std::string digits = name.substr(at + mark.size());
+    if (digits.empty()) continue;
     if (digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
     const unsigned long pid = std::stoul(digits);
     if (pid == processId() || processAlive(pid)) continue;
@@ -236,6 +238,13 @@ void removeStaleReplacements(const std::filesystem::path& target) {
     fs::remove_all(it->path(), e);
   }
 }
+
+void removeStaleReplacements(const std::filesystem::path& target) {
+  removeStale(target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path(),
+              target.filename().string());
+}
+
+void removeStaleReplacementsIn(const std::filesystem::path& dir) { removeStale(dir, {}); }
 
 ReplacingFile::ReplacingFile(std::filesystem::path target)
     : target_(std::move(target)), tmp_(replacingName(target_)) {

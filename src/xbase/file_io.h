@@ -111,6 +111,9 @@ class ReplacingFile {
 // Removes what a killed writer left beside `target` under ReplacingFile's names (files, or the
 // directory a label-file export builds in) when the process that named it is gone.
 void removeStaleReplacements(const std::filesystem::path& target);
+// The same for every target in `dir` (the label files' directory, swept when a label file is
+// opened for writing: a killed export leaves its temporary file there).
+void removeStaleReplacementsIn(const std::filesystem::path& dir);
 // The temporary name ReplacingFile uses for `target`.
 std::filesystem::path replacingName(const std::filesystem::path& target);
 // Writes `bytes` as the whole of `target` through a ReplacingFile.
