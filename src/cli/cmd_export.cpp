@@ -49,7 +49,7 @@ int runExport(const Args& args, Context& ctx) {
   data::Services services{messages, t.files, t.status, t.progress, t.editor, t.urls, t.screens};
 
   xbase::WorkAreas areas;
-  if (std::string e = data::OpenVXBFiles(areas, rc, services); !e.empty()) {
+  if (std::string e = data::OpenVXBFilesForReading(areas, rc, services); !e.empty()) {
     ctx.err << "vxtool export: " << xbase::cp1252::toUtf8(e) << "\n";
     return kFailure;
   }

@@ -5,6 +5,7 @@
 #include "data/open_choice.h"
 #include "xbase/cp1252.h"
 #include "xbase/file_case.h"
+#include "xbase/file_io.h"
 #include "xbase/keys.h"
 
 namespace vx::data {
@@ -40,7 +41,17 @@ std::string VXFileCDX(WorkArea& table) {
 
 std::unique_ptr<WorkArea> openLabelLayoutTable(const fs::path& path, const std::string& alias,
                                                bool setBeforeCollwith, std::string* notice,
-                                               std::vector<std::string>* cutNotices) {
+                                               std::vector<std::string>* cutNotices, bool readOnly) {
+  if (readOnly) {
+    {
+      auto table = xbase::Table::open(path, /*readOnly=*/true);
+      if (needsMigration(*table, labelMigrations(setBeforeCollwith)))
+        throw xbase::XbaseError(path.filename().string(),
+                                "is in the layout of an earlier version; open it once for entering "
+                                "labels (which converts it) before exporting or printing it");
+    }
+    return WorkArea::open(path, alias, labelOrders(), notice, /*readOnly=*/true);
+  }
   // Migrations run on the bare table, before its index is attached: a restructure rewrites
   // the whole table, and rebuilding five orders after each of up to 22 steps would be wasted
   // work. Any change of layout changes keys (they join fields at their padded widths), so the
@@ -66,12 +77,14 @@ std::unique_ptr<WorkArea> openLabelLayoutTable(const fs::path& path, const std::
 }
 
 std::string openLabelFile(xbase::WorkAreas& areas, const fs::path& dataDir,
-                          const std::string& name, std::vector<std::string>* cutNotices) {
+                          const std::string& name, std::vector<std::string>* cutNotices,
+                          bool readOnly) {
   auto path = xbase::findFileNoCase(dataDir, name + ".vxw");
   if (!path) return kVelloxFileFailed;
   areas.close("labels");
+  if (!readOnly) xbase::removeStaleReplacementsIn(dataDir);
   try {
-    auto area = openLabelLayoutTable(*path, "labels", false, nullptr, cutNotices);
+    auto area = openLabelLayoutTable(*path, "labels", false, nullptr, cutNotices, readOnly);
     area->setOrder("");
     area->goBottom();
     areas.add(std::move(area));

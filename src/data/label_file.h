@@ -28,11 +28,14 @@ std::string VXFileCDX(xbase::WorkArea& table);
 // when missing, the old collno order rebuilt, everything rebuilt after a migration).
 // `setBeforeCollwith` is the template table's variant of the migration order.
 // Throws XbaseError when the table cannot be read.
+// `readOnly`: opened for reading only (exports, printing): nothing is written, so a file
+// that still needs a migration is refused with a message saying so.
 std::unique_ptr<xbase::WorkArea> openLabelLayoutTable(const std::filesystem::path& path,
                                                       const std::string& alias,
                                                       bool setBeforeCollwith,
                                                       std::string* notice = nullptr,
-                                                      std::vector<std::string>* cutNotices = nullptr);
+                                                      std::vector<std::string>* cutNotices = nullptr,
+                                                      bool readOnly = false);
 
 // Opening an existing label file `dataDir` + `name` + ".vxw" as `labels`: no active order, on
 // its last record. Returns "" or kVelloxFileFailed (with the reason after it when the
@@ -41,6 +44,7 @@ std::unique_ptr<xbase::WorkArea> openLabelLayoutTable(const std::filesystem::pat
 // of an unfinished append (Table::takeNotices).
 std::string openLabelFile(xbase::WorkAreas& areas, const std::filesystem::path& dataDir,
                           const std::string& name,
-                          std::vector<std::string>* cutNotices = nullptr);
+                          std::vector<std::string>* cutNotices = nullptr,
+                          bool readOnly = false);
 
 }  // namespace vx::data

@@ -4,12 +4,13 @@
 #include "data/open_choice.h"
 #include "data/ref_tables.h"
 #include "xbase/file_case.h"
+#include "xbase/file_lock.h"
 
 namespace vx::data {
 
 namespace fs = std::filesystem;
 
-LabelFileHooks labelFileHooks(xbase::WorkAreas& areas) {
+LabelFileHooks labelFileHooks(xbase::WorkAreas& areas, bool readOnly) {
   LabelFileHooks hooks;
   hooks.create = [&areas](const std::string& dir, const std::string& fileName) -> std::string {
     // Before anything of that name is removed.
@@ -17,6 +18,10 @@ LabelFileHooks labelFileHooks(xbase::WorkAreas& areas) {
       return "\"" + fileName + "\" cannot be used: a label file's name cannot be nothing but dots.";
     // A table of this name may be open (choice 8 leaves the chosen file open).
     areas.close("labels");
+    // Nor may another program have it open: its memo and index are not ours to remove then.
+    // (Table::create refuses it again, holding the table while it replaces it.)
+    if (auto existing = xbase::findFileNoCase(dir, fileName))
+      xbase::FileLock::acquire(*existing, xbase::FileLock::Kind::Exclusive).release();
     // The first opening trusts an index it finds: the old memo and index files must not
     // outlive their table, in whatever letter case they were copied from Windows.
     const std::string stem = fs::path(fileName).stem().string();
@@ -33,8 +38,8 @@ LabelFileHooks labelFileHooks(xbase::WorkAreas& areas) {
     CreateVXWFile(dir, target).reset();
     return "";
   };
-  hooks.open = [&areas](const std::string& dataDir, const std::string& name) {
-    return openLabelFile(areas, dataDir, name);
+  hooks.open = [&areas, readOnly](const std::string& dataDir, const std::string& name) {
+    return openLabelFile(areas, dataDir, name, nullptr, readOnly);
   };
   return hooks;
 }
@@ -55,6 +60,14 @@ std::string OpenVXBFiles(xbase::WorkAreas& areas, RunContext& ctx, Services& ser
     if (std::string n = areas.get(alias).table().unfinishedAppendNotice(); !n.empty()) told.push_back(n);
   for (const std::string& n : told) services.messages.tell(n, "Vellox for Windows", Icon::Information);
   return msg;
+}
+
+std::string OpenVXBFilesForReading(xbase::WorkAreas& areas, RunContext& ctx, Services& services,
+                                   const FileSystem& fs) {
+  std::string msg = OpenVXWfile(ctx.BaseDataDir, ctx.MnVelloxFile, false, labelFileHooks(areas, true),
+                                services, fs);
+  if (!msg.empty()) return msg;
+  return openTablesAfterLabels(areas, ctx.BasePDataDir, /*readOnly=*/true);
 }
 
 }  // namespace vx::data

@@ -14,11 +14,17 @@ namespace vx::data {
 
 // The hooks of the label-file choice backed by the real label file: CreateVXWFile (replacing
 // the memo and index files of an earlier file of that name) and the opening of Part B.
-LabelFileHooks labelFileHooks(xbase::WorkAreas& areas);
+// `readOnly`: the label file is opened for reading only (see OpenVXBFilesForReading).
+LabelFileHooks labelFileHooks(xbase::WorkAreas& areas, bool readOnly = false);
 
 // Returns "" when every table is open, else the first message. Tables opened before a failure
 // stay open; a later opening replaces them (an alias in use is closed first).
 std::string OpenVXBFiles(xbase::WorkAreas& areas, RunContext& ctx, Services& services,
                          const FileSystem& fs = RealFileSystem());
+// The same for a run that only reads the label file (an export, a print without marking): the
+// label file and the reference tables are opened read-only, shared with other readers and
+// refused while a writer has them, and nothing is written to them (read-only media work).
+std::string OpenVXBFilesForReading(xbase::WorkAreas& areas, RunContext& ctx, Services& services,
+                                   const FileSystem& fs = RealFileSystem());
 
 }  // namespace vx::data

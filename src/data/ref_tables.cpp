@@ -1,6 +1,8 @@
 #include "data/ref_tables.h"
 
 #include "data/label_file.h"
+#include "data/migrate.h"
+#include "xbase/file_lock.h"
 #include "xbase/file_case.h"
 #include "xbase/keys.h"
 
@@ -109,16 +111,19 @@ const RefTableSpec& referenceTable(const std::string& alias) {
 }
 
 std::string openReferenceTable(xbase::WorkAreas& areas, const fs::path& pdataDir,
-                               const RefTableSpec& spec) {
+                               const RefTableSpec& spec, bool readOnly) {
   areas.close(spec.alias);
   auto path = xbase::findFileNoCase(pdataDir, spec.fileName);
   if (!path) return spec.failure;
   try {
     if (!spec.migrations.empty()) {
-      auto table = xbase::Table::open(*path);
-      applyMigrations(*table, spec.migrations);
+      auto table = xbase::Table::open(*path, readOnly);
+      if (!readOnly) applyMigrations(*table, spec.migrations);
+      else if (needsMigration(*table, spec.migrations))
+        throw xbase::XbaseError(path->filename().string(),
+                                "is in the layout of an earlier version and is only read here");
     }
-    auto area = WorkArea::open(*path, spec.alias, spec.orders);
+    auto area = WorkArea::open(*path, spec.alias, spec.orders, nullptr, readOnly);
     auto orders = area->orders();
     area->setOrder(orders.empty() ? std::string() : orders.front().name);
     area->goTop();
@@ -129,7 +134,7 @@ std::string openReferenceTable(xbase::WorkAreas& areas, const fs::path& pdataDir
   return "";
 }
 
-std::string OpenTempFile(xbase::WorkAreas& areas, const fs::path& pdataDir) {
+std::string OpenTempFile(xbase::WorkAreas& areas, const fs::path& pdataDir, bool readOnly) {
   static const char* kFailed = "Failed to create temporary Vellox file.";
   areas.close("templabels");
   try {
@@ -144,7 +149,18 @@ std::string OpenTempFile(xbase::WorkAreas& areas, const fs::path& pdataDir) {
       path = xbase::findFileNoCase(pdataDir, "templabels.dbf");
       if (!path) return kFailed;
     }
-    auto area = openLabelLayoutTable(*path, "templabels", true);
+    std::unique_ptr<WorkArea> area;
+    if (readOnly) {
+      try {
+        area = openLabelLayoutTable(*path, "templabels", true, nullptr, nullptr, true);
+        if (area->recordCount() < 2) area.reset();
+      } catch (const xbase::InUseError&) {
+        throw;
+      } catch (const std::exception&) {
+        area.reset();   // it needs writing: a migration or its two records
+      }
+    }
+    if (!area) area = openLabelLayoutTable(*path, "templabels", true);
     while (area->recordCount() < 2) area->appendBlank();
     area->setOrder("");
     area->go(2);
@@ -155,10 +171,10 @@ std::string OpenTempFile(xbase::WorkAreas& areas, const fs::path& pdataDir) {
   return "";
 }
 
-std::string openTablesAfterLabels(xbase::WorkAreas& areas, const fs::path& pdataDir) {
-  if (auto msg = OpenTempFile(areas, pdataDir); !msg.empty()) return msg;
+std::string openTablesAfterLabels(xbase::WorkAreas& areas, const fs::path& pdataDir, bool readOnly) {
+  if (auto msg = OpenTempFile(areas, pdataDir, readOnly); !msg.empty()) return msg;
   for (const auto& spec : referenceTables())
-    if (auto msg = openReferenceTable(areas, pdataDir, spec); !msg.empty()) return msg;
+    if (auto msg = openReferenceTable(areas, pdataDir, spec, readOnly); !msg.empty()) return msg;
   return "";
 }
 

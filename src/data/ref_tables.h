@@ -26,14 +26,19 @@ const RefTableSpec& referenceTable(const std::string& alias);
 // Opens one reference or layout table from `pdataDir`: orders built when missing, migrations
 // applied, positioned on the first order's first record (or the first record for the tables
 // without orders). Returns "" or the table's message.
+// `readOnly`: opened for reading only, without migrations (a table that needs one is refused).
 std::string openReferenceTable(xbase::WorkAreas& areas, const std::filesystem::path& pdataDir,
-                               const RefTableSpec& spec);
+                               const RefTableSpec& spec, bool readOnly = false);
 
 // The template table (step 2): created from the open label file's layout when missing, at
 // least two records, no order, record 2 current.
-std::string OpenTempFile(xbase::WorkAreas& areas, const std::filesystem::path& pdataDir);
+// `readOnly`: for a run that only reads (see OpenVXBFilesForReading); the template table is
+// still written when it is missing or short of its two records.
+std::string OpenTempFile(xbase::WorkAreas& areas, const std::filesystem::path& pdataDir,
+                         bool readOnly = false);
 
 // Steps 2 to 12 after the label file is open as `labels`: the first message ends the opening.
-std::string openTablesAfterLabels(xbase::WorkAreas& areas, const std::filesystem::path& pdataDir);
+std::string openTablesAfterLabels(xbase::WorkAreas& areas, const std::filesystem::path& pdataDir,
+                                  bool readOnly = false);
 
 }  // namespace vx::data

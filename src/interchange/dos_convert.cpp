@@ -1,5 +1,7 @@
 #include "interchange/dos_convert.h"
 
+#include <algorithm>
+
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -160,23 +162,34 @@ ConversionResult ConvertDosRecords(const xbase::Table& vxbold, xbase::WorkArea& 
     }
   }
 
-  uint32_t last = 0;
-  for (uint32_t recno = 1; recno <= count; ++recno) {
-    try {
+  // All or nothing: the records are staged past the label file's count and published with one
+  // header update (Table::stageAppend); a failure (disk full) cuts them away again.
+  xbase::Table& table = labels.table();
+  uint32_t recno = 1;
+  try {
+    for (; recno <= count; ++recno) {
       xbase::Record rec = vxbold.record(recno);
       ++r.read;
       if (rec.deleted()) {
         ++r.skipped;
         continue;
       }
-      last = AddALabel(converter, rec, labels.table());
-      ++r.appended;
-    } catch (const std::exception& e) {
-      r.error = "record " + std::to_string(recno) + " of the DOS file: " + e.what();
-      break;
+      table.stageAppend(converter.convert(rec));
     }
+    r.appended = table.publishAppends();
+  } catch (const std::exception& e) {
+    r.error = "record " + std::to_string(std::min(recno, count)) + " of the DOS file: " + e.what();
+    try {
+      table.abandonAppends();
+    } catch (const std::exception&) {
+      // The next opening cuts away what is left past the count.
+    }
+    r.appended = 0;
   }
-  if (last != 0) labels.go(last);
+  if (r.appended != 0) labels.go(table.recordCount());
+  if (r.error.empty() && !table.indexProblem().empty())
+    r.error = "the index of the label file could not follow (" + table.indexProblem() +
+              "); it is rebuilt when the file is next opened";
   r.ran = r.error.empty();
   return r;
 }

@@ -13,6 +13,8 @@
 #include "xbase/cp1252.h"
 #include "xbase/error.h"
 #include "xbase/file_case.h"
+#include "xbase/file_io.h"
+#include "xbase/file_lock.h"
 #include "xbase/number_format.h"
 
 namespace vx::interchange {
@@ -55,15 +57,41 @@ std::string fieldText(const xbase::Record& rec, const char* name) {
   return v.isChar() ? v.str() : textOfValue(v);
 }
 
-// Removes a file and the memo and index files that would go with it as a table.
-void removeTableFiles(const fsys::path& path) {
-  std::error_code ec;
-  fsys::remove(path, ec);
-  const fsys::path dir = path.parent_path().empty() ? fsys::path(".") : path.parent_path();
-  for (const char* ext : {".fpt", ".cdx"}) {
-    const std::string name = path.stem().string() + ext;
-    if (auto found = xbase::findFileNoCase(dir, name)) fsys::remove(*found, ec);
+
+// Puts the table built at `built` (in a directory of its own beside the target, with its memo
+// and index) in the place of `target` and its companions, in the order of the engine's purge
+// (table.h): the old index goes first (an opening without one builds it, an old index beside a
+// new table might be believed), the new memo and table get the names "<name>.vxnew" that
+// Table::open knows, the table's rename to "<target>.vxnew" is the point of no return, then the
+// memo, the table and the index are renamed into place. Killed before that point, the old table
+// with its memo stays; after it, the next opening completes the new one.
+void swapInTable(const fsys::path& built, const fsys::path& target) {
+  const fsys::path dir = target.parent_path().empty() ? fsys::path(".") : target.parent_path();
+  const fsys::path work = built.parent_path();
+  const std::string stem = target.stem().string();
+  const std::optional<fsys::path> newMemo = xbase::findFileNoCase(work, built.stem().string() + ".fpt");
+  const std::optional<fsys::path> newIndex = xbase::findFileNoCase(work, built.stem().string() + ".cdx");
+  const std::optional<fsys::path> oldMemo = xbase::findFileNoCase(dir, stem + ".fpt");
+  const std::optional<fsys::path> oldIndex = xbase::findFileNoCase(dir, stem + ".cdx");
+  auto suffixed = [](fsys::path p, const char* s) { p += s; return p; };
+
+  // Nobody else finds the new table unlocked under the target's name.
+  xbase::FileLock next = xbase::FileLock::acquire(built, xbase::FileLock::Kind::Exclusive);
+  if (oldIndex) fsys::remove(*oldIndex);
+  std::optional<fsys::path> memoFinal;
+  if (newMemo) {
+    memoFinal = dir / newMemo->filename();
+    xbase::replaceFile(*newMemo, suffixed(*memoFinal, ".vxnew"));
   }
+  xbase::replaceFile(built, suffixed(target, ".vxnew"));
+  if (memoFinal) {
+    xbase::replaceFile(suffixed(*memoFinal, ".vxnew"), *memoFinal);
+    if (oldMemo && oldMemo->filename() != memoFinal->filename()) fsys::remove(*oldMemo);
+  } else if (oldMemo) {
+    fsys::remove(*oldMemo);   // a stale companion the new table does not have
+  }
+  xbase::replaceFile(suffixed(target, ".vxnew"), target);
+  if (newIndex) xbase::replaceFile(*newIndex, dir / newIndex->filename());
 }
 
 }  // namespace
@@ -208,12 +236,16 @@ ExportResult vxexport_txt(const std::string& path, const print::Criteria& criter
   FamilyNames family(areas.find("families"));
   labels.goTop();
 
-  std::ofstream file(fsys::path(path), std::ios::binary | std::ios::trunc);
-  if (!file) {
+  // Written beside the target and renamed over it when complete: a kill leaves the old file.
+  std::optional<xbase::ReplacingFile> replacing;
+  try {
+    replacing.emplace(fsys::path(path));
+  } catch (const std::exception&) {
     r.error = kExportCsvError;
     services.messages.tell(kExportCsvError, kExportCsvErrorTitle, data::Icon::Error);
     return r;
   }
+  std::ostream& file = replacing->stream();
   std::string buf = summary ? SummaryHeader() : FullHeader(labels.table());
   const uint32_t total = labels.recordCount();
   std::string lastStatus;
@@ -243,17 +275,13 @@ ExportResult vxexport_txt(const std::string& path, const print::Criteria& criter
       labels.skip();
     }
     file.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-    file.close();
-    if (!file) throw std::runtime_error("the file cannot be written");
+    if (!file) throw std::runtime_error("the file cannot be written (disk full?); it is as it was");
+    replacing->commit();
   } catch (const std::exception& e) {
-    file.close();
-    std::error_code ec;
-    fsys::remove(fsys::path(path), ec);
-    // The records counted so far went into a file that is gone: nothing was exported.
+    replacing.reset();
+    // The old file stays as it was; the records counted so far went nowhere.
     r.written = 0;
-    r.error = std::string(kExportCsvError) + "\n\n" + e.what() +
-              (ec ? std::string("; the incomplete file could not be removed (") + ec.message() + ")"
-                  : std::string("; the incomplete file was removed, nothing was exported."));
+    r.error = std::string(kExportCsvError) + "\n\n" + e.what() + "; nothing was exported.";
     services.messages.tell(r.error, kExportCsvErrorTitle, data::Icon::Error);
     return r;
   }
@@ -269,6 +297,7 @@ ExportResult ExportLabelFile(const std::string& path, const print::Criteria& cri
   const uint32_t wasAt = labels.recno();
   const bool wasEof = labels.eof();
   const fsys::path target(path);
+  const fsys::path work = xbase::replacingName(target);
   try {
     std::vector<xbase::FieldSpec> layout;
     std::vector<int> from;   // source field of each copied field
@@ -279,11 +308,18 @@ ExportResult ExportLabelFile(const std::string& path, const print::Criteria& cri
       layout.push_back({f.name, f.type, f.length, f.decimals});
       from.push_back(static_cast<int>(i));
     }
-    removeTableFiles(target);
+    // The new table is built whole in a directory beside the target and swapped in when
+    // complete (swapInTable); the old one, held meanwhile, is not refused to its own user
+    // half-written, nor replaced while another program has it open.
+    xbase::FileLock held;
+    std::error_code ec;
+    if (fsys::exists(target, ec)) held = xbase::FileLock::acquire(target, xbase::FileLock::Kind::Exclusive);
+    fsys::remove_all(work, ec);
+    fsys::create_directory(work);
     {
       // The orders are built once all records are in: one sorted build instead of an
       // insertion per record and order.
-      auto copy = xbase::WorkArea::create(target, "vxexport", layout);
+      auto copy = xbase::WorkArea::create(work / target.filename(), "vxexport", layout);
       std::vector<std::pair<int, xbase::Value>> values;
       for (labels.goTop(); !labels.eof(); labels.skip()) {
         xbase::Record rec = labels.current();
@@ -303,8 +339,11 @@ ExportResult ExportLabelFile(const std::string& path, const print::Criteria& cri
       }
       for (const xbase::OrderDef& o : data::labelOrders()) copy->buildOrder(o);
     }
+    swapInTable(work / target.filename(), target);
+    fsys::remove_all(work, ec);
   } catch (const std::exception& e) {
-    removeTableFiles(target);
+    std::error_code ec;
+    fsys::remove_all(work, ec);
     r.error = std::string(kExportVxwError) + "\n\n" + e.what();
     services.messages.tell(r.error, kExportVxwErrorTitle, data::Icon::Error);
   }

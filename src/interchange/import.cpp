@@ -37,11 +37,39 @@ void tellRefused(data::Services& services, const std::string& path, const std::s
                          kImportCaption, data::Icon::Error);
 }
 
-void tellStopped(data::Services& services, const std::string& where, const std::string& why,
-                 uint32_t appended) {
-  services.messages.tell("The import stopped at " + where + ": " + why + "\n" +
-                             recordsText(appended) + " appended to the open label file.",
+// The import appends all its records or none (Table::stageAppend): a stop leaves the label
+// file as it was.
+void tellStopped(data::Services& services, const std::string& where, const std::string& why) {
+  services.messages.tell("The import stopped at " + where + ": " + why +
+                             "\nNothing was appended to the open label file.",
                          kImportCaption, data::Icon::Error);
+}
+
+// Stages with `stage`, then publishes; on a failure cuts the staged records away. Returns ""
+// or why it stopped; `appended` is what the label file received.
+std::string appendAll(xbase::Table& table, const std::function<void()>& stage, uint32_t& appended) {
+  appended = 0;
+  try {
+    stage();
+    appended = table.publishAppends();
+  } catch (const std::exception& e) {
+    try {
+      table.abandonAppends();
+    } catch (const std::exception&) {
+      // The next opening cuts away what is left past the count.
+    }
+    return e.what();
+  }
+  return {};
+}
+
+// After a publication whose index update failed: the records are in, the index is not.
+void tellIndexProblem(data::Services& services, xbase::Table& table, ImportResult& r) {
+  if (table.indexProblem().empty()) return;
+  r.error = "the index could not follow (" + table.indexProblem() +
+            "); it is rebuilt when the label file is next opened";
+  services.messages.tell(recordsText(r.appended) + " appended to the open label file, but " + r.error + ".",
+                         kImportCaption, data::Icon::Warning);
 }
 
 // Reading the text format: the header's columns, then one set of values per data line.
@@ -288,8 +316,8 @@ ImportResult vximport(const std::string& pathIn, const std::string& /*name*/,
   // Then the records are appended.
   ImportResult counts;   // the second reading counts again from the start
   reader.start(counts);
-  uint32_t last = 0;
-  try {
+  xbase::Table& table = labels.table();
+  r.error = appendAll(table, [&] {
     while (!reader.atEnd()) {
       if (std::string why = reader.next(line, counts); !why.empty()) throw std::runtime_error(why);
       if (!reader.values(line, vals)) {
@@ -298,15 +326,13 @@ ImportResult vximport(const std::string& pathIn, const std::string& /*name*/,
         continue;
       }
       ++r.read;
-      last = labels.table().append(vals);
-      ++r.appended;
-      services.status.showStatus(ImportStatusText(r.appended));
+      table.stageAppend(vals);
+      services.status.showStatus(ImportStatusText(table.stagedCount()));
     }
-  } catch (const std::exception& e) {
-    r.error = e.what();
-    tellStopped(services, "line " + std::to_string(reader.lineNumber()), r.error, r.appended);
-  }
-  if (last != 0) labels.go(last);
+  }, r.appended);
+  if (!r.error.empty()) tellStopped(services, "line " + std::to_string(reader.lineNumber()), r.error);
+  else tellIndexProblem(services, table, r);
+  if (r.appended != 0) labels.go(table.recordCount());
   r.controlCharacters = counts.controlCharacters;
   r.ok = r.error.empty();
   return r;
@@ -364,21 +390,19 @@ ImportResult ImportLabelFile(const std::string& path, xbase::WorkAreas& areas,
     return r;
   }
 
-  uint32_t last = 0, at = 0;
-  try {
+  uint32_t at = 0;
+  xbase::Table& table = labels.table();
+  r.error = appendAll(table, [&] {
     for (at = 1; at <= count; ++at) {
       xbase::Record rec = source->record(at);
       ++r.read;
       convert(rec, vals);
-      last = labels.table().append(vals);
-      if (rec.deleted()) labels.table().setDeleted(last, true);
-      ++r.appended;
+      table.stageAppend(vals, rec.deleted());
     }
-  } catch (const std::exception& e) {
-    r.error = e.what();
-    tellStopped(services, "record " + std::to_string(at), r.error, r.appended);
-  }
-  if (last != 0) labels.go(last);
+  }, r.appended);
+  if (!r.error.empty()) tellStopped(services, "record " + std::to_string(at), r.error);
+  else tellIndexProblem(services, table, r);
+  if (r.appended != 0) labels.go(table.recordCount());
   r.ok = r.error.empty();
   return r;
 }

@@ -13,8 +13,9 @@
 // or a record that cannot be read stops the import with a message and leaves the label file as
 // it was. Control characters other than TAB are stored as blanks. A file that begins with the
 // UTF-8 byte order mark (a spreadsheet's "Unicode" text) is read as UTF-8 and converted; a
-// character that Windows-1252 cannot hold stops it too. Should writing fail part-way, the
-// message says how many records were appended.
+// character that Windows-1252 cannot hold stops it too. The records are appended all or none
+// (Table::stageAppend): should writing fail part-way (disk full), the label file is as it was
+// and the message says that nothing was appended.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "print/print_run.h"
 
+#include "xbase/file_io.h"
+
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -79,27 +81,17 @@ long copiesOf(const RecordFields& label, bool draft) {
 // old file whole instead of a cut one.
 bool writeTwoColumnFile(const xbase::Table& work, const fs::path& target) {
   const int rtftext = work.requireField("rtftext");
-  fs::path tmp = target;
-  tmp += ".vxtmp";
-  std::error_code ec;
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+  try {
+    xbase::ReplacingFile file(target);
+    std::ostream& out = file.stream();
     out << RTFHeader() << kTwoColumnLine;
     for (uint32_t recno = 1; recno <= work.recordCount() && out; ++recno) {
       const xbase::Value v = work.get(recno, rtftext);
       out << trim(v.isChar() ? v.str() : std::string()) << kCRLF << kLabelSeparator << kCRLF;
     }
     out << "}";
-    out.close();
-    if (!out) {
-      fs::remove(tmp, ec);
-      return false;
-    }
-  }
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
+    file.commit();
+  } catch (const std::exception&) {
     return false;
   }
   return true;
@@ -253,7 +245,10 @@ PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, 
       for (long i = 0; i < copies; ++i) {
         // The document passes through the temporary file as the rich-text control loads it;
         // the field keeps the document itself, so a file that cannot be written loses nothing.
-        std::ofstream(tempRTF, std::ios::binary | std::ios::trunc) << document;
+        try {
+          xbase::writeFileWhole(tempRTF, document);
+        } catch (const std::exception&) {
+        }
         workTable.append({{field, value}});
       }
     }

@@ -216,7 +216,10 @@ DbfHeader readDbfHeader(const File& file) {
     bool whole = body != 0 && body % info.recordLength == 0 && body / info.recordLength <= 0xFFFFFFFFu - out.count;
     for (uint64_t r = 0; whole && r < body / info.recordLength; ++r) {
       char flag = file.readExact(need + r * info.recordLength, 1, "cannot read the end of the table")[0];
-      whole = flag == ' ' || flag == '*';
+      // Our own bulk append writes its first record with the end-of-file mark in place of the
+      // deletion flag until it publishes the batch (readers that stop at the mark must not see
+      // it), so a run killed before that leaves whole records that begin with the mark.
+      whole = flag == ' ' || flag == '*' || (r == 0 && flag == '\x1A');
     }
     if (whole)
       out.beyondCount = static_cast<uint32_t>(body / info.recordLength);

@@ -6,6 +6,14 @@
 
 #include "xbase/error.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#endif
+
 namespace vx::xbase {
 
 File::File(const std::filesystem::path& path, Mode mode) : path_(path), mode_(mode) {
@@ -120,6 +128,26 @@ void File::writeAt(uint64_t pos, std::string_view bytes) {
     std::memcpy(window_.data() + (from - windowOff_), bytes.data() + (from - pos), static_cast<size_t>(to - from));
 }
 
+void File::truncate(uint64_t size) {
+  if (!writable()) fail("file is open read-only");
+  if (size >= size_) return;
+  // Through the name: the standard stream has no call for it. The stream is reopened, so that
+  // nothing of it remembers the longer file.
+  buf_->close();
+  std::error_code ec;
+  std::filesystem::resize_file(path_, size, ec);
+  buf_->pubsetbuf(nullptr, 0);
+  const bool reopened = buf_->open(path_, std::ios_base::binary | std::ios_base::in | std::ios_base::out) != nullptr;
+  lastOp_ = Op::None;
+  window_.clear();
+  if (!reopened) {
+    buf_.reset();
+    fail("cannot be opened again after cutting it");
+  }
+  if (ec) fail("cannot be cut back to " + std::to_string(size) + " bytes (" + ec.message() + ")");
+  size_ = size;
+}
+
 void File::close() {
   lastOp_ = Op::None;
   window_.clear();
@@ -128,6 +156,141 @@ void File::close() {
     buf_->close();
     buf_.reset();
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Platform calls
+
+#ifdef _WIN32
+
+unsigned long processId() { return static_cast<unsigned long>(GetCurrentProcessId()); }
+
+static bool processAlive(unsigned long pid) {
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool alive = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+  CloseHandle(h);
+  return alive;
+}
+
+bool syncFile(const std::filesystem::path& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool ok = FlushFileBuffers(h) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
+void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    throw XbaseError(to.filename().string(),
+                     "cannot be replaced (error " + std::to_string(GetLastError()) + ")");
+}
+
+#else
+
+unsigned long processId() { return static_cast<unsigned long>(::getpid()); }
+
+static bool processAlive(unsigned long pid) {
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+bool syncFile(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    const int e = errno;
+    throw XbaseError(to.filename().string(), std::string("cannot be replaced (") + std::strerror(e) + ")");
+  }
+}
+
+#endif
+
+std::filesystem::path replacingName(const std::filesystem::path& target) {
+  std::filesystem::path p = target;
+  p += ".vxtmp-" + std::to_string(processId());
+  return p;
+}
+
+static void removeStale(const std::filesystem::path& dir, const std::string& target) {
+  namespace fs = std::filesystem;
+  const std::string mark = ".vxtmp-";
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const size_t at = name.rfind(mark);
+    if (at == std::string::npos || at == 0) continue;
+    if (!target.empty() && name.compare(0, at, target) != 0) continue;
+    const std::string digits = name.substr(at + mark.size());
+    if (digits.empty()) continue;
+    if (digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const unsigned long pid = std::stoul(digits);
+    if (pid == processId() || processAlive(pid)) continue;
+    std::error_code e;
+    fs::remove_all(it->path(), e);
+  }
+}
+
+void removeStaleReplacements(const std::filesystem::path& target) {
+  removeStale(target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path(),
+              target.filename().string());
+}
+
+void removeStaleReplacementsIn(const std::filesystem::path& dir) { removeStale(dir, {}); }
+
+ReplacingFile::ReplacingFile(std::filesystem::path target)
+    : target_(std::move(target)), tmp_(replacingName(target_)) {
+  removeStaleReplacements(target_);
+  out_.open(tmp_, std::ios::binary | std::ios::trunc);
+  if (!out_) {
+    const int e = errno;
+    throw XbaseError(target_.filename().string(),
+                     std::string("cannot be written (") + (e ? std::strerror(e) : "cannot create a file beside it") + ")");
+  }
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (done_) return;
+  out_.close();
+  std::error_code ec;
+  std::filesystem::remove(tmp_, ec);
+}
+
+void ReplacingFile::commit() {
+  auto failed = [&](const std::string& why) {
+    out_.close();
+    std::error_code ec;
+    std::filesystem::remove(tmp_, ec);
+    done_ = true;
+    throw XbaseError(target_.filename().string(), why);
+  };
+  out_.flush();
+  if (!out_) failed("could not be written completely (disk full?); the file is as it was");
+  out_.close();
+  if (out_.fail()) failed("could not be written completely (disk full?); the file is as it was");
+  // The bytes reach the disk before the name does, so a crash of the machine cannot leave the
+  // new name over an empty file either.
+  (void)syncFile(tmp_);
+  try {
+    replaceFile(tmp_, target_);
+  } catch (const XbaseError& e) {
+    failed(e.problem());
+  }
+  done_ = true;
+}
+
+void writeFileWhole(const std::filesystem::path& target, std::string_view bytes) {
+  ReplacingFile f(target);
+  f.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  f.commit();
 }
 
 }  // namespace vx::xbase

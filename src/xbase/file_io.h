@@ -46,6 +46,8 @@ class File {
   // Reads exactly n bytes or throws XbaseError with `what` as the problem.
   std::string readExact(uint64_t pos, size_t n, std::string_view what) const;
   void writeAt(uint64_t pos, std::string_view bytes);
+  // Cuts the file to `size` bytes (size() smaller than that: nothing happens).
+  void truncate(uint64_t size);
   void close();
 
  private:
@@ -69,5 +71,52 @@ class File {
   mutable uint64_t pos_ = 0;
   mutable Op lastOp_ = Op::None;
 };
+
+// --- The few other operating-system calls of the engine. ---
+
+// This process's id (names of temporary files that must not collide between programs).
+unsigned long processId();
+// Asks the operating system to put the file's bytes on the disk (fsync; FlushFileBuffers on
+// Windows). False when it could not.
+bool syncFile(const std::filesystem::path& path);
+// Renames `from` over `to` (MoveFileEx with MOVEFILE_REPLACE_EXISTING on Windows, which does
+// not rename over a file otherwise). Throws XbaseError naming `to`.
+void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// A file written whole: its bytes go to "<target>.vxtmp-<pid>" in the target's directory, and
+// commit() flushes, syncs and renames that over the target. A process killed before the rename
+// leaves the old file (and a temporary file whose name says whose it was); after it, the new
+// one; never a part of either. Destroyed without commit(), it removes the temporary file.
+class ReplacingFile {
+ public:
+  explicit ReplacingFile(std::filesystem::path target);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // The stream to write to (binary). Throws XbaseError when the file cannot be created.
+  std::ostream& stream() { return out_; }
+  const std::filesystem::path& target() const { return target_; }
+  const std::filesystem::path& temporary() const { return tmp_; }
+  // Throws XbaseError naming the target when a write failed (disk full) or the rename did;
+  // the target is then as it was.
+  void commit();
+
+ private:
+  std::filesystem::path target_, tmp_;
+  std::ofstream out_;
+  bool done_ = false;
+};
+
+// Removes what a killed writer left beside `target` under ReplacingFile's names (files, or the
+// directory a label-file export builds in) when the process that named it is gone.
+void removeStaleReplacements(const std::filesystem::path& target);
+// The same for every target in `dir` (the label files' directory, swept when a label file is
+// opened for writing: a killed export leaves its temporary file there).
+void removeStaleReplacementsIn(const std::filesystem::path& dir);
+// The temporary name ReplacingFile uses for `target`.
+std::filesystem::path replacingName(const std::filesystem::path& target);
+// Writes `bytes` as the whole of `target` through a ReplacingFile.
+void writeFileWhole(const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace vx::xbase

@@ -91,6 +91,10 @@ class MemoFile {
   // Writes already encoded memos (encodeFptBlock) that follow each other from `block` on.
   void writeEncoded(uint32_t block, std::string_view bytes);
   void setNextFree(uint32_t next);
+  uint32_t headerNextFree() const { return headerNextFree_; }
+  uint64_t fileSize() const { return file_.size(); }
+  // Cuts the file back to `size` bytes (what an abandoned bulk append added).
+  void truncate(uint64_t size) { file_.truncate(size); }
   void close() { file_.close(); }
 
  private:

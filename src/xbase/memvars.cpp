@@ -1,5 +1,7 @@
 #include "xbase/memvars.h"
 
+#include "xbase/file_io.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -406,26 +408,7 @@ void writeMemFile(const std::filesystem::path& file, const std::vector<MemVar>& 
   w.out.push_back(static_cast<char>(kEofMark));
 
   // A crash while writing leaves the old file in place, never half a file.
-  std::filesystem::path tmp = file;
-  tmp += ".vxtmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw XbaseError(w.file, "cannot create " + tmp.string());
-    out.write(w.out.data(), static_cast<std::streamsize>(w.out.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignore;
-      std::filesystem::remove(tmp, ignore);
-      throw XbaseError(w.file, "cannot write the file");
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, file, ec);
-  if (ec) {
-    std::error_code ignore;
-    std::filesystem::remove(tmp, ignore);
-    throw XbaseError(w.file, "cannot replace the file: " + ec.message());
-  }
+  writeFileWhole(file, w.out);
 }
 
 const MemVar* findMemVar(const std::vector<MemVar>& vars, std::string_view name) {

@@ -233,6 +233,7 @@ struct MemoChange {
 }  // namespace
 
 struct Table::Impl {
+  FileLock lock;               // held on the file that is the table now (see file_lock.h)
   File dbf;
   std::unique_ptr<MemoFile> memo;
   std::string memoName;        // memo file name (found, or the one looked for)
@@ -245,6 +246,15 @@ struct Table::Impl {
   std::vector<int> nullBit, varBit;   // per field; -1: none
   bool stamped = false;               // the header date was set by this session
   std::string blankRecord;            // a blank record's bytes (fillBlank for every field)
+  // A bulk append in progress (stageAppend): what to put back when it is abandoned.
+  bool staging = false;
+  uint32_t staged = 0;
+  uint64_t dbfSizeBefore = 0, memoSizeBefore = 0;
+  std::string bytesPastCount;         // what the first staged record wrote over (the 0x1A)
+  uint32_t memoNextStaged = 0;        // the memo header's next-free pointer to publish
+  char firstFlag = ' ';               // the deletion flag of the first staged record
+  std::vector<Descriptor> descriptorsBefore;
+  std::string indexProblem;
 
   uint64_t recordPos(const TableInfo& info, uint32_t recno) const {
     return uint64_t(info.headerLength) + uint64_t(recno - 1) * info.recordLength;
@@ -396,7 +406,9 @@ void Record::appendText(int index, std::string& out) const {
 namespace {
 
 // Completes or discards what an interrupted purge left beside the table (see table.h).
-void finishInterruptedRewrite(const fs::path& table, bool readOnly) {
+// The caller holds the table exclusively (`lock`) when anything is to be finished. The new
+// table is locked before it is renamed in, so that the lock keeps meaning the table.
+void finishInterruptedRewrite(const fs::path& table, bool readOnly, FileLock& lock) {
   std::error_code ec;
   const fs::path tnew = withSuffix(table, ".vxnew");
   const fs::path dir = table.parent_path();
@@ -411,6 +423,9 @@ void finishInterruptedRewrite(const fs::path& table, bool readOnly) {
       return XbaseError(table.filename().string(),
                         "an interrupted purge could not be completed (" + e.message() + ")");
     };
+    // When the table itself is missing, `lock` is on the new file already.
+    FileLock next;
+    if (fs::exists(table, ec)) next = FileLock::acquire(tnew, FileLock::Kind::Exclusive);
     if (auto m = memoNew()) {
       fs::path target = *m;
       target.replace_extension();
@@ -419,15 +434,31 @@ void finishInterruptedRewrite(const fs::path& table, bool readOnly) {
     }
     fs::rename(tnew, table, ec);
     if (ec) throw failed(ec);
+    if (next.held()) lock = std::move(next);
   } else if (!readOnly) {
     if (auto m = memoNew()) fs::remove(*m, ec);
   }
-  if (!readOnly) fs::remove(withSuffix(table, ".vxtmp"), ec);
+  if (!readOnly) {
+    fs::remove(withSuffix(table, ".vxtmp"), ec);
+    removeStaleReplacements(table);
+  }
 }
 
 }  // namespace
 
-Table::~Table() = default;
+Table::~Table() {
+  if (impl_ && impl_->staging) {
+    try {
+      abandonAppends();
+    } catch (...) {
+      // The next opening cuts the records past the count away.
+    }
+  }
+}
+
+void TableListener::published(const Table& table, uint32_t first, uint32_t last) {
+  for (uint32_t r = first; r <= last && r >= first; ++r) applied(nullptr, table.record(r));
+}
 
 std::unique_ptr<Table> Table::open(const fs::path& dbf, bool readOnly) {
   fs::path p = dbf;
@@ -437,11 +468,28 @@ std::unique_ptr<Table> Table::open(const fs::path& dbf, bool readOnly) {
     else if (!fs::exists(withSuffix(p, ".vxnew"), ec))
       throw XbaseError(p.filename().string(), "file not found");
   }
-  finishInterruptedRewrite(p, readOnly);
+  // The lock comes first: what an interrupted rewrite left beside the table is ours to finish
+  // or remove only while nobody else uses it. A reader that finds a rewrite to finish takes the
+  // table exclusively for that moment.
+  const bool present = fs::exists(p, ec);
+  const bool unfinished = fs::exists(withSuffix(p, ".vxnew"), ec);
+  using Kind = FileLock::Kind;
+  FileLock lock = FileLock::acquire(present ? p : withSuffix(p, ".vxnew"),
+                                    readOnly && !unfinished ? Kind::Shared : Kind::Exclusive);
+  finishInterruptedRewrite(p, readOnly, lock);
+  if (readOnly && lock.kind() == Kind::Exclusive) {
+    lock.release();
+    lock = FileLock::acquire(p, Kind::Shared);
+  }
+  return openHeld(p, readOnly, std::move(lock));
+}
+
+std::unique_ptr<Table> Table::openHeld(const fs::path& p, bool readOnly, FileLock lock) {
   std::unique_ptr<Table> t(new Table());
   t->path_ = p;
   t->readOnly_ = readOnly;
   t->impl_ = std::make_unique<Impl>();
+  t->impl_->lock = std::move(lock);
   t->load();
   return t;
 }
@@ -568,6 +616,9 @@ void Table::load() {
   }
 }
 
+const std::string& Table::indexProblem() const { return impl_->indexProblem; }
+uint32_t Table::stagedCount() const { return impl_->staged; }
+
 std::optional<fs::path> Table::memoPath() const {
   if (!impl_->memo) return std::nullopt;
   return impl_->memo->path();
@@ -604,8 +655,7 @@ std::vector<std::string> Table::takeNotices() {
   return out;
 }
 
-void Table::prepareWrite() {
-  requireWritable();
+void Table::cutLeftovers() {
   Impl& impl = *impl_;
   const std::string name = path_.filename().string();
   const uint64_t need = uint64_t(info_.headerLength) + uint64_t(count_) * info_.recordLength;
@@ -627,6 +677,14 @@ void Table::prepareWrite() {
                        " its header counts, left by an append that did not finish, " +
                        (cut == 1 ? "was" : "were") + " cut away.");
   }
+}
+
+void Table::prepareWrite() {
+  requireWritable();
+  cutLeftovers();
+  const std::string name = path_.filename().string();
+  const uint64_t need = uint64_t(info_.headerLength) + uint64_t(count_) * info_.recordLength;
+  std::error_code ec;
   // The file must still be what was checked at opening: a table grown or cut behind our back
   // is not written by a header that no longer describes it.
   const uint64_t size = fs::file_size(path_, ec);
@@ -925,6 +983,128 @@ uint32_t Table::append(const std::vector<std::pair<int, Value>>& values) {
   return recno;
 }
 
+uint32_t Table::stageAppend(const std::vector<std::pair<int, Value>>& values, bool deleted) {
+  requireWritable();
+  Impl& impl = *impl_;
+  const std::string name = path_.filename().string();
+  if (!impl.staging) {
+    // What an earlier batch killed before its publication left goes first (with its notice):
+    // the new batch is staged right after the counted records.
+    cutLeftovers();
+    impl.dbfSizeBefore = impl.dbf.size();
+    impl.memoSizeBefore = impl.memo ? impl.memo->fileSize() : 0;
+    impl.memoNextStaged = 0;
+    impl.descriptorsBefore = impl.descriptors;
+    const uint64_t need = impl.recordPos(info_, count_ + 1);
+    impl.bytesPastCount.clear();
+    if (impl.dbfSizeBefore > need)
+      impl.bytesPastCount = impl.dbf.readExact(
+          need, static_cast<size_t>(std::min<uint64_t>(impl.dbfSizeBefore - need, info_.recordLength + 1)),
+          "cannot read the end of the table");
+    impl.staging = true;
+    impl.staged = 0;
+  }
+  if (uint64_t(count_) + impl.staged >= std::numeric_limits<uint32_t>::max())
+    throw XbaseError(name, "table is full");
+
+  std::string rec;
+  rec.reserve(size_t(info_.recordLength) + 1);
+  rec.assign(impl.blankRecord);
+  // Autoincrement values are taken in memory; the descriptors are written with the count.
+  if (isVfpVersion(info_.version)) {
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      if (fields_[i].type != 'I' || !(fields_[i].flags & 0x08)) continue;
+      bool given = std::any_of(values.begin(), values.end(),
+                               [&](const auto& v) { return v.first == static_cast<int>(i); });
+      if (given) continue;
+      Descriptor& d = impl.descriptors[i];
+      uint32_t next = getLe32(reinterpret_cast<const char*>(d.data()) + 19);
+      putLe32(&rec[static_cast<size_t>(fields_[i].offset)], next);
+      putLe32(reinterpret_cast<char*>(d.data()) + 19, next + d[23]);
+    }
+  }
+  std::vector<MemoChange> memos;
+  encodeValues(name, fields_, impl.nullFlagsField, impl.nullBit, values, rec, memos);
+  if (deleted) rec[0] = '*';
+  const uint32_t recno = count_ + impl.staged + 1;
+  uint32_t newNext = planMemos(fields_, impl.memo.get(), impl.memoName, impl.memoProblemOnly,
+                               nullptr, recno, memos, rec);
+  Record after(*this, rec, recno);
+  after.pendingMemos_ = pendingOf(memos);
+  if (listener_) {
+    listener_->check(nullptr, after);
+    listener_->withdrawn();
+  }
+  // The memo header keeps its pointer until publication: blocks past it are passed over by
+  // every writer (MemoFile::nextFree goes by the file's size).
+  writeMemos(impl.memo.get(), fields_, memos, after.pendingMemos_, 0, recno);
+  if (newNext) impl.memoNextStaged = newNext;
+  rec += '\x1A';
+  // Readers that go by the end-of-file mark instead of the count (dbfread, some old tools)
+  // must not see the batch either: the first staged record starts with the mark in place of
+  // its deletion flag until the publication.
+  if (impl.staged == 0) {
+    impl.firstFlag = rec[0];
+    rec[0] = '\x1A';
+  }
+  impl.dbf.writeAt(impl.recordPos(info_, recno), rec);
+  ++impl.staged;
+  return recno;
+}
+
+uint32_t Table::publishAppends() {
+  requireWritable();
+  Impl& impl = *impl_;
+  impl.indexProblem.clear();
+  if (!impl.staging || impl.staged == 0) {
+    impl.staging = false;
+    return 0;
+  }
+  const uint32_t first = count_ + 1, last = count_ + impl.staged;
+  if (impl.memoNextStaged) impl.memo->setNextFree(impl.memoNextStaged);
+  for (size_t i = 0; i < impl.descriptors.size() && i < impl.descriptorsBefore.size(); ++i)
+    if (impl.descriptors[i] != impl.descriptorsBefore[i])
+      impl.dbf.writeAt(32 + 32 * uint64_t(i) + 19,
+                       std::string_view(reinterpret_cast<const char*>(impl.descriptors[i].data()) + 19, 4));
+  impl.dbf.writeAt(impl.recordPos(info_, first), std::string_view(&impl.firstFlag, 1));
+  // The publication: one write of the date and the count.
+  char h[7];
+  auto date = todayDateBytes();
+  h[0] = static_cast<char>(date[0]);
+  h[1] = static_cast<char>(date[1]);
+  h[2] = static_cast<char>(date[2]);
+  putLe32(h + 3, last);
+  impl.dbf.writeAt(1, std::string_view(h, 7));
+  impl.staging = false;
+  impl.staged = 0;
+  impl.stamped = true;
+  info_.lastUpdateYear = 2000 + date[0];
+  info_.lastUpdateMonth = date[1];
+  info_.lastUpdateDay = date[2];
+  count_ = last;
+  if (listener_) {
+    try {
+      listener_->published(*this, first, last);
+    } catch (const std::exception& e) {
+      impl.indexProblem = e.what();
+    }
+  }
+  return last - first + 1;
+}
+
+void Table::abandonAppends() {
+  Impl& impl = *impl_;
+  if (!impl.staging) return;
+  impl.staging = false;
+  impl.staged = 0;
+  if (listener_) listener_->abandoned();
+  impl.descriptors = impl.descriptorsBefore;
+  impl.dbf.truncate(impl.dbfSizeBefore);
+  if (!impl.bytesPastCount.empty())
+    impl.dbf.writeAt(impl.recordPos(info_, count_ + 1), impl.bytesPastCount);
+  if (impl.memo && impl.memo->writable()) impl.memo->truncate(impl.memoSizeBefore);
+}
+
 void Table::set(uint32_t recno, int field, const Value& v) { setMany(recno, {{field, v}}); }
 
 void Table::setMany(uint32_t recno, const std::vector<std::pair<int, Value>>& values) {
@@ -1000,9 +1180,12 @@ std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Fiel
   }
   if (recLen > 65500) throw XbaseError(name, "records would be longer than 65500 bytes");
 
+  // A table of this name that another program has open is not replaced under it.
+  std::error_code ec;
+  FileLock held;
+  if (fs::exists(dbf, ec)) held = FileLock::acquire(dbf, FileLock::Kind::Exclusive);
   // Leftovers of an interrupted purge of an earlier table of this name must not be taken
   // for this one's.
-  std::error_code ec;
   const fs::path dir = dbf.parent_path();
   const std::string stem = dbf.stem().string();
   fs::remove(withSuffix(dbf, ".vxnew"), ec);
@@ -1022,8 +1205,10 @@ std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Fiel
     MemoFile::createFpt(memoPath, 64);
   }
   const fs::path tmp = withSuffix(dbf, ".vxtmp");
+  FileLock next;
   {
     File out(tmp, File::Mode::Create);
+    next = FileLock::acquire(tmp, FileLock::Kind::Exclusive);
     out.writeAt(0, header);
   }
   fs::rename(tmp, dbf, ec);
@@ -1031,7 +1216,8 @@ std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Fiel
     fs::remove(tmp, ec);
     throw XbaseError(name, "cannot create the table (" + ec.message() + ")");
   }
-  return open(dbf);
+  held.release();
+  return openHeld(dbf, false, std::move(next));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1102,8 +1288,11 @@ void Table::rewrite(const std::vector<FieldPlan>& plans, bool purge, uint8_t ver
     fs::remove(mnew, e);
   };
 
+  // The new table is locked before anyone can find it under the table's name.
+  FileLock next;
   try {
     File out(ttmp, File::Mode::Create);
+    next = FileLock::acquire(ttmp, FileLock::Kind::Exclusive);
     SeqWriter w{out, 0, {}};
     w.add(header);
 
@@ -1229,6 +1418,7 @@ void Table::rewrite(const std::vector<FieldPlan>& plans, bool purge, uint8_t ver
     renameOrThrow(ttmp, path_);
   }
   rewriteStep("swapped");
+  impl.lock = std::move(next);
   load();
   impl.stamped = true;
   if (listener_) listener_->rebuilt();

@@ -23,6 +23,7 @@
 
 #include "xbase/error.h"
 #include "xbase/field.h"
+#include "xbase/file_lock.h"
 #include "xbase/value.h"
 
 namespace vx::xbase {
@@ -92,6 +93,12 @@ class TableListener {
   virtual void applied(const Record* before, const Record& after) = 0;
   // The table was rewritten (restructure, purge): everything must be recomputed.
   virtual void rebuilt() = 0;
+  // A bulk append (see Table::stageAppend) checks each record with check() before writing it
+  // and then withdraws the check: the record reaches the table only when the whole batch is
+  // published, and published() then follows every record of it, first to last.
+  virtual void withdrawn() {}
+  virtual void abandoned() {}
+  virtual void published(const Table& table, uint32_t first, uint32_t last);
 };
 
 struct TableInfo {
@@ -110,6 +117,10 @@ class Table {
   // fields then read as errors (memoError) and the rest of the table is usable.
   // Before reading, finishes a purge that was interrupted after its point of no return (see
   // purgeDeleted) and removes the temporary files of one that was not.
+  // Exclusive use: a table opened for writing is locked for writing, one opened read-only for
+  // reading (see file_lock.h); InUseError when another program (or another opening in this
+  // one) holds a conflicting lock. The lock lasts as long as the Table and follows it through
+  // every rewrite.
   static std::unique_ptr<Table> open(const std::filesystem::path& dbf, bool readOnly = false);
 
   // Creates a new, empty Visual FoxPro table (version 0x30, code page 1252, FPT memo file with
@@ -186,6 +197,26 @@ class Table {
   void setMany(uint32_t recno, const std::vector<std::pair<int, Value>>& values);
   void setDeleted(uint32_t recno, bool deleted);
 
+  // --- A bulk append (import, conversion): all its records or none. ---
+  // stageAppend writes a record (and its memo texts) past the counted records without touching
+  // the header; publishAppends then makes every staged record part of the table with one write
+  // of the header's record count, and only after that tells the listener (the index). A process
+  // killed before that write leaves the table as it was but for bytes past the count, which the
+  // next opening announces and the first change cuts away (unfinishedAppend); one killed after
+  // it leaves every record, with an index that the open mark of index_mark.h makes the next
+  // opening rebuild.
+  // stageAppend returns the number the record will have. A failure while staging (disk full)
+  // leaves the staged records unpublished: abandonAppends cuts them away (the destructor and
+  // the next change do too). Records and memos of a batch cannot be read before publication.
+  uint32_t stageAppend(const std::vector<std::pair<int, Value>>& values, bool deleted = false);
+  uint32_t stagedCount() const;
+  // Returns the number of records published. Should the listener fail afterwards (the index
+  // cannot be written), the records stay published and indexProblem() says why.
+  uint32_t publishAppends();
+  void abandonAppends();
+  // Why the index could not follow the last publishAppends (empty: it did).
+  const std::string& indexProblem() const;
+
   // --- Restructuring: each writes a new table beside the old one and renames it over. ---
   // The memo file is not copied: the records keep their pointers, and the texts of a new
   // memo field are added to the end of the memo file before the new table is swapped in
@@ -218,7 +249,10 @@ class Table {
  private:
   Table() = default;
   friend class Record;
+  static std::unique_ptr<Table> openHeld(const std::filesystem::path& dbf, bool readOnly, FileLock lock);
   void load();
+  // Cuts away what an unfinished append left past the counted records (unfinishedAppend()).
+  void cutLeftovers();
   void requireWritable() const;
   // requireWritable(), then cuts away an unfinished append and checks that the file still
   // has the size its header gives: called first by every change.

@@ -21,10 +21,12 @@
 #include "xbase/workarea.h"
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 
 #include "xbase/cp1252.h"
 #include "xbase/file_case.h"
+#include "xbase/file_io.h"
 #include "xbase/index_mark.h"
 #include "xbase/index_salvage.h"
 #include "xbase/tag_keys.h"
@@ -105,6 +107,11 @@ struct WorkArea::Index : TableListener {
   std::vector<Tag> tags;            // parallel to cdx->tags()
   std::vector<std::string> notices;
   bool changePending = false;       // check() passed, applied() has not run yet
+  // A reading work area writes nothing beside its table: an index it must rebuild is built in a
+  // directory of its own under the system's temporary directory, used for this opening and
+  // removed with it.
+  bool readOnly = false;
+  fs::path scratchDir;
   std::optional<IndexEntry> cursorEntry;   // where the cursor stands in a tag that is not live
 
   Table& table() { return *wa.table_; }
@@ -140,23 +147,33 @@ struct WorkArea::Index : TableListener {
   }
 
   void setFlag(bool on) {
+    if (readOnly) return;
     bool has = (table().info().tableFlags & 0x01) != 0;
     if (has != on) table().setStructuralIndexFlag(on);
   }
 
   void closeIndex() {
+    if (readOnly) {
+      wa.cdx_.reset();
+      if (!scratchDir.empty()) {
+        std::error_code ec;
+        fs::remove_all(scratchDir, ec);
+        scratchDir.clear();
+      }
+      return;
+    }
     if (!wa.cdx_) return;
     wa.cdx_.reset();
     if (!changePending) setOpenMark(cdxPath, false);
   }
 
   void remark() {
-    if (wa.cdx_) setOpenMark(cdxPath, true);
+    if (wa.cdx_ && !readOnly) setOpenMark(cdxPath, true);
   }
 
   void openIndex(const fs::path& path) {
-    setOpenMark(path, true);
-    wa.cdx_ = CdxFile::open(path);
+    if (!readOnly) setOpenMark(path, true);
+    wa.cdx_ = CdxFile::open(path, readOnly);
     cdxPath = path;
     sync();
   }
@@ -202,7 +219,17 @@ struct WorkArea::Index : TableListener {
   }
 
   // Writes a new index beside the old one, from the table, and swaps it in.
-  void writeFresh(std::vector<Planned> planned, const fs::path& path) {
+  void writeFresh(std::vector<Planned> planned, fs::path path) {
+    if (readOnly) {
+      if (scratchDir.empty()) {
+        static unsigned serial = 0;
+        fs::path dir = fs::temp_directory_path() /
+                       ("vx-index-" + std::to_string(processId()) + "-" + std::to_string(++serial));
+        fs::create_directories(dir);
+        scratchDir = dir;
+      }
+      path = scratchDir / path.filename();
+    }
     // The old file keeps its open mark until the new one replaces it: a crash during the
     // rebuild must not leave a stale index that looks cleanly closed.
     wa.cdx_.reset();
@@ -417,6 +444,7 @@ struct WorkArea::Index : TableListener {
 
   void check(const Record* before, const Record& after) override {
     if (!cdx()) return;
+    checkedKeys.clear();
     if (changePending) {
       // The last change did not reach the index (it failed half-way): start from the table.
       rebuildAll(/*carry=*/false);
@@ -433,6 +461,11 @@ struct WorkArea::Index : TableListener {
       if (!neu) continue;
       if (before && k.entryKey(*before) == neu) continue;
       const int ti = static_cast<int>(i);
+      if (stagedKeys.count({ti, *neu}))
+        throw KeyViolation(fileName(table().path()), info.name,
+                           "Uniqueness of index " + info.name + " is violated: a record appended " +
+                               "before it in the same run has the key \"" + showKey(*neu, info.keyType) + "\".");
+      checkedKeys.emplace_back(ti, *neu);
       if (!cdx()->containsKey(ti, *neu, after.recno())) continue;
       std::string holder;
       for (auto e = cdx()->seek(ti, *neu); e && e->key == *neu; e = cdx()->next(ti, e->key, e->recno)) {
@@ -448,6 +481,11 @@ struct WorkArea::Index : TableListener {
     }
     changePending = true;
   }
+
+  // A bulk append: the records checked so far are not in the index yet, so the candidate keys
+  // they take are remembered until their publication.
+  std::set<std::pair<int, std::string>> stagedKeys;
+  std::vector<std::pair<int, std::string>> checkedKeys;   // of the last check()
 
   void applied(const Record* before, const Record& after) override {
     if (!cdx()) return;
@@ -482,6 +520,19 @@ struct WorkArea::Index : TableListener {
     }
     changePending = false;
   }
+
+  void withdrawn() override {
+    changePending = false;
+    for (auto& k : checkedKeys) stagedKeys.insert(std::move(k));
+    checkedKeys.clear();
+  }
+
+  void published(const Table& t, uint32_t first, uint32_t last) override {
+    stagedKeys.clear();
+    TableListener::published(t, first, last);
+  }
+
+  void abandoned() override { stagedKeys.clear(); }
 
   void rebuilt() override {
     if (cdx()) rebuildAll(/*carry=*/false);
@@ -600,11 +651,12 @@ struct WorkArea::Index : TableListener {
 
 std::unique_ptr<WorkArea> WorkArea::open(const fs::path& dbf, std::string alias,
                                          const std::vector<OrderDef>& ordersIfMissing,
-                                         std::string* notice) {
+                                         std::string* notice, bool readOnly) {
   std::unique_ptr<WorkArea> wa(new WorkArea());
   wa->alias_ = std::move(alias);
-  wa->table_ = Table::open(dbf);
+  wa->table_ = Table::open(dbf, readOnly);
   wa->index_ = std::make_unique<Index>(*wa);
+  wa->index_->readOnly = readOnly;
   wa->index_->attach(ordersIfMissing);
   wa->table_->setListener(wa->index_.get());
   if (notice) {
@@ -621,12 +673,13 @@ std::unique_ptr<WorkArea> WorkArea::create(const fs::path& dbf, std::string alia
                                            const std::vector<OrderDef>& orders) {
   std::unique_ptr<WorkArea> wa(new WorkArea());
   wa->alias_ = std::move(alias);
-  // An index left from an earlier table of this name would be taken for this one's.
+  // The table first: it refuses a table another program has open, whose index is not ours to
+  // remove. An index left from an earlier table of this name would be taken for this one's.
+  wa->table_ = Table::create(dbf, fields);
   if (auto old = findCdx(dbf)) {
     std::error_code ec;
     fs::remove(*old, ec);
   }
-  wa->table_ = Table::create(dbf, fields);
   wa->index_ = std::make_unique<Index>(*wa);
   if (!orders.empty()) {
     std::vector<Index::Planned> planned;

@@ -67,9 +67,12 @@ class WorkArea {
   // from the tag definitions it holds, or from `ordersIfMissing` when even those cannot be
   // read; `notice`, when given, then receives a sentence saying so. Throws XbaseError when the
   // table itself cannot be opened.
+  // `readOnly`: the table is opened for reading (shared with other readers, refused while a
+  // writer has it) and nothing is written beside it: an index that must be rebuilt is built
+  // in a temporary directory for this opening only, and the table keeps its flags.
   static std::unique_ptr<WorkArea> open(const std::filesystem::path& dbf, std::string alias,
                                         const std::vector<OrderDef>& ordersIfMissing = {},
-                                        std::string* notice = nullptr);
+                                        std::string* notice = nullptr, bool readOnly = false);
   // Creates a new table (replacing one of that name) with the given orders (none: no .cdx).
   static std::unique_ptr<WorkArea> create(const std::filesystem::path& dbf, std::string alias,
                                           const std::vector<FieldSpec>& fields,

@@ -271,7 +271,7 @@ TEST_F(Conversion, AnUnreadableRecordStopsItBeforeAnythingIsAppended) {
   EXPECT_EQ(test::openLabels(areas, tmp / "data", "herbarium").recordCount(), 2u);
 }
 
-TEST_F(Conversion, AFailureHalfWaySaysHowManyRecordsWereAppended) {
+TEST_F(Conversion, AFailureHalfWayAppendsNothing) {
   // A candidate order refuses a second "Quercus": the third DOS record cannot be appended.
   {
     xbase::WorkAreas setup;
@@ -289,13 +289,13 @@ TEST_F(Conversion, AFailureHalfWaySaysHowManyRecordsWereAppended) {
   ui.pickFile(labelPath()).pickFile(dos.string());
   ConversionResult r;
   EXPECT_FALSE(VelloxToWin(ctx, areas, ui.services(), data::RealFileSystem(), &r));
-  EXPECT_EQ(r.appended, 2u);
+  EXPECT_EQ(r.appended, 0u);
   ASSERT_EQ(ui.messages.size(), 1u);
   const std::string& text = ui.messages[0].text;
   EXPECT_NE(text.find("record 3 of the DOS file"), std::string::npos) << text;
-  EXPECT_NE(text.find("2 records were appended to " + labelPath()), std::string::npos) << text;
+  EXPECT_NE(text.find("Nothing was appended to " + labelPath()), std::string::npos) << text;
   EXPECT_TRUE(areas.aliases().empty());
-  EXPECT_EQ(test::openLabels(areas, tmp / "data", "herbarium").recordCount(), 5u);
+  EXPECT_EQ(test::openLabels(areas, tmp / "data", "herbarium").recordCount(), 3u);
 }
 
 TEST_F(Conversion, ElevationOnlyFromACharacterField) {

@@ -227,7 +227,9 @@ TEST_F(Import, AMissingFileIsTold) {
   EXPECT_EQ(labels().recordCount(), 0u);
 }
 
-TEST_F(Import, AFailureHalfWaySaysHowManyRecordsWereAppended) {
+// All or nothing: a record refused half-way (a candidate key taken by a record of the same
+// run) leaves the label file as it was, its index included.
+TEST_F(Import, AFailureHalfWayAppendsNothing) {
   xbase::OrderDef unique;
   unique.name = "onegenus";
   unique.keyExpr = "UPPER(genus)";
@@ -235,11 +237,17 @@ TEST_F(Import, AFailureHalfWaySaysHowManyRecordsWereAppended) {
   areas.get("labels").buildOrder(unique);
   ImportResult r = run("genus\r\nAcer\r\nBetula\r\nacer\r\nCarya\r\n");
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.appended, 2u);
-  EXPECT_EQ(labels().recordCount(), 2u);
+  EXPECT_EQ(r.appended, 0u);
+  EXPECT_EQ(labels().recordCount(), 0u);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_NE(ui.messages[0].text.find("line 4"), std::string::npos) << ui.messages[0].text;
-  EXPECT_NE(ui.messages[0].text.find("2 records were appended"), std::string::npos);
+  EXPECT_NE(ui.messages[0].text.find("Nothing was appended"), std::string::npos) << ui.messages[0].text;
+  EXPECT_TRUE(areas.get("labels").check().empty());
+  // The same file without the clash goes in whole afterwards.
+  ImportResult again = run("genus\r\nAcer\r\nBetula\r\nCarya\r\n");
+  EXPECT_TRUE(again.ok) << again.error;
+  EXPECT_EQ(labels().recordCount(), 3u);
+  EXPECT_TRUE(areas.get("labels").check().empty());
 }
 
 TEST_F(Import, LabelFileWithOtherFieldsIsMatchedByName) {

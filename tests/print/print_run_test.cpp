@@ -388,10 +388,12 @@ TEST(PrintRun, WorkTableOfAnEarlierRunIsEmptiedAndGetsItsLongTextField) {
   ScriptedServices ui;
   ui.answer(Button::OK);
   run(inst, ui, allRecords(1));
-  auto work = xbase::Table::open(inst.printDir / "vxwinprint.dbf");
-  EXPECT_EQ(work->recordCount(), 1u);
-  EXPECT_GE(work->fieldIndex("label"), 0);
-  EXPECT_EQ(work->get(1, "rtftext").str(), kQuercusRTF);
+  {
+    auto work = xbase::Table::open(inst.printDir / "vxwinprint.dbf");
+    EXPECT_EQ(work->recordCount(), 1u);
+    EXPECT_GE(work->fieldIndex("label"), 0);
+    EXPECT_EQ(work->get(1, "rtftext").str(), kQuercusRTF);
+  }
   EXPECT_EQ(ui.messages.at(0).text, "The next routine will print 1 labels.");
 
   // One that cannot be read at all is made anew.

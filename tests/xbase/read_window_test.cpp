@@ -102,8 +102,15 @@ TEST(FileWindow, ChangesInPlaceReadBackThroughTheSameTable) {
     if (r % 2) t->setDeleted(r, true);
   }
   walk();
-  auto reopened = Table::open(dir / "w.dbf", true);
-  for (const Table* table : {t.get(), reopened.get()}) {
+  // Read back through the same table, then (once it is closed: the table is for one user at a
+  // time) through a fresh opening.
+  std::unique_ptr<Table> reopened;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      t.reset();
+      reopened = Table::open(dir / "w.dbf", true);
+    }
+    const Table* table = pass == 0 ? t.get() : reopened.get();
     for (uint32_t r = 1; r <= 300; ++r) {
       SCOPED_TRACE("record " + std::to_string(r));
       Record rec = table->record(r);

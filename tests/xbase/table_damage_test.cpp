@@ -254,6 +254,31 @@ TEST(UnfinishedAppend, IsCutAwayByTheFirstChangeWithANotice) {
   EXPECT_EQ(after.substr(488, 16 * 283), sound.substr(488, 16 * 283));
 }
 
+// What our own bulk append leaves when it is killed before it publishes: staged records whose
+// first carries the end-of-file mark in place of its flag. That is an unfinished append, not
+// damage, and the next batch starts with the leftovers cut away.
+TEST(UnfinishedAppend, AKilledBatchOfOursIsCutAwayByTheNextBatch) {
+  ScratchDir dir;
+  fs::path p = copyFixture("dbf/foxprodb/calls.dbf", dir.path());
+  copyFixture("dbf/foxprodb/calls.FPT", dir.path());
+  const std::string sound = readFile(p);
+  std::string staged = sound.substr(488, 3 * 283);
+  staged[0] = '\x1A';
+  writeFile(p, sound.substr(0, kCallsEnd) + staged + "\x1A");
+  {
+    auto t = Table::open(p);
+    EXPECT_EQ(t->damage(), "");
+    EXPECT_EQ(t->unfinishedAppend(), 3u);
+    t->stageAppend({});
+    EXPECT_EQ(t->publishAppends(), 1u);
+    EXPECT_EQ(t->recordCount(), 17u);
+    EXPECT_EQ(t->takeNotices().size(), 1u);
+  }
+  const std::string after = readFile(p);
+  EXPECT_EQ(after.size(), kCallsEnd + 283 + 1);
+  EXPECT_EQ(after.substr(488, 16 * 283), sound.substr(488, 16 * 283));
+}
+
 // The damage checks are a gate of the write paths, not only of the opening: a file that
 // grows behind the table's back is not appended to, restructured or purged.
 TEST(DamagedTable, WritePathsRefuseAFileThatNoLongerMatchesItsHeader) {

@@ -145,9 +145,9 @@ TEST(WorkAreaLabelOrders, RandomChangesKeepEveryOrderEqualToAFreshBuild) {
   EXPECT_EQ(names, (std::vector<std::string>{"COLLNO", "COLLECTOR", "SCINAME", "FAMILY", "LOCALITY"}));
   EXPECT_TRUE(wa->table().info().tableFlags & 0x01);
 
-  Table& t = wa->table();
   std::mt19937 rng(20240611);
   for (int batch = 0; batch < 10; ++batch) {
+    Table& t = wa->table();
     for (int i = 0; i < 1000; ++i) {
       const uint32_t n = t.recordCount();
       int op = std::uniform_int_distribution<int>(0, 9)(rng);
@@ -181,7 +181,11 @@ TEST(WorkAreaLabelOrders, RandomChangesKeepEveryOrderEqualToAFreshBuild) {
     ASSERT_NO_FATAL_FAILURE(expectPerlReadsSame(*wa)) << "after batch " << batch;
     // What is on disk, read by another process: vxtool check compares every tag of the file
     // with a fresh build of the table file.
-    vx::testutil::ToolRun run = vx::testutil::runVxtool({"check", "--json", t.path().string()});
+    // The table is for one user at a time: closed while vxtool has it, then opened again.
+    const fs::path path = t.path();
+    wa.reset();
+    vx::testutil::ToolRun run = vx::testutil::runVxtool({"check", "--json", path.string()});
+    wa = WorkArea::open(path, "labels", labelOrders());
     ASSERT_EQ(run.status, 0) << "after batch " << batch << ":\n" << run.out;
     EXPECT_NE(run.out.find("\"differences\":0,"), std::string::npos) << run.out;
     size_t checked = 0;
@@ -189,7 +193,7 @@ TEST(WorkAreaLabelOrders, RandomChangesKeepEveryOrderEqualToAFreshBuild) {
     EXPECT_EQ(checked, 5u) << run.out;
   }
   // Reopened, the index is trusted as it stands: nothing rebuilt, nothing to tell.
-  const fs::path path = t.path();
+  const fs::path path = wa->table().path();
   wa.reset();
   std::string notice = "unset";
   wa = WorkArea::open(path, "labels", labelOrders(), &notice);
@@ -705,6 +709,11 @@ TEST(WorkAreas, RegistryByAlias) {
   areas.open(dir / "one.dbf", "labels");
   EXPECT_EQ(areas.aliases(), (std::vector<std::string>{"taxa", "labels"}));
   EXPECT_TRUE(hasOpenMark(areas.get("labels").index()->path()));
+  // add() replaces the area of that alias only after the new one is open: a second opening of
+  // a table still open is a second user of it, and refused.
+  EXPECT_THROW(areas.add(WorkArea::open(dir / "two.dbf", "taxa")), InUseError);
+  EXPECT_TRUE(areas.isOpen("taxa"));
+  areas.close("taxa");
   areas.add(WorkArea::open(dir / "two.dbf", "taxa"));
   EXPECT_TRUE(hasOpenMark(areas.get("taxa").index()->path()));
   areas.close("labels");
