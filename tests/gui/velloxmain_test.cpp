@@ -287,6 +287,10 @@ class VelloxMainTest : public QObject {
     typeText(pg().locname, QString::fromUtf8("Łódź é"));
     QTest::keyClick(pg().locname, Qt::Key_Tab);
     QTRY_COMPARE(t->ui.messages.size(), size_t(1));
+    // The message names the character (1252 cannot show it, so by its number) and where it is.
+    QVERIFY2(t->ui.messages[0].text.find("U+0141") != std::string::npos, t->ui.messages[0].text.c_str());
+    QVERIFY2(t->ui.messages[0].text.find("character 1 of 6") != std::string::npos,
+             t->ui.messages[0].text.c_str());
     QTRY_COMPARE(focused(), static_cast<QWidget*>(pg().locname));
     QCOMPARE(t->text("labels", 4, "locname"), std::string(""));
     pg().locname->setText(QString::fromUtf8("Lodz é"));
