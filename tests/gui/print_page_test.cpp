@@ -164,6 +164,40 @@ class PrintPageTest : public QObject {
     QVERIFY(pg().Command3->isEnabled() && pg().btnPrintCurrentOnly->isEnabled());
   }
 
+  // A draft of the current record with a proof code given still offers the done mark, and Yes
+  // marks every record of that code, printed or not (the question says as much).
+  void draftCurrentWithAProofCodeOffersTheDoneMark() {
+    t->add({{"genus", "Quercus"}, {"collno", "101"}, {"proofed", "C"}});
+    t->add({{"genus", "Acer"}, {"collno", "17"}, {"proofed", "C"}});
+    t->reopen();
+    openOnPrint();
+    typeInto(pg().txtProofed, "C");
+    t->ui.answer(Button::OK).answer(Button::Yes);
+    QTest::mouseClick(pg().btnPrintCurrentOnly, Qt::LeftButton);
+    QVERIFY(t->ui.scriptUsedUp());
+    QCOMPARE(t->ui.messages.back().text, std::string(vx::print::kMarkDoneQuestion));
+    QCOMPARE(count(readFile(rtfFile()), vx::print::kLabelSeparator), size_t(1));
+    for (uint32_t r = 1; r <= 2; ++r) QCOMPARE(t->text("labels", r, "proofed"), std::string("D"));
+  }
+
+  // A heading appended and left blank is a heading like any other: the labels print with it
+  // current, and its empty text puts no heading paragraph before them.
+  void aBlankAppendedHeadingPrints() {
+    threeLabels();
+    openOnPrint();
+    t->ui.answer(Button::Yes);
+    QTest::mouseClick(pg().btnAddHeading, Qt::LeftButton);
+    const uint32_t blank = t->areas.get("headings").recno();
+    QCOMPARE(blank, t->areas.get("headings").recordCount());
+    t->ui.answer(Button::OK).answer(Button::OK);
+    QTest::mouseClick(pg().btnPrintReport, Qt::LeftButton);
+    QVERIFY(t->ui.scriptUsedUp());
+    QCOMPARE(t->areas.get("headings").recno(), blank);
+    const std::string rtf = readFile(rtfFile());
+    QCOMPARE(count(rtf, vx::print::kLabelSeparator), size_t(3));
+    QVERIFY(rtf.find("HERBARIUM OF THE EXAMPLE COLLEGE") == std::string::npos);
+  }
+
   void cancelAtTheWarningPrintsNothingAndEnablesTheButtonAgain() {
     threeLabels();
     openOnPrint();
