@@ -137,7 +137,7 @@ reset
 files >"$tmp/before.sums"
 dumps "$data" "$tmp/before.dump"
 for c in "${commands[@]}"; do
-  IFS='|' read -r name args <<<"$c"
+  IFS='|' read -r name args _ <<<"$c"
   key="${name// /_}"
   reset
   run "$args"
@@ -145,7 +145,7 @@ for c in "${commands[@]}"; do
   files >"$tmp/$key.after.sums"
   dumps "$data" "$tmp/$key.after.dump"
 done
-[ "$fail" -eq 0 ] || exit 1
+[ "$fail" -eq 0 ] || { [ -n "${VX_KEEP:-}" ] && cp -r "$small" "$VX_KEEP"; exit 1; }
 
 # The amounts of free space, in kilobytes, from a few blocks to more than the label file's
 # three files together.
