@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "xbase/error.h"
+
 namespace vx::data {
 
 using xbase::FieldDef;
@@ -50,8 +52,15 @@ class Backup {
     for (const auto& f : files_) {
       auto copy = f;
       copy += ".migrating";
-      std::filesystem::copy_file(f, copy, std::filesystem::copy_options::overwrite_existing);
+      // Pushed first: a copy cut short (disk full) goes with the others.
       copies_.push_back(copy);
+      std::error_code ec;
+      std::filesystem::copy_file(f, copy, std::filesystem::copy_options::overwrite_existing, ec);
+      if (ec) {
+        removeCopies();
+        throw xbase::XbaseError(f.filename().string(), "cannot be copied aside for the migration (" +
+                                                          ec.message() + ", disk full?); it is as it was");
+      }
     }
   }
   void restore() {
@@ -61,14 +70,17 @@ class Backup {
     }
     copies_.clear();
   }
-  ~Backup() {
+  ~Backup() { removeCopies(); }
+
+ private:
+  void removeCopies() {
     for (const auto& c : copies_) {
       std::error_code ec;
       std::filesystem::remove(c, ec);
     }
+    copies_.clear();
   }
 
- private:
   std::vector<std::filesystem::path> files_, copies_;
 };
 

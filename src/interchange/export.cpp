@@ -344,6 +344,8 @@ ExportResult ExportLabelFile(const std::string& path, const print::Criteria& cri
   } catch (const std::exception& e) {
     std::error_code ec;
     fsys::remove_all(work, ec);
+    // Nothing reached the target: the records copied so far went nowhere.
+    r.written = 0;
     r.error = std::string(kExportVxwError) + "\n\n" + e.what();
     services.messages.tell(r.error, kExportVxwErrorTitle, data::Icon::Error);
   }
