@@ -1,9 +1,10 @@
-// Screenshots of the main menu, the entry page, the browse page, the Print page and the Add Label
-// page, taken from the X server's screen (run under Xvfb: tests/gui/screenshots.sh). Not a test: the pictures are for looking at.
+// Screenshots of the main menu, the entry page, the browse page, the Print page with its export
+// and import screens and the Add Label page, taken from the X server's screen (run under Xvfb: tests/gui/screenshots.sh). Not a test: the pictures are for looking at.
 //   vx_gui_screenshots <output directory> <suffix>
 //   vx_gui_screenshots --grab <file>     the whole screen as it is (another program running)
 #include <QApplication>
 #include <filesystem>
+#include <fstream>
 #include <QDir>
 #include <QPixmap>
 #include <QScreen>
@@ -17,9 +18,18 @@
 #include "screens_util.h"
 #include "ui_pgprint.h"
 #include "ui/labels/velloxmain.h"
+#include "print/criteria.h"
 #include "ui/printsetup/pgprint.h"
+#include "ui/printsetup/vxexport.h"
+#include "ui/printsetup/vximport.h"
+#include "ui_vxexport.h"
+#include "ui_vximport.h"
 
 namespace {
+void writeTextFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
 void shoot(const QString& file) {
   for (int i = 0; i < 20; ++i) {
     QCoreApplication::processEvents();
@@ -95,6 +105,29 @@ int main(int argc, char** argv) {
       print->ui().edtHeader->setFocus();
       QTimer::singleShot(400, [&] {
         shoot(out + "/print" + suffix + ".png");
+        // The export and import screens over the Print page, each with a file accepted (a
+        // long path, to see how the button shows it) and the criteria of a collector.
+        form.prtCrit.coll_last = "Smith";
+        form.prtCrit.locality = "Olentangy";
+        vx::data::ScriptedServices picks;
+        const std::string exportDir = t.ctx.BaseDir + "export/";
+        picks.pickFile(exportDir + "survey_of_the_olentangy_river_floodplain_2019_full_text.txt");
+        vx::printsetup::VxExport ex(t.ctx.BaseDir, t.ctx.BaseDataDir, t.ctx.MnVelloxFile,
+                                    vx::print::PrtCriteria(form.prtCrit), t.areas, picks.services(), &form);
+        ex.ui().optText->setChecked(true);
+        ex.chooseFile();
+        ex.show();
+        shoot(out + "/export" + suffix + ".png");
+        ex.reject();
+        writeTextFile(t.ctx.BaseDataDir + "spreadsheet.txt", "GENUS\r\nTilia\r\n");
+        picks.pickFile(t.ctx.BaseDataDir + "spreadsheet.txt");
+        vx::printsetup::VxImport im(t.ctx.BaseDir, t.ctx.BaseDataDir, t.ctx.MnVelloxFile, t.areas,
+                                    picks.services(), &form);
+        im.ui().optText->setChecked(true);
+        im.chooseFile();
+        im.show();
+        shoot(out + "/import" + suffix + ".png");
+        im.reject();
         form.closeForm();
       });
     });

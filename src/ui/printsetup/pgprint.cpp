@@ -21,9 +21,13 @@
 #include "print/report_def.h"
 #include "ui/kit/qt_text.h"
 #include "ui/labels/field_value.h"
+#include "ui/kit/workarea_model.h"
 #include "ui/labels/form_keys.h"
+#include "ui/labels/pglabelsbrow.h"
 #include "ui/labels/velloxmain.h"
 #include "ui/printsetup/print_controls.h"
+#include "ui/printsetup/vxexport.h"
+#include "ui/printsetup/vximport.h"
 #include "ui_pgprint.h"
 #include "xbase/error.h"
 #include "xbase/workarea.h"
@@ -185,12 +189,8 @@ PgPrint::PgPrint(QWidget* tab, labels::VelloxMain& form)
   connect(u.btnPrintCurrentOnly, &QPushButton::clicked, this,
           [this] { print(ui_->btnPrintCurrentOnly, false, true); });
   connect(u.Command3, &QPushButton::clicked, this, [this] { print(ui_->Command3, false, false); });
-  // The export and import screens are not part of this page yet: their buttons say so rather
-  // than doing nothing.
-  for (QPushButton* b : {u.Command1, u.Command4}) {
-    b->setEnabled(false);
-    b->setToolTip(QStringLiteral("This screen is not available in this version."));
-  }
+  connect(u.Command1, &QPushButton::clicked, this, [this] { openExport(); });
+  connect(u.Command4, &QPushButton::clicked, this, [this] { openImport(); });
 
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     if (const Panel* p = panelOf(now)) activate(p);
@@ -559,6 +559,30 @@ void PgPrint::print(QPushButton* button, bool set, bool draft) {
   } catch (const std::exception& e) {
     services.status.clearStatus();
     services.messages.tell(std::string("The labels could not be printed: ") + e.what(), "", data::Icon::Error);
+  }
+  refresh();
+}
+
+void PgPrint::openExport() {
+  if (!storeFocused()) return;
+  data::RunContext& ctx = form_.context();
+  // The screen leaves the current table as it found it: it makes none current.
+  VxExport screen(ctx.BaseDir, ctx.BaseDataDir, ctx.MnVelloxFile, print::PrtCriteria(form_.prtCrit),
+                  form_.areas(), form_.services(), page_);
+  screen.exec();
+  refresh();
+}
+
+void PgPrint::openImport() {
+  if (!storeFocused()) return;
+  data::RunContext& ctx = form_.context();
+  VxImport screen(ctx.BaseDir, ctx.BaseDataDir, ctx.MnVelloxFile, form_.areas(), form_.services(), page_);
+  const bool imported = screen.exec() == QDialog::Accepted && screen.result() && screen.result()->appended > 0;
+  if (imported) {
+    // The grid of the browse page counts its rows anew, and the imported records can be
+    // reached on the label pages (leaving this page would enable them as well).
+    form_.browsePage().model()->resetRows();
+    if (form_.labels().recordCount() > 0) form_.enableLabelPages();
   }
   refresh();
 }

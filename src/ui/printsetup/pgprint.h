@@ -72,6 +72,9 @@ class PgPrint : public QObject, public labels::FormPage {
   void refreshCriteria();
   void chooseReport();
   void print(QPushButton* button, bool set, bool draft);
+  // The export and import screens, opened from Command1 and Command4.
+  void openExport();
+  void openImport();
 
   // Stores the box; false (with `message` set) when it refuses its text.
   bool leaveBox(QWidget* box, std::string* message);

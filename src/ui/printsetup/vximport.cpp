@@ -1,0 +1,70 @@
+#include "ui/printsetup/vximport.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "interchange/file_choice.h"
+#include "ui/kit/qt_text.h"
+#include "ui_vximport.h"
+
+namespace vx::printsetup {
+
+using interchange::ImportFormat;
+
+VxImport::VxImport(std::string /*BaseDir*/, std::string BaseDataDir, std::string MnVelloxFile,
+                   xbase::WorkAreas& areas, data::Services& services, QWidget* parent)
+    : InterchangeScreen(parent),
+      ui_(std::make_unique<Ui::vximport>()),
+      BaseDataDir_(std::move(BaseDataDir)),
+      MnVelloxFile_(std::move(MnVelloxFile)),
+      areas_(areas),
+      services_(services) {
+  ui_->setupUi(this);
+  Ui::vximport& u = *ui_;
+  setWindowTitle(QString::fromLatin1(interchange::kImportCaption));
+  u.lblInstructions->setText(QString::fromLatin1(interchange::kImportInstructions));
+  u.optVxw->setText(QString::fromLatin1(interchange::kImportFormatCaptions[0]));
+  u.optText->setText(QString::fromLatin1(interchange::kImportFormatCaptions[1]));
+  u.lblWarning->setText(QString::fromLatin1(interchange::kImportWarning));
+  u.optVxw->setChecked(true);
+
+  for (QRadioButton* o : {u.optVxw, u.optText})
+    connect(o, &QRadioButton::toggled, this, [this](bool on) {
+      if (on) setChosenFile({});
+    });
+  connect(u.btnChooseFile, &QPushButton::clicked, this, [this] { chooseFile(); });
+  connect(u.btnImport, &QPushButton::clicked, this, [this] { importFile(); });
+  connect(u.btnCancel, &QPushButton::clicked, this, [this] { reject(); });
+  startScreen(u.btnChooseFile, u.btnImport);
+  u.optVxw->setFocus(Qt::OtherFocusReason);
+}
+
+VxImport::~VxImport() = default;
+
+ImportFormat VxImport::format() const {
+  return ui_->optText->isChecked() ? ImportFormat::Text : ImportFormat::LabelFile;
+}
+
+void VxImport::chooseFile() {
+  const std::optional<std::string> picked =
+      services_.files.openFile(interchange::ImportFileRequest(format(), BaseDataDir_));
+  const std::optional<std::string> accepted =
+      interchange::AcceptImportFile(picked, BaseDataDir_, MnVelloxFile_, services_);
+  setChosenFile(accepted.value_or(std::string()));
+}
+
+void VxImport::importFile() {
+  if (chosenFile().empty()) return;
+  ui_->btnImport->setEnabled(false);
+  const std::string path = chosenFile();
+  const ImportFormat f = format();
+  // The label-file import tells nothing while it reads (the text import counts its records in
+  // the status window): the status window says what is going on.
+  if (f == ImportFormat::LabelFile)
+    services_.status.showStatus("Importing " + data::PathText(path) + " ...");
+  result_ = interchange::Import(f, path, MnVelloxFile_, areas_, services_);
+  services_.status.clearStatus();
+  accept();
+}
+
+}  // namespace vx::printsetup
