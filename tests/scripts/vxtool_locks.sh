@@ -25,10 +25,14 @@ differences() { "$vxtool" check --json "$herb" | "$py" -c "import json,sys; prin
 "$py" "$VX_SOURCE_DIR/tests/crash/make_input.py" 40000 big "$tmp/big.txt"
 "$py" "$VX_SOURCE_DIR/tests/crash/make_input.py" 10 small "$tmp/small.txt"
 
-# Waits until the background writer holds herb.vxw (flock -n fails while it does).
+# Waits until the background writer holds herb.vxw. It looks in /proc/locks rather than trying
+# the lock itself: a probe holding even a shared lock for a moment would be what refuses the
+# writer it waits for.
 wait_for_lock() {
-  for _ in $(seq 1 400); do
-    if ! flock -n -s "$herb" true 2>/dev/null; then return 0; fi
+  for _ in $(seq 1 1000); do
+    local inode
+    inode="$(stat -c %i "$herb" 2>/dev/null || echo none)"
+    if grep -q "FLOCK .* WRITE .*:$inode " /proc/locks 2>/dev/null; then return 0; fi
     kill -0 "$1" 2>/dev/null || return 1
     sleep 0.02
   done
@@ -80,7 +84,8 @@ check "index after writer and reader" "0" "$(differences)"
 # --- A reader beside a reader: shared. A writer beside a reader: refused. ---
 flock -s "$herb" sleep 30 &
 holder=$!; pids+=("$holder")
-for _ in $(seq 1 200); do flock -n -x "$herb" true 2>/dev/null || break; sleep 0.02; done
+inode="$(stat -c %i "$herb")"
+for _ in $(seq 1 500); do grep -q "FLOCK .* READ .*:$inode " /proc/locks && break; sleep 0.02; done
 "$vxtool" export "$tmp/shared.txt" --file herb "${opts[@]}" >/dev/null 2>&1 ||
   { echo "FAIL an export beside another reader"; fail=1; }
 check "exported lines" "80001" "$(wc -l <"$tmp/shared.txt" | tr -d ' ')"
