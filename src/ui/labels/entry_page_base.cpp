@@ -115,6 +115,11 @@ void EntryPageBase::bind() {
       caption->setBuddy(control(QString::fromStdString(c.name)));
     }
   }
+  for (Lookup l : kAllLookups)
+    if (auto* link = page_->findChild<QLabel*>(QString::fromStdString(linkName(l)))) {
+      links_.insert(link, l);
+      link->installEventFilter(this);
+    }
   famcode_ = control(QStringLiteral("FAMCODE"));
   familyName_ = page_->findChild<QLabel*>(QStringLiteral("LblFamily"));
   stateCaption_ = captionOf(QString::fromUtf8(kStateControl));
@@ -352,9 +357,42 @@ QStringList EntryPageBase::lockedNames() const {
   return out;
 }
 
+QLabel* EntryPageBase::lookupLink(Lookup l) const {
+  return page_->findChild<QLabel*>(QString::fromStdString(linkName(l)));
+}
+
+void EntryPageBase::openLookup(Lookup l) {
+  LookupRecord r;
+  if (onRecord()) {
+    xbase::WorkArea& wa = *table();
+    auto field = [&](const char* name) {
+      std::optional<xbase::Value> v = valueIn(wa, wa.recno(), name);
+      return v ? textOf(*v) : std::string();
+    };
+    r = {field("genus"), field("species"), field("latcoord"), field("latns"), field("longcoord"),
+         field("longew")};
+  }
+  const LookupAddress a = lookupAddress(l, form_.lookupSettings(), r);
+  if (!a.refusal.empty()) {
+    form_.services().messages.tell(a.refusal, "", data::Icon::Warning);
+    return;
+  }
+  // The composer only makes web addresses; checked once more here, since this is the one
+  // place an address leaves the program.
+  if (isWebAddress(a.url)) form_.services().urls.openUrl(a.url);
+}
+
 bool EntryPageBase::eventFilter(QObject* watched, QEvent* event) {
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w) return false;
+  if (links_.contains(w)) {
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      openLookup(links_.value(w));
+      return true;
+    }
+    return false;
+  }
   if (captions_.contains(w)) {
     const std::string name = captions_.value(w).toStdString();
     if (event->type() == QEvent::MouseButtonDblClick &&

@@ -30,6 +30,7 @@
 #include "ui/labels/entry_controls.h"
 #include "ui/labels/field_rules.h"
 #include "ui/labels/form_page.h"
+#include "ui/labels/lookups.h"
 
 class QLabel;
 class QWidget;
@@ -90,6 +91,12 @@ class EntryPageBase : public QObject, public FormPage {
   // The caption of a control ("lbl" + its name; the UTM zone's caption also labels utmns).
   QLabel* captionOf(const QString& controlName) const;
 
+  // A left click on a look-up link: the address from the values stored in the shown record,
+  // handed to the URL opener; a base address that is not a web address is refused with a
+  // message and nothing opens.
+  void openLookup(Lookup l);
+  QLabel* lookupLink(Lookup l) const;
+
  protected:
   EntryPageBase(QWidget* page, VelloxMain& form, const char* alias, EditSite site,
                 const std::vector<EntryControl>& controls);
@@ -125,6 +132,7 @@ class EntryPageBase : public QObject, public FormPage {
   QHash<const QWidget*, const EntryControl*> bound_;
   QSet<const QWidget*> ownBoxes_;
   QHash<const QWidget*, QString> captions_;          // caption -> control name
+  QHash<const QWidget*, Lookup> links_;
   QPointer<QLabel> stateCaption_, countyCaption_, familyName_;
   QPointer<QWidget> famcode_;
   bool suppressLeave_ = false;

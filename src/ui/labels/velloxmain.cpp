@@ -147,6 +147,15 @@ void VelloxMain::open(QSize area) {
                         kit::fromNativePath(ctx_.BaseDataDir + ctx_.MnVelloxFile + ".vxw") + " ]";
   if (QWidget* h = host()) h->window()->setWindowTitle(title);
   setWindowTitle(title);
+  // The look-up addresses: a settings file of the program, not of the label file.
+  {
+    const std::string file =
+        ctx_.BasePDataDir +
+        data::RealFileSystem().findFile(ctx_.BasePDataDir, kLookupSettingsFile).value_or(kLookupSettingsFile);
+    LookupSettingsRead read = readLookupSettings(file);
+    lookups_ = read.settings;
+    if (!read.message.empty()) services_.messages.tell(read.message, "", data::Icon::Warning);
+  }
   // 4. Field locks.
   FieldLocks locks = readFieldLocks(ctx_.BaseDataDir, ctx_.MnVelloxFile, ctx_.BasePDataDir);
   for (const std::string& name : locks.temp) pgTempLabel_->setLocked(QString::fromStdString(name), true);
