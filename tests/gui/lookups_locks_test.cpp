@@ -107,6 +107,112 @@ class LookupsLocksTest : public QObject {
     QTest::mouseClick(pg().GoogleHyperlink, Qt::LeftButton);
     QCOMPARE(lastUrl(), std::string("https://www.google.com/search?q=Quercus"));
   }
+
+  void rightClicksLockAndUnlockTheBoxesTheirCaptionsName() {
+    t->add({{"famcode", "153"}, {"genus", "Quercus"}, {"country", "Mexico"}, {"elevstr", "1200 m"},
+            {"note", "First note"}});
+    t->add({{"genus", "Acer"}, {"note", "Second note"}});
+    t->reopen();
+    VelloxMain& f = openForm();
+    // The plain cases: one caption, one box; a second click gives the box back.
+    const struct {
+      QLabel* caption;
+      QWidget* box;
+    } plain[] = {{pg().lblCOUNTRY, pg().COUNTRY}, {pg().lblNOTE, pg().NOTE},
+                 {pg().lblElevstr, pg().Elevstr}, {pg().lbltxtpermit, pg().txtpermit},
+                 {pg().lblSTATE, pg().STATE},     {pg().lblCOUNTY, pg().COUNTY}};
+    for (const auto& c : plain) {
+      rightClick(c.caption);
+      QVERIFY2(!c.box->isEnabled(), qPrintable(c.box->objectName()));
+      rightClick(c.caption);
+      QVERIFY2(c.box->isEnabled(), qPrintable(c.box->objectName()));
+    }
+    // A check box is its own caption, and a locked one still hears its right-click.
+    rightClick(pg().chkDNA);
+    QVERIFY(!pg().chkDNA->isEnabled());
+    rightClick(pg().chkDNA);
+    QVERIFY(pg().chkDNA->isEnabled());
+    // The UTM pair goes by the zone box: out of step, both follow it.
+    f.labelsPage().setLocked("utmns", true);
+    rightClick(pg().lblutmzone);
+    QVERIFY(!pg().utmzone->isEnabled());
+    QVERIFY(!pg().utmns->isEnabled());
+    rightClick(pg().lblutmzone);
+    QVERIFY(pg().utmzone->isEnabled());
+    QVERIFY(pg().utmns->isEnabled());
+    // The elevation box locks itself by a right-click, and only its caption unlocks it.
+    rightClick(pg().Elevstr);
+    QVERIFY(!pg().Elevstr->isEnabled());
+    rightClick(pg().Elevstr);
+    QVERIFY(!pg().Elevstr->isEnabled());
+    rightClick(pg().lblElevstr);
+    QVERIFY(pg().Elevstr->isEnabled());
+    // The family code answers and stays.
+    QVERIFY(t->ui.messages.empty());
+    rightClick(pg().lblFAMCODE);
+    rightClick(pg().lblFAMCODE);
+    QVERIFY(pg().FAMCODE->isEnabled());
+    QCOMPARE(t->ui.messages.size(), size_t(2));
+    QCOMPARE(t->ui.messages[0].text, std::string("The family code field can not be disabled."));
+    QCOMPARE(t->ui.messages[0].title, std::string("No No"));
+    QCOMPARE(t->ui.messages[0].icon, vx::data::Icon::Error);
+    QCOMPARE(t->ui.messages[0].buttons, vx::data::Buttons::OK);
+
+    // A locked box: passed over by Tab and Enter, deaf to clicks, showing each record's value.
+    rightClick(pg().lblNOTE);
+    rightClick(pg().lblCOUNTRY);
+    pg().chkLiving->setFocus();
+    QTest::keyClick(pg().chkLiving, Qt::Key_Tab);
+    QCOMPARE(focused(), pg().project);
+    pg().common->setFocus();
+    QTest::keyClick(pg().common, Qt::Key_Return);
+    QCOMPARE(focused(), pg().STATE);
+    QTest::mouseClick(pg().NOTE->viewport(), Qt::LeftButton);
+    QCOMPARE(focused(), pg().STATE);
+    QCOMPARE(pg().NOTE->toPlainText(), QStringLiteral("Second note"));
+    QTest::keyClick(focused(), Qt::Key_PageUp);
+    QCOMPARE(pg().NOTE->toPlainText(), QStringLiteral("First note"));
+    QCOMPARE(pg().COUNTRY->text(), QStringLiteral("Mexico"));
+    QVERIFY(!pg().NOTE->isEnabled());   // the lock is the page's, not the record's
+    // The Add Label page has locks of its own.
+    QVERIFY(form->tempLabelPage().lockedNames().isEmpty());
+    QCOMPARE(f.labelsPage().lockedNames(), (QStringList{"COUNTRY", "NOTE"}));
+  }
+
+  void theAddLabelPagesOwnToggles() {
+    VelloxMain& f = openForm(3);
+    // The county caption locks on a left click as well; the elevation box does not lock itself.
+    QTest::mouseClick(tp().lblCOUNTY, Qt::LeftButton);
+    QVERIFY(!tp().COUNTY->isEnabled());
+    QTest::mouseClick(tp().lblCOUNTY, Qt::LeftButton);
+    QVERIFY(tp().COUNTY->isEnabled());
+    QTest::mouseClick(tp().lblSTATE, Qt::LeftButton);
+    QVERIFY(tp().STATE->isEnabled());
+    rightClick(tp().Elevstr);
+    QVERIFY(tp().Elevstr->isEnabled());
+    rightClick(tp().lbltxtpermit);
+    QVERIFY(!tp().txtpermit->isEnabled());
+    rightClick(tp().lblFAMCODE);
+    QVERIFY(tp().FAMCODE->isEnabled());
+    QCOMPARE(t->ui.messages.size(), size_t(1));
+    QCOMPARE(f.tempLabelPage().lockedNames(), QStringList{"txtpermit"});
+    QVERIFY(f.labelsPage().lockedNames().isEmpty());
+  }
+
+  void aLockSurvivesClosingAndOpeningTheForm() {
+    t->add({{"genus", "Quercus"}});
+    t->reopen();
+    openForm();
+    rightClick(pg().lblNOTE);
+    QTest::keyClick(focused(), Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(form->isClosed());
+    form.reset();
+    t->reopen();
+    openForm();
+    QVERIFY(!pg().NOTE->isEnabled());
+    QVERIFY(pg().COUNTRY->isEnabled());
+    QVERIFY(tp().NOTE->isEnabled());
+  }
 };
 
 QTEST_MAIN(LookupsLocksTest)

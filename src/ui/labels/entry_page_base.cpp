@@ -121,6 +121,8 @@ void EntryPageBase::bind() {
       link->installEventFilter(this);
     }
   famcode_ = control(QStringLiteral("FAMCODE"));
+  if (!captionRightClicked)
+    captionRightClicked = [this](const std::string& name) { toggleLock(name); };
   familyName_ = page_->findChild<QLabel*>(QStringLiteral("LblFamily"));
   stateCaption_ = captionOf(QString::fromUtf8(kStateControl));
   countyCaption_ = captionOf(QString::fromUtf8(kCountyControl));
@@ -346,6 +348,26 @@ void EntryPageBase::setLocked(const QString& name, bool locked) {
   w->setEnabled(!locked);
 }
 
+void EntryPageBase::toggleLock(const std::string& controlName) {
+  const QString name = QString::fromStdString(controlName);
+  QWidget* box = control(name);
+  if (!box || !bound_.contains(box)) return;
+  if (box == famcode_) {
+    form_.services().messages.tell(kFamcodeNoLockMessage, "No No", data::Icon::Error);
+    return;
+  }
+  if (name.compare(QLatin1String("utmzone"), Qt::CaseInsensitive) == 0 ||
+      name.compare(QLatin1String("utmns"), Qt::CaseInsensitive) == 0) {
+    // The zone says for both: a pair that got out of step comes back together.
+    QWidget* zone = control(QStringLiteral("utmzone"));
+    const bool lock = zone && zone->isEnabledTo(page_);
+    setLocked(QStringLiteral("utmzone"), lock);
+    setLocked(QStringLiteral("utmns"), lock);
+    return;
+  }
+  setLocked(name, box->isEnabledTo(page_));
+}
+
 QStringList EntryPageBase::lockedNames() const {
   QStringList out;
   for (const EntryControl& c : controls_) {
@@ -408,6 +430,25 @@ bool EntryPageBase::eventFilter(QObject* watched, QEvent* event) {
       }
     }
     return false;
+  }
+  if (const EntryControl* c = boundControl(w)) {
+    // A disabled widget gets no mouse events of its own, but its filters still see them: a
+    // locked check box is unlocked by the right-click that locked it. A locked elevation box
+    // no longer reacts to the mouse; only its caption unlocks it.
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+      if (qobject_cast<QCheckBox*>(w)) {
+        if (captionRightClicked) captionRightClicked(c->name);
+        return true;
+      }
+      if (locksOnBoxRightClick(c->name)) {
+        if (w->isEnabled()) setLocked(QString::fromStdString(c->name), true);
+        return true;
+      }
+    }
+    if (event->type() == QEvent::ContextMenu &&
+        (qobject_cast<QCheckBox*>(w) || locksOnBoxRightClick(c->name)))
+      return true;
   }
   switch (event->type()) {
     case QEvent::FocusOut: {

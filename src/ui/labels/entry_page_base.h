@@ -76,6 +76,10 @@ class EntryPageBase : public QObject, public FormPage {
   // Locks (disables) or unlocks a box of the control table; the family-code box is never
   // locked, and a name the page has no box for is passed over.
   void setLocked(const QString& name, bool locked);
+  // The lock click on a caption (or on a check box, which is its own caption): toggles the
+  // box's lock; the UTM zone and hemisphere go together; the family-code box answers with a
+  // message and stays as it is.
+  void toggleLock(const std::string& controlName);
   // The names of the disabled boxes (text, edit and check boxes) in the page's order.
   QStringList lockedNames() const;
 
@@ -111,6 +115,8 @@ class EntryPageBase : public QObject, public FormPage {
   virtual void boxLeft(QWidget*) {}
   // Whether a left click on this control's caption toggles its lock as a right-click does.
   virtual bool locksOnLeftClick(const std::string&) const { return false; }
+  // Whether a right-click on this box itself locks it (the entry page's elevation box).
+  virtual bool locksOnBoxRightClick(const std::string&) const { return false; }
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   VelloxMain& form_;
