@@ -123,6 +123,8 @@ void EntryPageBase::bind() {
   famcode_ = control(QStringLiteral("FAMCODE"));
   if (!captionRightClicked)
     captionRightClicked = [this](const std::string& name) { toggleLock(name); };
+  if (!captionDoubleClicked)
+    captionDoubleClicked = [this](const std::string& name) { openPickListFor(name); };
   familyName_ = page_->findChild<QLabel*>(QStringLiteral("LblFamily"));
   stateCaption_ = captionOf(QString::fromUtf8(kStateControl));
   countyCaption_ = captionOf(QString::fromUtf8(kCountyControl));
@@ -348,6 +350,33 @@ void EntryPageBase::setLocked(const QString& name, bool locked) {
   w->setEnabled(!locked);
 }
 
+void EntryPageBase::runPickList(const std::function<void()>& open) {
+  // The box was stored before the list opened (F4 lets unchecked letters through); the focus
+  // it loses to the list is no leaving, or the letters would be refused behind the list.
+  suppressLeave_ = true;
+  open();
+  suppressLeave_ = false;
+}
+
+void EntryPageBase::openPickListFor(const std::string& controlName) {
+  QWidget* box = control(QString::fromStdString(controlName));
+  const EntryControl* c = boundControl(box);
+  if (!c) return;
+  // What is being typed elsewhere is stored first, as before any other action of the form.
+  if (!storeFocused()) return;
+  if (box == famcode_) {
+    if (!familyPickList) return;
+    runPickList([this] { familyPickList(); });
+    refresh();
+    focusFamcode();
+  } else if (!c->taxonPickField.empty() && taxonPickList) {
+    std::string next;
+    runPickList([&] { next = taxonPickList(c->taxonPickField); });
+    refresh();
+    if (QWidget* n = control(QString::fromStdString(next))) n->setFocus();
+  }
+}
+
 void EntryPageBase::toggleLock(const std::string& controlName) {
   const QString name = QString::fromStdString(controlName);
   QWidget* box = control(name);
@@ -485,7 +514,7 @@ bool EntryPageBase::eventFilter(QObject* watched, QEvent* event) {
             return true;
           }
           if (familyPickList) {
-            familyPickList();
+            runPickList([this] { familyPickList(); });
             refresh();
             focusFamcode();
           }
@@ -498,7 +527,8 @@ bool EntryPageBase::eventFilter(QObject* watched, QEvent* event) {
             return true;
           }
           if (taxonPickList) {
-            const std::string next = taxonPickList(c->taxonPickField);
+            std::string next;
+            runPickList([&] { next = taxonPickList(c->taxonPickField); });
             refresh();
             if (QWidget* n = control(QString::fromStdString(next))) n->setFocus();
           }

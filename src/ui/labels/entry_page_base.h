@@ -80,6 +80,9 @@ class EntryPageBase : public QObject, public FormPage {
   // box's lock; the UTM zone and hemisphere go together; the family-code box answers with a
   // message and stays as it is.
   void toggleLock(const std::string& controlName);
+  // The double-click on a caption: the family pick list from "Fam.C.", the taxon pick list
+  // from a name caption; then the page shows the record and focuses the box the list names.
+  void openPickListFor(const std::string& controlName);
   // The names of the disabled boxes (text, edit and check boxes) in the page's order.
   QStringList lockedNames() const;
 
@@ -128,6 +131,7 @@ class EntryPageBase : public QObject, public FormPage {
   void showFamilyName();
   void showDivisionCaptions();
   void refocus(QWidget* box, const std::string& message);
+  void runPickList(const std::function<void()>& open);
   void afterLeaving(const EntryControl& c, bool byF4);
   bool storeText(const EntryControl& c, QWidget* box, std::string* message);
 
