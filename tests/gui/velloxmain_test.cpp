@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -196,9 +197,20 @@ class VelloxMainTest : public QObject {
     QTest::keyClick(pg().FAMCODE, Qt::Key_PageDown);
     QCOMPARE(t->ui.messages.size(), size_t(2));
     QCOMPARE(pg().nRecordNo->text(), QStringLiteral("4"));
-    // F4 lets the letters through (the pick list opens at that name).
+    // F4 lets the letters through (the pick list opens at that name; F4 leaves it again).
+    bool listOpened = false;
+    QTimer::singleShot(50, this, [&] {
+      if (QWidget* list = QApplication::activeModalWidget()) {
+        listOpened = true;
+        QTest::keyClick(list, Qt::Key_F4);
+      }
+    });
     QTest::keyClick(pg().FAMCODE, Qt::Key_F4);
+    QVERIFY(listOpened);
     QCOMPARE(t->ui.messages.size(), size_t(2));
+    QCOMPARE(t->text("labels", 4, "famcode"), std::string("AST"));
+    QTRY_VERIFY(form->isActiveWindow());   // back from the list
+    QTRY_COMPARE(focused(), static_cast<QWidget*>(pg().FAMCODE));
     // A valid code (any letter case) lets the user move on, and names the family.
     pg().FAMCODE->selectAll();
     QTest::keyClicks(pg().FAMCODE, "153");

@@ -47,6 +47,8 @@ inline constexpr const char* kCountyControl = "COUNTY";
 inline constexpr const char* kLabelsHelpLine =
     "<PgDn>next <PgUp>prev. <Rt-click field name>enable/disable field <Ctrl-P>copy previous "
     "<Ctrl-N>copy next <F5>Delete/Undelete.";
+// The family-code box is never locked: a record without its family code cannot be checked.
+inline constexpr const char* kFamcodeNoLockMessage = "The family code field can not be disabled.";
 inline constexpr const char* kFamcodeHint =
     "Enter a valid family code. TIP: enter the first few letters of a family and press F4 for a "
     "look-up list.";

@@ -115,7 +115,16 @@ void EntryPageBase::bind() {
       caption->setBuddy(control(QString::fromStdString(c.name)));
     }
   }
+  for (Lookup l : kAllLookups)
+    if (auto* link = page_->findChild<QLabel*>(QString::fromStdString(linkName(l)))) {
+      links_.insert(link, l);
+      link->installEventFilter(this);
+    }
   famcode_ = control(QStringLiteral("FAMCODE"));
+  if (!captionRightClicked)
+    captionRightClicked = [this](const std::string& name) { toggleLock(name); };
+  if (!captionDoubleClicked)
+    captionDoubleClicked = [this](const std::string& name) { openPickListFor(name); };
   familyName_ = page_->findChild<QLabel*>(QStringLiteral("LblFamily"));
   stateCaption_ = captionOf(QString::fromUtf8(kStateControl));
   countyCaption_ = captionOf(QString::fromUtf8(kCountyControl));
@@ -341,6 +350,53 @@ void EntryPageBase::setLocked(const QString& name, bool locked) {
   w->setEnabled(!locked);
 }
 
+void EntryPageBase::runPickList(const std::function<void()>& open) {
+  // The box was stored before the list opened (F4 lets unchecked letters through); the focus
+  // it loses to the list is no leaving, or the letters would be refused behind the list.
+  suppressLeave_ = true;
+  open();
+  suppressLeave_ = false;
+}
+
+void EntryPageBase::openPickListFor(const std::string& controlName) {
+  QWidget* box = control(QString::fromStdString(controlName));
+  const EntryControl* c = boundControl(box);
+  if (!c) return;
+  // What is being typed elsewhere is stored first, as before any other action of the form.
+  if (!storeFocused()) return;
+  if (box == famcode_) {
+    if (!familyPickList) return;
+    runPickList([this] { familyPickList(); });
+    refresh();
+    focusFamcode();
+  } else if (!c->taxonPickField.empty() && taxonPickList) {
+    std::string next;
+    runPickList([&] { next = taxonPickList(c->taxonPickField); });
+    refresh();
+    if (QWidget* n = control(QString::fromStdString(next))) n->setFocus();
+  }
+}
+
+void EntryPageBase::toggleLock(const std::string& controlName) {
+  const QString name = QString::fromStdString(controlName);
+  QWidget* box = control(name);
+  if (!box || !bound_.contains(box)) return;
+  if (box == famcode_) {
+    form_.services().messages.tell(kFamcodeNoLockMessage, "No No", data::Icon::Error);
+    return;
+  }
+  if (name.compare(QLatin1String("utmzone"), Qt::CaseInsensitive) == 0 ||
+      name.compare(QLatin1String("utmns"), Qt::CaseInsensitive) == 0) {
+    // The zone says for both: a pair that got out of step comes back together.
+    QWidget* zone = control(QStringLiteral("utmzone"));
+    const bool lock = zone && zone->isEnabledTo(page_);
+    setLocked(QStringLiteral("utmzone"), lock);
+    setLocked(QStringLiteral("utmns"), lock);
+    return;
+  }
+  setLocked(name, box->isEnabledTo(page_));
+}
+
 QStringList EntryPageBase::lockedNames() const {
   QStringList out;
   for (const EntryControl& c : controls_) {
@@ -352,9 +408,42 @@ QStringList EntryPageBase::lockedNames() const {
   return out;
 }
 
+QLabel* EntryPageBase::lookupLink(Lookup l) const {
+  return page_->findChild<QLabel*>(QString::fromStdString(linkName(l)));
+}
+
+void EntryPageBase::openLookup(Lookup l) {
+  LookupRecord r;
+  if (onRecord()) {
+    xbase::WorkArea& wa = *table();
+    auto field = [&](const char* name) {
+      std::optional<xbase::Value> v = valueIn(wa, wa.recno(), name);
+      return v ? textOf(*v) : std::string();
+    };
+    r = {field("genus"), field("species"), field("latcoord"), field("latns"), field("longcoord"),
+         field("longew")};
+  }
+  const LookupAddress a = lookupAddress(l, form_.lookupSettings(), r);
+  if (!a.refusal.empty()) {
+    form_.services().messages.tell(a.refusal, "", data::Icon::Warning);
+    return;
+  }
+  // The composer only makes web addresses; checked once more here, since this is the one
+  // place an address leaves the program.
+  if (isWebAddress(a.url)) form_.services().urls.openUrl(a.url);
+}
+
 bool EntryPageBase::eventFilter(QObject* watched, QEvent* event) {
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w) return false;
+  if (links_.contains(w)) {
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      openLookup(links_.value(w));
+      return true;
+    }
+    return false;
+  }
   if (captions_.contains(w)) {
     const std::string name = captions_.value(w).toStdString();
     if (event->type() == QEvent::MouseButtonDblClick &&
@@ -370,6 +459,25 @@ bool EntryPageBase::eventFilter(QObject* watched, QEvent* event) {
       }
     }
     return false;
+  }
+  if (const EntryControl* c = boundControl(w)) {
+    // A disabled widget gets no mouse events of its own, but its filters still see them: a
+    // locked check box is unlocked by the right-click that locked it. A locked elevation box
+    // no longer reacts to the mouse; only its caption unlocks it.
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+      if (qobject_cast<QCheckBox*>(w)) {
+        if (captionRightClicked) captionRightClicked(c->name);
+        return true;
+      }
+      if (locksOnBoxRightClick(c->name)) {
+        if (w->isEnabled()) setLocked(QString::fromStdString(c->name), true);
+        return true;
+      }
+    }
+    if (event->type() == QEvent::ContextMenu &&
+        (qobject_cast<QCheckBox*>(w) || locksOnBoxRightClick(c->name)))
+      return true;
   }
   switch (event->type()) {
     case QEvent::FocusOut: {
@@ -406,7 +514,7 @@ bool EntryPageBase::eventFilter(QObject* watched, QEvent* event) {
             return true;
           }
           if (familyPickList) {
-            familyPickList();
+            runPickList([this] { familyPickList(); });
             refresh();
             focusFamcode();
           }
@@ -419,7 +527,8 @@ bool EntryPageBase::eventFilter(QObject* watched, QEvent* event) {
             return true;
           }
           if (taxonPickList) {
-            const std::string next = taxonPickList(c->taxonPickField);
+            std::string next;
+            runPickList([&] { next = taxonPickList(c->taxonPickField); });
             refresh();
             if (QWidget* n = control(QString::fromStdString(next))) n->setFocus();
           }

@@ -30,6 +30,7 @@
 #include "ui/labels/entry_controls.h"
 #include "ui/labels/field_rules.h"
 #include "ui/labels/form_page.h"
+#include "ui/labels/lookups.h"
 
 class QLabel;
 class QWidget;
@@ -75,6 +76,13 @@ class EntryPageBase : public QObject, public FormPage {
   // Locks (disables) or unlocks a box of the control table; the family-code box is never
   // locked, and a name the page has no box for is passed over.
   void setLocked(const QString& name, bool locked);
+  // The lock click on a caption (or on a check box, which is its own caption): toggles the
+  // box's lock; the UTM zone and hemisphere go together; the family-code box answers with a
+  // message and stays as it is.
+  void toggleLock(const std::string& controlName);
+  // The double-click on a caption: the family pick list from "Fam.C.", the taxon pick list
+  // from a name caption; then the page shows the record and focuses the box the list names.
+  void openPickListFor(const std::string& controlName);
   // The names of the disabled boxes (text, edit and check boxes) in the page's order.
   QStringList lockedNames() const;
 
@@ -90,6 +98,12 @@ class EntryPageBase : public QObject, public FormPage {
   // The caption of a control ("lbl" + its name; the UTM zone's caption also labels utmns).
   QLabel* captionOf(const QString& controlName) const;
 
+  // A left click on a look-up link: the address from the values stored in the shown record,
+  // handed to the URL opener; a base address that is not a web address is refused with a
+  // message and nothing opens.
+  void openLookup(Lookup l);
+  QLabel* lookupLink(Lookup l) const;
+
  protected:
   EntryPageBase(QWidget* page, VelloxMain& form, const char* alias, EditSite site,
                 const std::vector<EntryControl>& controls);
@@ -104,6 +118,8 @@ class EntryPageBase : public QObject, public FormPage {
   virtual void boxLeft(QWidget*) {}
   // Whether a left click on this control's caption toggles its lock as a right-click does.
   virtual bool locksOnLeftClick(const std::string&) const { return false; }
+  // Whether a right-click on this box itself locks it (the entry page's elevation box).
+  virtual bool locksOnBoxRightClick(const std::string&) const { return false; }
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   VelloxMain& form_;
@@ -115,6 +131,7 @@ class EntryPageBase : public QObject, public FormPage {
   void showFamilyName();
   void showDivisionCaptions();
   void refocus(QWidget* box, const std::string& message);
+  void runPickList(const std::function<void()>& open);
   void afterLeaving(const EntryControl& c, bool byF4);
   bool storeText(const EntryControl& c, QWidget* box, std::string* message);
 
@@ -125,6 +142,7 @@ class EntryPageBase : public QObject, public FormPage {
   QHash<const QWidget*, const EntryControl*> bound_;
   QSet<const QWidget*> ownBoxes_;
   QHash<const QWidget*, QString> captions_;          // caption -> control name
+  QHash<const QWidget*, Lookup> links_;
   QPointer<QLabel> stateCaption_, countyCaption_, familyName_;
   QPointer<QWidget> famcode_;
   bool suppressLeave_ = false;

@@ -54,6 +54,10 @@ bool PgLabels::leaveBox(QWidget* box, bool byF4, std::string* message) {
   return true;
 }
 
+bool PgLabels::locksOnBoxRightClick(const std::string& controlName) const {
+  return controlName == "Elevstr";
+}
+
 void PgLabels::boxLeft(QWidget* box) {
   if (!isQuickSearch(box) || alltrim(form_.cSrchText()).empty()) return;
   quickSearch(form_.labels(), form_.cSrchText());

@@ -34,6 +34,8 @@ class PgLabels : public EntryPageBase {
  protected:
   void refreshPageControls() override;
   void boxLeft(QWidget* box) override;
+  // A right-click on the elevation box locks it.
+  bool locksOnBoxRightClick(const std::string& controlName) const override;
 
  private:
   std::unique_ptr<Ui::pgLabels> ui_;

@@ -16,6 +16,7 @@
 #include "ui/labels/pgtemplabel.h"
 #include "ui/labels/pglabelsbrow.h"
 #include "ui/labels/saved_settings.h"
+#include "ui/labels/vxfampick.h"
 #include "ui_pglabels.h"
 #include "ui_velloxmain.h"
 #include "xbase/cp1252.h"
@@ -45,6 +46,10 @@ VelloxMain::VelloxMain(data::RunContext& ctx, xbase::WorkAreas& areas, data::Ser
   for (QPushButton* b : findChildren<QPushButton*>())
     if (b->objectName() == QLatin1String("Quit") || b->objectName().startsWith("Quit_"))
       connect(b, &QPushButton::clicked, this, [this] { closeForm(); });
+  // The family pick list writes into the table of the page it is opened from.
+  pgLabels_->familyPickList = [this] { FamilyPick::pick(areas_, "labels", this); };
+  pgTempLabel_->familyPickList = [this] { FamilyPick::pick(areas_, "templabels", this); };
+  pgLabelsBrow_->familyPickList = [this] { FamilyPick::pick(areas_, "labels", this); };
   pages_[page::Labels - 1] = pgLabels_;
   pages_[page::TempLabel - 1] = pgTempLabel_;
   pages_[page::LabelsBrow - 1] = pgLabelsBrow_;
@@ -147,6 +152,15 @@ void VelloxMain::open(QSize area) {
                         kit::fromNativePath(ctx_.BaseDataDir + ctx_.MnVelloxFile + ".vxw") + " ]";
   if (QWidget* h = host()) h->window()->setWindowTitle(title);
   setWindowTitle(title);
+  // The look-up addresses: a settings file of the program, not of the label file.
+  {
+    const std::string file =
+        ctx_.BasePDataDir +
+        data::RealFileSystem().findFile(ctx_.BasePDataDir, kLookupSettingsFile).value_or(kLookupSettingsFile);
+    LookupSettingsRead read = readLookupSettings(file);
+    lookups_ = read.settings;
+    if (!read.message.empty()) services_.messages.tell(read.message, "", data::Icon::Warning);
+  }
   // 4. Field locks.
   FieldLocks locks = readFieldLocks(ctx_.BaseDataDir, ctx_.MnVelloxFile, ctx_.BasePDataDir);
   for (const std::string& name : locks.temp) pgTempLabel_->setLocked(QString::fromStdString(name), true);

@@ -18,6 +18,7 @@
 #include "print/criteria.h"
 #include "ui/labels/form_keys.h"
 #include "ui/labels/form_page.h"
+#include "ui/labels/lookups.h"
 #include "xbase/workarea.h"
 
 class QTabWidget;
@@ -89,6 +90,8 @@ class VelloxMain : public kit::ModalScreen {
   // The form-level keys switch (page 1 turns it on while a box under the grid has the focus).
   void setFormKeys(bool on) { formKeys_ = on; }
   std::string& cSrchText() { return cSrchText_; }
+  // The web look-ups' addresses, read from the program-data directory when the form opens.
+  const LookupSettings& lookupSettings() const { return lookups_; }
 
   // The print-criteria variables (created when the form opens, released when it closes).
   bool prtCritDraft = true;
@@ -126,6 +129,7 @@ class VelloxMain : public kit::ModalScreen {
   FormPage* pages_[8] = {};
   kit::cusResizer* resizer_ = nullptr;
   std::string cSrchText_;
+  LookupSettings lookups_ = LookupSettings::defaults();
   int page_ = 0;
   bool formKeys_ = false;
   bool changingPage_ = false;
