@@ -4,6 +4,7 @@
 #include "data/open_choice.h"
 #include "data/ref_tables.h"
 #include "xbase/file_case.h"
+#include "xbase/file_io.h"
 #include "xbase/file_lock.h"
 
 namespace vx::data {
@@ -22,10 +23,12 @@ LabelFileHooks labelFileHooks(xbase::WorkAreas& areas, bool readOnly) {
     // (Table::create refuses it again, holding the table while it replaces it.)
     if (auto existing = xbase::findFileNoCase(dir, fileName))
       xbase::FileLock::acquire(*existing, xbase::FileLock::Kind::Exclusive).release();
-    // The first opening trusts an index it finds: the old memo and index files must not
-    // outlive their table, in whatever letter case they were copied from Windows.
+    // The first opening trusts an index it finds: the old index must not outlive its table,
+    // in whatever letter case it was copied from Windows. The old memo is replaced with the
+    // table (Table::create swaps the two in together), so a kill before the new table is in
+    // leaves the old one whole, with its memo.
     const std::string stem = fs::path(fileName).stem().string();
-    for (const char* ext : {".fpt", ".cdx"}) {
+    for (const char* ext : {".cdx"}) {
       while (auto old = xbase::findFileNoCase(dir, stem + ext)) {
         std::error_code ec;
         if (!fs::remove(*old, ec)) break;
@@ -54,6 +57,12 @@ std::string OpenVXBFiles(xbase::WorkAreas& areas, RunContext& ctx, Services& ser
   std::string msg = OpenVXWfile(ctx.BaseDataDir, ctx.MnVelloxFile, false, hooks, services, fs);
   if (!msg.empty()) return msg;
   msg = openTablesAfterLabels(areas, ctx.BasePDataDir);
+  // What a killed print left beside the files it writes whole (RichText_File.rtf, tempRTF.rtf)
+  // goes with the next opening, as the data directory's leftovers do.
+  for (const std::string& dir : {ctx.BasePrintRTFDir, ctx.BasePrtDir}) {
+    std::error_code ec;
+    if (!dir.empty() && std::filesystem::is_directory(dir, ec)) xbase::removeStaleReplacementsIn(dir);
+  }
   // Records that an append killed before it counted them are cut away by the first change:
   // the user hears of it now, before anything is written.
   for (const std::string& alias : areas.aliases())

@@ -1200,22 +1200,38 @@ std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Fiel
   info.tableFlags = memo ? 0x02 : 0x00;
   std::string header = buildDbfHeader(info, 0, fields, {}, std::string(263, '\0')) + '\x1A';
 
-  if (memo) {
-    fs::path memoPath = findFileNoCase(dir, stem + memoExt).value_or(dir / defaultMemoName(dbf, false));
-    MemoFile::createFpt(memoPath, 64);
-  }
+  // A table replaced with its memo is swapped in as the purge swaps (table.h): the new memo and
+  // table are written under temporary names, and the table renamed to ".vxnew" is the point
+  // from which the next opening completes the swap. A kill before it leaves the old table
+  // with its own memo; never the old table with the new, empty memo.
+  const fs::path memoPath =
+      findFileNoCase(dir, stem + memoExt).value_or(dir / defaultMemoName(dbf, false));
+  const fs::path memoNew = withSuffix(memoPath, ".vxnew");
   const fs::path tmp = withSuffix(dbf, ".vxtmp");
+  const fs::path tnew = withSuffix(dbf, ".vxnew");
+  auto failed = [&](const std::error_code& e) {
+    std::error_code ignored;
+    fs::remove(tmp, ignored);
+    fs::remove(memoNew, ignored);
+    return XbaseError(name, "cannot create the table (" + e.message() + ")");
+  };
+  if (memo) MemoFile::createFpt(memoNew, 64);
   FileLock next;
   {
     File out(tmp, File::Mode::Create);
     next = FileLock::acquire(tmp, FileLock::Kind::Exclusive);
     out.writeAt(0, header);
   }
-  fs::rename(tmp, dbf, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    throw XbaseError(name, "cannot create the table (" + ec.message() + ")");
+  if (memo) {
+    fs::rename(tmp, tnew, ec);
+    if (ec) throw failed(ec);
+    fs::rename(memoNew, memoPath, ec);
+    if (ec) throw failed(ec);
+    fs::rename(tnew, dbf, ec);
+  } else {
+    fs::rename(tmp, dbf, ec);
   }
+  if (ec) throw failed(ec);
   held.release();
   return openHeld(dbf, false, std::move(next));
 }

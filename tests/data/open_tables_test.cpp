@@ -275,7 +275,9 @@ TEST(LabelFileHooks, NewFileReplacesTheOldTableMemoAndIndexInAnyLetterCase) {
   auto hooks = data::labelFileHooks(areas);
   ASSERT_EQ(hooks.create(data.string() + "/", "herb.vxw"), "");
   EXPECT_FALSE(fs::exists(data / "HERB.CDX"));
-  EXPECT_FALSE(fs::exists(data / "Herb.FPT"));
+  // The memo is replaced with the table, under its own spelling: a new, empty memo file.
+  EXPECT_FALSE(fs::exists(data / "herb.fpt"));
+  EXPECT_EQ(fs::file_size(data / "Herb.FPT"), 512u);
   // The table itself is replaced under its own spelling, not joined by a second one.
   EXPECT_TRUE(fs::exists(data / "HERB.VXW"));
   EXPECT_FALSE(fs::exists(data / "herb.vxw"));

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "ui/kit/accessible_names.h"
+#include "ui/kit/box_text.h"
 #include "ui/kit/qt_text.h"
 #include "ui/labels/entry_checks.h"
 #include "ui/labels/field_value.h"
@@ -24,31 +25,14 @@ namespace vx::labels {
 using kit::fromCore;
 using kit::toCore;
 
+using kit::boxText;
+using kit::memoForDisplay;
+using kit::setBoxText;
+
 namespace {
 
 QString lower(const QString& s) { return s.toLower(); }
 
-// Memo text holds CR LF line ends; the boxes show plain line feeds.
-QString memoForDisplay(const std::string& s) {
-  QString t = fromCore(s);
-  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  return t;
-}
-
-QString boxText(QWidget* w) {
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-  if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return m->toPlainText();
-  return {};
-}
-
-void setBoxText(QWidget* w, const QString& t) {
-  if (auto* e = qobject_cast<QLineEdit*>(w)) {
-    if (e->text() != t) e->setText(t);
-    e->setCursorPosition(0);
-  } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
-    if (m->toPlainText() != t) m->setPlainText(t);
-  }
-}
 
 }  // namespace
 

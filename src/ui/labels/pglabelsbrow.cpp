@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "ui/kit/box_text.h"
 #include "ui/kit/qt_text.h"
 #include "ui/kit/workarea_model.h"
 #include "ui/kit/workarea_view.h"
@@ -26,6 +27,10 @@ namespace vx::labels {
 
 using kit::fromCore;
 using kit::toCore;
+
+using kit::boxText;
+using kit::memoForDisplay;
+using kit::setBoxText;
 
 namespace {
 
@@ -55,26 +60,6 @@ const GridColumnDef* columnDef(std::string_view field) {
   return nullptr;
 }
 
-QString memoForDisplay(const std::string& s) {
-  QString t = fromCore(s);
-  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  return t;
-}
-
-QString boxText(QWidget* w) {
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-  if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return m->toPlainText();
-  return {};
-}
-
-void setBoxText(QWidget* w, const QString& t) {
-  if (auto* e = qobject_cast<QLineEdit*>(w)) {
-    if (e->text() != t) e->setText(t);
-    e->setCursorPosition(0);
-  } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
-    if (m->toPlainText() != t) m->setPlainText(t);
-  }
-}
 
 EntryControl box(const char* name, const char* field, const char* caption,
                  ControlKind kind = ControlKind::Text) {

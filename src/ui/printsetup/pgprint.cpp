@@ -19,6 +19,7 @@
 #include "print/criteria.h"
 #include "print/print_run.h"
 #include "print/report_def.h"
+#include "ui/kit/box_text.h"
 #include "ui/kit/qt_text.h"
 #include "ui/labels/field_value.h"
 #include "ui/kit/workarea_model.h"
@@ -33,6 +34,8 @@
 #include "xbase/workarea.h"
 
 namespace vx::printsetup {
+
+using kit::boxText;
 
 namespace {
 
@@ -78,11 +81,6 @@ std::string memoForStore(const std::string& typed) {
   return s;
 }
 
-QString boxText(QWidget* w) {
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-  if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return m->toPlainText();
-  return {};
-}
 
 // The criteria boxes whose whole content is selected when the box is entered.
 bool selectsOnEntry(const QString& name) {
