@@ -221,8 +221,15 @@ DbfHeader readDbfHeader(const File& file) {
       // it), so a run killed before that leaves whole records that begin with the mark.
       whole = flag == ' ' || flag == '*' || (r == 0 && flag == '\x1A');
     }
+    // A batch of ours killed in the middle of a write: its first record whole and beginning
+    // with the mark, the last one torn. A few bytes after the mark are no such batch.
+    const bool staged = !whole && extra > info.recordLength &&
+                        file.readExact(need, 1, "cannot read the end of the table")[0] == '\x1A';
     if (whole)
       out.beyondCount = static_cast<uint32_t>(body / info.recordLength);
+    else if (staged)
+      out.beyondCount = static_cast<uint32_t>(std::min<uint64_t>(
+          (extra + info.recordLength - 1) / info.recordLength, 0xFFFFFFFFu - out.count));
     else if (body != 0)
       out.damage = std::to_string(extra) + " bytes follow the " + std::to_string(out.count) +
                    " records the header counts: more than the end-of-file mark, and not whole "

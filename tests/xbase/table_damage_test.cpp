@@ -264,7 +264,8 @@ TEST(UnfinishedAppend, AKilledBatchOfOursIsCutAwayByTheNextBatch) {
   const std::string sound = readFile(p);
   std::string staged = sound.substr(488, 3 * 283);
   staged[0] = '\x1A';
-  writeFile(p, sound.substr(0, kCallsEnd) + staged + "\x1A");
+  // Killed in the middle of writing its third record: that one is torn.
+  writeFile(p, sound.substr(0, kCallsEnd) + staged.substr(0, 2 * 283 + 100));
   {
     auto t = Table::open(p);
     EXPECT_EQ(t->damage(), "");
