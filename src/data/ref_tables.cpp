@@ -48,47 +48,47 @@ std::vector<MigrationStep> prtconfigMigrations() {
   };
 }
 
-std::vector<RefTableSpec> makeSpecs() {
-  std::vector<RefTableSpec> specs;
-  specs.push_back({"taxa", "vxtaxa.dbf",
+std::vector<RefTableDef> makeDefs() {
+  std::vector<RefTableDef> defs;
+  defs.push_back({"taxa", "vxtaxa.dbf",
                    {orderDef("famcode", xbase::kTaxaFamcodeKeyExpr), orderDef("species", xbase::kTaxaSpeciesKeyExpr)},
                    {},
                    "Failed to open taxa file."});
-  specs.push_back({"genera", "vxgenera.dbf",
+  defs.push_back({"genera", "vxgenera.dbf",
                    {orderDef("genus", xbase::kGeneraGenusKeyExpr), orderDef("famapg", xbase::kGeneraFamapgKeyExpr)},
                    {},
                    "Failed to open genus file."});
-  specs.push_back({"families", "vxfamily.dbf",
+  defs.push_back({"families", "vxfamily.dbf",
                    {orderDef("famcode", xbase::kFamiliesFamcodeKeyExpr),
                     orderDef("famname", xbase::kFamiliesFamnameKeyExpr),
                     orderDef("famstdno", xbase::kFamiliesFamstdnoKeyExpr)},
                    {add({"apgorder", 'C', 25})},
                    "Failed to open family file."});
   OrderDef country = orderDef("country", xbase::kCountriesCountryKeyExpr, "", true);
-  specs.push_back({"countries", "vxcountry.dbf",
+  defs.push_back({"countries", "vxcountry.dbf",
                    {country},
                    {MigrationStep{Kind::Widen, FieldSpec{"country", 'C', 30}},
                     MigrationStep{Kind::AddCopy, FieldSpec{"statefmt", 'C', 25}, {}, "statediv"},
                     MigrationStep{Kind::AddCopy, FieldSpec{"countyfmt", 'C', 25}, {}, "countydiv"}},
                    "Failed to open country file."});
-  specs.push_back({"regions", "vxregions.dbf",
+  defs.push_back({"regions", "vxregions.dbf",
                    {orderDef("iso2let", xbase::kRegionsIso2letKeyExpr),
                     orderDef("isostate", xbase::kRegionsIsostateKeyExpr),
                     orderDef("country", xbase::kRegionsCountryKeyExpr)},
                    {},
                    "Failed to open regions file."});
-  specs.push_back({"prtconfig", "vxprtconfig.dbf", {}, prtconfigMigrations(),
+  defs.push_back({"prtconfig", "vxprtconfig.dbf", {}, prtconfigMigrations(),
                    "Failed to open print configuration file."});
-  specs.push_back({"headings", "vxheadings.dbf", {},
+  defs.push_back({"headings", "vxheadings.dbf", {},
                    {MigrationStep{Kind::WidenOrAdd, FieldSpec{"shading", 'N', 4}, Value(0)}},
                    "Failed to open headings file."});
-  specs.push_back({"titles", "vxtitles.dbf", {}, {}, "Failed to open titles file."});
-  specs.push_back({"footingspr", "VXFootingsPr.dbf", {},
+  defs.push_back({"titles", "vxtitles.dbf", {}, {}, "Failed to open titles file."});
+  defs.push_back({"footingspr", "VXFootingsPr.dbf", {},
                    {add({"seplinewn", 'N', 2}, Value(0)), add({"seplinesp", 'N', 2}, Value(0))},
                    "Failed to open footings file VXFootingsPr."});
-  specs.push_back({"footingsin", "VXFootingsIn.dbf", {}, {},
+  defs.push_back({"footingsin", "VXFootingsIn.dbf", {}, {},
                    "Failed to open footings file VXFootingsIn."});
-  return specs;
+  return defs;
 }
 
 // A table that exists but cannot be read keeps its step's message, followed by what is wrong
@@ -99,37 +99,37 @@ std::string withReason(const std::string& message, const std::exception& e) {
 
 }  // namespace
 
-const std::vector<RefTableSpec>& referenceTables() {
-  static const std::vector<RefTableSpec> specs = makeSpecs();
-  return specs;
+const std::vector<RefTableDef>& referenceTables() {
+  static const std::vector<RefTableDef> defs = makeDefs();
+  return defs;
 }
 
-const RefTableSpec& referenceTable(const std::string& alias) {
+const RefTableDef& referenceTable(const std::string& alias) {
   for (const auto& s : referenceTables())
     if (s.alias == alias) return s;
   throw std::out_of_range("no reference table " + alias);
 }
 
 std::string openReferenceTable(xbase::WorkAreas& areas, const fs::path& pdataDir,
-                               const RefTableSpec& spec, bool readOnly) {
-  areas.close(spec.alias);
-  auto path = xbase::findFileNoCase(pdataDir, spec.fileName);
-  if (!path) return spec.failure;
+                               const RefTableDef& def, bool readOnly) {
+  areas.close(def.alias);
+  auto path = xbase::findFileNoCase(pdataDir, def.fileName);
+  if (!path) return def.failure;
   try {
-    if (!spec.migrations.empty()) {
+    if (!def.migrations.empty()) {
       auto table = xbase::Table::open(*path, readOnly);
-      if (!readOnly) applyMigrations(*table, spec.migrations);
-      else if (needsMigration(*table, spec.migrations))
+      if (!readOnly) applyMigrations(*table, def.migrations);
+      else if (needsMigration(*table, def.migrations))
         throw xbase::XbaseError(path->filename().string(),
                                 "is in the layout of an earlier version and is only read here");
     }
-    auto area = WorkArea::open(*path, spec.alias, spec.orders, nullptr, readOnly);
+    auto area = WorkArea::open(*path, def.alias, def.orders, nullptr, readOnly);
     auto orders = area->orders();
     area->setOrder(orders.empty() ? std::string() : orders.front().name);
     area->goTop();
     areas.add(std::move(area));
   } catch (const std::exception& e) {
-    return withReason(spec.failure, e);
+    return withReason(def.failure, e);
   }
   return "";
 }
@@ -173,8 +173,8 @@ std::string OpenTempFile(xbase::WorkAreas& areas, const fs::path& pdataDir, bool
 
 std::string openTablesAfterLabels(xbase::WorkAreas& areas, const fs::path& pdataDir, bool readOnly) {
   if (auto msg = OpenTempFile(areas, pdataDir, readOnly); !msg.empty()) return msg;
-  for (const auto& spec : referenceTables())
-    if (auto msg = openReferenceTable(areas, pdataDir, spec, readOnly); !msg.empty()) return msg;
+  for (const auto& def : referenceTables())
+    if (auto msg = openReferenceTable(areas, pdataDir, def, readOnly); !msg.empty()) return msg;
   return "";
 }
 

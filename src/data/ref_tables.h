@@ -11,7 +11,7 @@
 
 namespace vx::data {
 
-struct RefTableSpec {
+struct RefTableDef {
   std::string alias;
   std::string fileName;                    // as installed, e.g. "vxgenera.dbf"
   std::vector<xbase::OrderDef> orders;     // built in this sequence when the .cdx is missing
@@ -20,15 +20,15 @@ struct RefTableSpec {
 };
 
 // Steps 3 to 12 of the opening, in their order (taxa ... footingsin).
-const std::vector<RefTableSpec>& referenceTables();
-const RefTableSpec& referenceTable(const std::string& alias);
+const std::vector<RefTableDef>& referenceTables();
+const RefTableDef& referenceTable(const std::string& alias);
 
 // Opens one reference or layout table from `pdataDir`: orders built when missing, migrations
 // applied, positioned on the first order's first record (or the first record for the tables
 // without orders). Returns "" or the table's message.
 // `readOnly`: opened for reading only, without migrations (a table that needs one is refused).
 std::string openReferenceTable(xbase::WorkAreas& areas, const std::filesystem::path& pdataDir,
-                               const RefTableSpec& spec, bool readOnly = false);
+                               const RefTableDef& def, bool readOnly = false);
 
 // The template table (step 2): created from the open label file's layout when missing, at
 // least two records, no order, record 2 current.
