@@ -15,6 +15,7 @@
 #include "ui/kit/accessible_names.h"
 #include "ui/kit/box_text.h"
 #include "ui/kit/qt_text.h"
+#include "ui/kit/refocus.h"
 #include "ui/labels/entry_checks.h"
 #include "ui/labels/field_value.h"
 #include "ui/labels/form_keys.h"
@@ -293,14 +294,7 @@ bool EntryPageBase::storeFocused() {
 }
 
 void EntryPageBase::refocus(QWidget* box, const std::string& message) {
-  QPointer<QWidget> target(box);
-  QTimer::singleShot(0, this, [this, target, message] {
-    form_.services().messages.tell(message, "", data::Icon::Error);
-    if (!target) return;
-    suppressLeave_ = true;
-    target->setFocus(Qt::OtherFocusReason);
-    suppressLeave_ = false;
-  });
+  kit::refuseAndRefocus(this, box, form_.services().messages, message, suppressLeave_);
 }
 
 void EntryPageBase::applyInputLimits() {

@@ -15,6 +15,7 @@
 
 #include "ui/kit/box_text.h"
 #include "ui/kit/qt_text.h"
+#include "ui/kit/refocus.h"
 #include "ui/kit/workarea_model.h"
 #include "ui/kit/workarea_view.h"
 #include "ui/labels/entry_checks.h"
@@ -471,14 +472,7 @@ bool PgLabelsBrow::storeFocused() {
 }
 
 void PgLabelsBrow::refocus(QWidget* w, const std::string& message) {
-  QPointer<QWidget> target(w);
-  QTimer::singleShot(0, this, [this, target, message] {
-    form_.services().messages.tell(message, "", data::Icon::Error);
-    if (!target) return;
-    suppressLeave_ = true;
-    target->setFocus(Qt::OtherFocusReason);
-    suppressLeave_ = false;
-  });
+  kit::refuseAndRefocus(this, w, form_.services().messages, message, suppressLeave_);
 }
 
 bool PgLabelsBrow::eventFilter(QObject* watched, QEvent* event) {

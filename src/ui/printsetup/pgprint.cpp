@@ -21,6 +21,7 @@
 #include "print/report_def.h"
 #include "ui/kit/box_text.h"
 #include "ui/kit/qt_text.h"
+#include "ui/kit/refocus.h"
 #include "ui/labels/field_value.h"
 #include "ui/kit/workarea_model.h"
 #include "ui/labels/form_keys.h"
@@ -445,14 +446,7 @@ bool PgPrint::storeFocused() {
 }
 
 void PgPrint::refocus(QWidget* box, const std::string& message) {
-  QPointer<QWidget> target(box);
-  QTimer::singleShot(0, this, [this, target, message] {
-    form_.services().messages.tell(message, "", data::Icon::Error);
-    if (!target) return;
-    suppressLeave_ = true;
-    target->setFocus(Qt::OtherFocusReason);
-    suppressLeave_ = false;
-  });
+  kit::refuseAndRefocus(this, box, form_.services().messages, message, suppressLeave_);
 }
 
 bool PgPrint::eventFilter(QObject* watched, QEvent* event) {
