@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
   vx::printsetup::PgPrint* print = vx::printsetup::installPrintPage(form);
   QTimer::singleShot(600, [&] {
     shoot(out + "/entry" + suffix + ".png");
-    // The two pick lists over the entry page, each opened on the record shown.
+    // The two pick lists over the entry page, each opened on the first record.
+    form.moveLabels(vx::labels::VelloxMain::LabelsMove::First);
     auto shootList = [&](const QString& name) {
       QTimer::singleShot(400, [&, name] {
         shoot(out + "/" + name + suffix + ".png");

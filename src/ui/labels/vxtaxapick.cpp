@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "data/services.h"
@@ -56,23 +58,34 @@ TaxaPick::TaxaPick(xbase::WorkAreas& areas, data::Services& services, std::strin
   };
   kit::WorkAreaView* g = ui_->TaxaGrid;
   g->setWorkAreaModel(model_.get());
-  g->setSelectionBehavior(QAbstractItemView::SelectItems);
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
   g->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   g->verticalHeader()->setVisible(false);
   g->horizontalHeader()->setStretchLastSection(true);
-  // Columns as wide as their usual contents, not their field widths: the whole name fits on
-  // the screen, and a cell shows the rest while it is edited.
+  // Columns as wide as their headers or their usual contents, not their field widths: the
+  // whole name fits on a screen 1024 wide, and a cell shows the rest while it is edited.
   const QFontMetrics fm = g->fontMetrics();
-  auto widthFor = [&](const char* sample) { return fm.horizontalAdvance(QString::fromUtf8(sample)) + 12; };
-  const std::vector<std::pair<const char*, const char*>> widths = {
-      {"famcode", "FamC.__"}, {"gnmodif", "GM___"},          {"genus", "Pseudognaphalium"},
-      {"spmodif", "SM___"},   {"species", "austroriparium"}, {"authority", "(Michx.) Nutt. ex Torr."},
-      {"rank1", "subsp."},    {"infra1", "Infra. Name 1__"}, {"infra1auth", "Infra Auth 1____"},
-      {"rank2", "subsp."},    {"infra2", "Infra. Name 2"},   {"infra2auth", "Infra Auth 2"}};
-  g->setColumnWidth(model_->markColumn(), 18);
-  for (const auto& [field, sample] : widths)
-    if (const int c = model_->columnOf(field); c >= 0) g->setColumnWidth(c, widthFor(sample));
+  const std::vector<std::pair<const char*, const char*>> samples = {
+      {"genus", "Pseudotsuga"},  {"species", "myrsinifolia"}, {"authority", "(Hayata) Masam."},
+      {"rank1", "subsp."},       {"rank2", "subsp."},      {"namestat", "Stat"}};
+  int total = 0;
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    int w = 18;   // the deletion mark
+    if (const kit::GridColumn* col = model_->columnAt(c)) {
+      w = fm.horizontalAdvance(col->header) + 14;
+      for (const auto& [field, sample] : samples)
+        if (col->field == field) w = std::max(w, fm.horizontalAdvance(QString::fromUtf8(sample)) + 14);
+    }
+    g->setColumnWidth(c, w);
+    total += w;
+  }
+  // The window as wide as the columns, within the screen.
+  const int wanted = total + g->verticalScrollBar()->sizeHint().width() + 2 * g->frameWidth() +
+                     layout()->contentsMargins().left() + layout()->contentsMargins().right() + 4;
+  const QScreen* scr = parent ? parent->screen() : screen();
+  const int room = scr ? scr->availableGeometry().width() - 16 : wanted;
+  resize(std::min(std::max(width(), wanted), room), height());
   g->onRefused = [this](const std::string& message) {
     services_.messages.tell(message, "", data::Icon::Error);
   };
