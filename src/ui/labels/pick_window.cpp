@@ -1,6 +1,7 @@
 #include "ui/labels/pick_window.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 
 #include "ui/kit/workarea_model.h"
@@ -16,7 +17,12 @@ PickWindow::PickWindow(QWidget* parent) : QDialog(parent) {
 
 PickWindow::~PickWindow() { qApp->removeEventFilter(this); }
 
-void PickWindow::followRows(kit::WorkAreaView* grid, kit::WorkAreaModel* model) {
+void PickWindow::setUpGrid(kit::WorkAreaView* grid, kit::WorkAreaModel* model) {
+  grid->setWorkAreaModel(model);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->verticalHeader()->setVisible(false);
+  grid->horizontalHeader()->setStretchLastSection(true);
   // On currentChanged, which comes before currentRowChanged: a window's own reaction to the
   // move, connected after this, finds the table on the new row.
   QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, grid,

@@ -35,9 +35,11 @@ class PickWindow : public QDialog {
   virtual bool isWindowKey(int key, Qt::KeyboardModifiers mods) const = 0;
   virtual void windowKey(int key, Qt::KeyboardModifiers mods) = 0;
 
-  // The grid's current row becomes the table's current record whenever the user moves it
-  // (connected before the window's own reactions to a move).
-  static void followRows(kit::WorkAreaView* grid, kit::WorkAreaModel* model);
+  // The list's grid over the model: whole rows selected, one at a time, no row header, the
+  // last column taking the room left. The grid's current row becomes the table's current
+  // record whenever the user moves it (connected before the window's own reactions to a
+  // move).
+  static void setUpGrid(kit::WorkAreaView* grid, kit::WorkAreaModel* model);
   // Shows the table's current record as the grid's current row (none past the end), without
   // moving the table again, and puts the focus on the grid.
   static void showCurrentRow(kit::WorkAreaView* grid, kit::WorkAreaModel* model, int column = 0);

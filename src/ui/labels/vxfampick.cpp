@@ -21,17 +21,11 @@ FamilyPick::FamilyPick(xbase::WorkAreas& areas, std::string ReplaceToAlias, QWid
                                    {"family", QStringLiteral("Family"), 0, {}}},
       false);
   kit::WorkAreaView* g = ui_->FamilyGrid;
-  g->setWorkAreaModel(model_.get());
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  g->verticalHeader()->setVisible(false);
-  g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
-  g->horizontalHeader()->setStretchLastSection(true);
-  g->setColumnWidth(0, g->fontMetrics().horizontalAdvance(QStringLiteral("Famcode")) + 24);
   // The families table follows the list's current row: that row is what a pick copies, and
   // where the Families page opens afterwards.
-  followRows(g, model_.get());
+  setUpGrid(g, model_.get());
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->setColumnWidth(0, g->fontMetrics().horizontalAdvance(QStringLiteral("Famcode")) + 24);
   connect(ui_->btnReturnNothing, &QPushButton::clicked, this, &FamilyPick::returnNothing);
   connect(ui_->btnReturnFamcode, &QPushButton::clicked, this, &FamilyPick::returnWithFamcode);
 }

@@ -57,12 +57,8 @@ TaxaPick::TaxaPick(xbase::WorkAreas& areas, data::Services& services, std::strin
     return std::vector<std::string>{};
   };
   kit::WorkAreaView* g = ui_->TaxaGrid;
-  g->setWorkAreaModel(model_.get());
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  setUpGrid(g, model_.get());
   g->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  g->verticalHeader()->setVisible(false);
-  g->horizontalHeader()->setStretchLastSection(true);
   // Columns as wide as their headers or their usual contents, not their field widths: the
   // whole name fits on a screen 1024 wide, and a cell shows the rest while it is edited.
   const QFontMetrics fm = g->fontMetrics();
@@ -89,7 +85,6 @@ TaxaPick::TaxaPick(xbase::WorkAreas& areas, data::Services& services, std::strin
   g->onRefused = [this](const std::string& message) {
     services_.messages.tell(message, "", data::Icon::Error);
   };
-  followRows(g, model_.get());
   // Every move to another row or column: the note box shows the current taxon's note.
   connect(g->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex&, const QModelIndex&) { showNote(); });
