@@ -259,6 +259,35 @@ class TaxaPickTest : public QObject {
     QTRY_COMPARE(focused(), static_cast<QWidget*>(tp->GENUS));
   }
 
+  void aNameEditedInTheListMovesItsRowAndIsWhatReturns() {
+    const uint32_t a = addTaxon({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "aaa"}});
+    t->add({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "aaa"}});
+    t->reopen();
+    openForm(2);
+    int before = -1, after = -1;
+    whenListOpens([&](TaxaPick& list) {
+      QCOMPARE(taxa().recno(), a);
+      before = list.grid()->currentIndex().row();
+      // "zzz" sorts after every other Quercus: the row moves down, and the grid goes with it.
+      clickCell(list, cell(list, before, "species"));
+      QTest::keyClicks(list.grid(), "z");
+      QTest::keyClicks(focused(), "zz");
+      QTest::keyClick(focused(), Qt::Key_Return);
+      QTRY_COMPARE(list.model()->recnoOfRow(list.grid()->currentIndex().row()), a);
+      after = list.grid()->currentIndex().row();
+      QCOMPARE(taxa().recno(), a);
+      QTest::keyClick(focused(), Qt::Key_F4, Qt::ShiftModifier);
+    });
+    pg().SPECIES->setFocus();
+    QTest::keyClick(pg().SPECIES, Qt::Key_F4);
+    QVERIFY(sawList);
+    QVERIFY(after > before);
+    QCOMPARE(t->text("labels", 1, "species"), std::string("zzz"));
+    // The taxa table keeps the order and the row the list left.
+    QCOMPARE(order(), std::string("famcode"));
+    QCOMPARE(taxa().recno(), a);
+  }
+
   void aTaxonReturnedIntoTheAddLabelPage() {
     openForm(3);
     Ui::pgTempLabel& tp = form->tempLabelPage().ui();
