@@ -249,6 +249,7 @@ void RtfLayout::layout(qreal width) {
       // at a right tab past \ri): the line reaches as far as the last tab stop, within the width.
       if (lastTab > x + w) w = std::min(lastTab, width) - x;
       w = std::max(w, kMinWidth);
+      line.setLeadingIncluded(true);   // single spacing as word processors measure it
       line.setLineWidth(w);
       line.setPosition(QPointF(x, y));
       y += line.height();

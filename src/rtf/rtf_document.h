@@ -26,6 +26,9 @@
 // there and `truncated` says so. Unbalanced braces are forgiven (a missing "}" at the end, a
 // surplus "}" ignored) and noted in `damaged`.
 //
+// Text after the last \par makes a last paragraph, unless it is blanks only (the " }" that
+// ends a label document).
+//
 // Text stays Windows-1252 bytes, as everywhere in the core. In a run's text a line break
 // (\line) is '\n', a tab '\t' and a non-breaking space byte 0xA0; raw CR and LF of the file
 // are not text (RTF ignores them).

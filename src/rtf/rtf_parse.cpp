@@ -77,7 +77,12 @@ class Reader {
     pos_ = start;
     while (pos_ < in_.size() && !stop_) step();
     if (stack_.size() > 1 || skipDepth_ > 0) doc_.damaged = true;
-    if (!stop_ && !runs_.empty()) finishParagraph();
+    // Text after the last \par is a last paragraph, unless it is only the blank before the
+    // closing brace (a label document ends in " }"): that would add nothing but an empty line.
+    bool blank = true;
+    for (const Run& r : runs_)
+      for (char ch : r.text) blank = blank && ch == ' ';
+    if (!stop_ && !blank) finishParagraph();
     if (doc_.fonts.empty()) doc_.fonts.push_back(Font{0, "Arial", "swiss", 0});
     return std::move(doc_);
   }
@@ -124,8 +129,8 @@ class Reader {
         }
         break;
       case '\\':
-        controlWord(true);
-        break;
+        controlWord(true);   // keeps the group's start across "\*"
+        return;
       case '\r':
       case '\n':
         ++pos_;
