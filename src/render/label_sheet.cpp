@@ -29,10 +29,16 @@ struct LabelSheet::Impl {
     columnHeight = static_cast<qreal>(page.paperHeight) - page.marginTop - page.marginBottom;
     if (columnHeight < 1440) columnHeight = 1440;
 
+    // A chain without end (a damaged file that never drops \keepn) is cut into labels of a
+    // bounded size: each is laid out whole, and it would be broken across columns anyway.
+    constexpr size_t kMaxLabelParagraphs = 1000;
+    constexpr size_t kMaxLabelBytes = 1u << 20;
     const auto& ps = doc.paragraphs;
     for (size_t i = 0; i < ps.size();) {
       size_t j = i;
-      while (j + 1 < ps.size() && ps[j].format.keepWithNext) ++j;
+      size_t bytes = ps[i].text().size();
+      while (j + 1 < ps.size() && ps[j].format.keepWithNext && j + 1 - i < kMaxLabelParagraphs && bytes < kMaxLabelBytes)
+        bytes += ps[++j].text().size();
       labels.emplace_back(i, j + 1);
       i = j + 1;
     }

@@ -62,7 +62,9 @@ QFont fontFor(const rtf::Document& doc, const rtf::CharFormat& format) {
   font.setBold(format.bold);
   font.setItalic(format.italic);
   font.setUnderline(format.underline);
-  font.setKerning(false);   // a word processor does not kern by default
+  // Word kerns no pairs unless told (\kerning); LibreOffice does, and so breaks a few lines
+  // a word later than Word and we do.
+  font.setKerning(false);
   font.setHintingPreference(QFont::PreferNoHinting);
   font.setStyleStrategy(QFont::PreferOutline);
   return font;

@@ -33,6 +33,7 @@
 
 class QPainter;
 class QPaintDevice;
+class QPagedPaintDevice;
 class QGuiApplication;
 
 namespace vx::render {
@@ -120,7 +121,8 @@ struct Placement {
 // paragraphs chained by \keepn, ended by the first paragraph without it (the separator
 // paragraph between two labels ends the one before it). A label goes whole into a column;
 // when the rest of the column is too short it begins the next column or page; only a label
-// taller than a whole column is broken, at a line.
+// taller than a whole column is broken, at a line. (A chain of more than 1,000 paragraphs or
+// 1 MB of text, which only a damaged file holds, is taken as several labels.)
 class LabelSheet {
  public:
   struct Options {
@@ -151,6 +153,15 @@ class LabelSheet {
   struct Impl;
   std::unique_ptr<Impl> d_;
 };
+
+// Paints every page of a label sheet on a paged device, one sheet page to a device page: a
+// QPdfWriter, or the QPrinter of a print preview or a printer dialog. The device's page is set
+// to the sheet's paper with no margins (a printer that needs margins keeps its own, and the
+// labels stay where they are on the paper); the painter is scaled from twips to the device's
+// resolution. `progress` is called after each page with (pages done, pages); false stops.
+// Returns false when stopped or when painting could not begin.
+bool paintLabelSheet(const LabelSheet& sheet, QPagedPaintDevice& device,
+                     const std::function<bool(int, int)>& progress = {});
 
 struct PdfOptions {
   std::string title;                              // UTF-8

@@ -21,9 +21,13 @@
 //
 // Damaged input never makes the reader loop, read past the buffer or grow without bound:
 // groups nest at most Limits::maxDepth deep (deeper groups are skipped whole), a paragraph
-// keeps at most Limits::maxTabs tab stops, numbers are clamped, and the model holds at most
-// Limits::maxParagraphs paragraphs and Limits::maxTextBytes bytes of text; reading stops
-// there and `truncated` says so. Unbalanced braces are forgiven (a missing "}" at the end, a
+// keeps at most Limits::maxTabs tab stops and the document Limits::maxTabStops in all (later
+// paragraphs go without theirs, and `damaged` says so), numbers are clamped, and the model
+// holds at most Limits::maxParagraphs paragraphs and Limits::maxTextBytes bytes of text (a
+// paragraph at most Limits::maxParagraphBytes: the rest of a longer one is dropped, `damaged`);
+// reading stops there and `truncated` says so. So the model never grows faster than the
+// input by more than a small factor, and a file of 100,000 labels (some 1.5 million
+// paragraphs, 60 MB of text) is read whole. Unbalanced braces are forgiven (a missing "}" at the end, a
 // surplus "}" ignored) and noted in `damaged`.
 //
 // Text after the last \par makes a last paragraph, unless it is blanks only (the " }" that
@@ -134,9 +138,11 @@ struct Document {
 
 struct Limits {
   size_t maxDepth = 64;
-  size_t maxTabs = 64;
-  size_t maxParagraphs = 1'000'000;
-  size_t maxTextBytes = 64u << 20;
+  size_t maxTabs = 32;
+  size_t maxTabStops = 4'000'000;
+  size_t maxParagraphs = 4'000'000;
+  size_t maxTextBytes = 512u << 20;
+  size_t maxParagraphBytes = 1u << 20;
 };
 
 // Reads RTF bytes: a whole document ("{\rtf1 ..."), or a fragment (label paragraphs without the

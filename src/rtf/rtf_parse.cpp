@@ -357,7 +357,12 @@ class Reader {
       stop_ = true;
       return;
     }
+    if (paragraphBytes_ >= limits_.maxParagraphBytes) {
+      doc_.damaged = true;
+      return;
+    }
     ++textBytes_;
+    ++paragraphBytes_;
     if (runs_.empty() || !(runs_.back().format == s.chars)) runs_.push_back(Run{std::string(), s.chars});
     runs_.back().text += c;
   }
@@ -373,8 +378,15 @@ class Reader {
       stop_ = true;
       return;
     }
-    doc_.paragraphs.push_back(Paragraph{st().para, std::move(runs_), st().chars});
+    Paragraph p{st().para, std::move(runs_), st().chars};
+    if (tabStops_ + p.format.tabs.size() > limits_.maxTabStops) {
+      p.format.tabs.clear();
+      doc_.damaged = true;
+    }
+    tabStops_ += p.format.tabs.size();
+    doc_.paragraphs.push_back(std::move(p));
     runs_.clear();
+    paragraphBytes_ = 0;
   }
 
   std::string_view in_;
@@ -387,6 +399,8 @@ class Reader {
   bool stop_ = false;
   int skipFallback_ = 0;
   size_t textBytes_ = 0;
+  size_t tabStops_ = 0;
+  size_t paragraphBytes_ = 0;   // of the paragraph being read     // kept in the paragraphs so far
   Font font_;
   bool fontOpen_ = false;
   std::vector<Run> runs_;   // of the paragraph being read

@@ -141,6 +141,12 @@ TEST(LabelSheet, OtherPaperAndDamagedPage) {
   LabelSheet odd(doc, LabelSheet::Options{bad});
   EXPECT_GE(odd.columnWidth(), 1440);
   EXPECT_GE(odd.pageCount(), 1);
+  // A file that never ends its \keepn chain: cut into labels of at most 1,000 paragraphs.
+  std::string chain = "{\\rtf1 ";
+  for (int i = 0; i < 2500; ++i) chain += "{\\pard\\keepn x\\par }";
+  LabelSheet endless(rtf::parse(chain + "}"));
+  ASSERT_EQ(endless.labelCount(), 3u);
+  EXPECT_EQ(endless.labelParagraphs(1), std::make_pair(size_t{1000}, size_t{2000}));
   // An empty document is one empty page.
   LabelSheet empty(rtf::parse(""));
   EXPECT_EQ(empty.pageCount(), 1);

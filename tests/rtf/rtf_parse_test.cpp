@@ -261,12 +261,30 @@ TEST(RtfParse, LimitsStopTheReading) {
   EXPECT_LE(bytes, 10u);
   EXPECT_TRUE(d.truncated);
 
+  // A paragraph keeps its first bytes only; the next is read again.
+  limits = Limits{};
+  limits.maxParagraphBytes = 8;
+  d = parse(doc("{\\pard 0123456789abc\\par next\\par }"), limits);
+  ASSERT_EQ(d.paragraphs.size(), 2u);
+  EXPECT_EQ(d.paragraphs[0].text(), "01234567");
+  EXPECT_EQ(d.paragraphs[1].text(), "next");
+  EXPECT_TRUE(d.damaged);
+
   // Tab stops pile up in one paragraph only to the limit, however many the file names.
   std::string tabs = "{\\pard ";
   for (int i = 0; i < 100000; ++i) tabs += "\\tx" + std::to_string(i);
   d = parse(doc(tabs + " t\\par }"));
   ASSERT_EQ(d.paragraphs.size(), 1u);
   EXPECT_EQ(d.paragraphs[0].format.tabs.size(), Limits{}.maxTabs);
+
+  // Nor do they pile up over the paragraphs: past the document's budget paragraphs go without.
+  limits = Limits{};
+  limits.maxTabStops = 10;
+  d = parse(doc("{\\pard\\tx100\\tx200\\tx300 " + std::string("a\\par b\\par c\\par d\\par }")), limits);
+  ASSERT_EQ(d.paragraphs.size(), 4u);
+  EXPECT_EQ(d.paragraphs[2].format.tabs.size(), 3u);
+  EXPECT_TRUE(d.paragraphs[3].format.tabs.empty());
+  EXPECT_TRUE(d.damaged);
 }
 
 // Inputs that fuzzing found (fuzz/README.md) to break the reader, kept as
