@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "print/label.h"
+#include "print/print_fixture.h"
+#include "print/print_run.h"
 #include "render/rtf_layout.h"
 
 namespace vx::render {
@@ -55,24 +58,14 @@ void expectStacked(const RtfLayout& l) {
   EXPECT_NEAR(l.height(), y, kTol);
 }
 
-const std::vector<std::string> kWorkedExample = {
-    "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20\\qc \\b HERBARIUM OF THE EXAMPLE COLLEGE\\b0 \\par }",
-    "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs24\\qc\\sa60 \\b PLANTS OF OHIO\\b0 \\par }",
-    "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20\\ql Fagaceae\\par }",
-    "{\\pard\\keep\\keepn\\fi-288\\li288\\ri3480\\sa0\\fs20\\b \\ul Quercus\\ul0  \\ul alba\\ul0  Aa\\b0\\par }",
-    "{\\pard\\keep\\keepn\\li288\\ri3480\\sa80\\fs20 Keyed with the regional flora.\\line det. C. D. Jones, 2019\\par }",
-    "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\sa60 \\b FRANKLIN COUNTY:\\b0  Along the river, 2 km N of town. Elev. 250 "
-    "m. Floodplain forest. Tree 20 m.\\par }",
-    "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\sa60 Lat. 40.12 N  Long. 83.05 W   Datum: WGS84\\par }",
-    "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\tqr\\tx5045 A. B. Smith # 1234\\tab 12 May 2019\\par }",
-    "{\\pard\\keep\\keepn\\fi0\\li288\\ri3480\\ with E. F. Brown\\par }",
-    "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20 Common in the area.\\par }",
-    "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\ Common name: white oak\\par }",
-    "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\ Additional material: photographs.\\par }",
-};
+// The worked example as the "RTF" report type stores it: the program's header, the label's
+// paragraphs as the composer writes them, " }".
+std::string workedExampleDocument() {
+  return print::RTFHeader() + print::LabelRTF(print::testing::workedExample().context()) + " }";
+}
 
 TEST(RtfLayout, WorkedExampleLines) {
-  RtfLayout l = RtfLayout::fromRtf(labelDocument(kWorkedExample));
+  RtfLayout l = RtfLayout::fromRtf(workedExampleDocument());
   l.layout(kWidth);
   ASSERT_EQ(l.paragraphCount(), 12u);
   expectStacked(l);

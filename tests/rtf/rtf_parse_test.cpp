@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "print/label.h"
+#include "print/print_fixture.h"
 #include "rtf/rtf_document.h"
 
 namespace vx::rtf {
@@ -54,20 +56,12 @@ TEST(RtfParse, HeaderAndTwoColumnLine) {
   EXPECT_EQ(d.paragraphs[0].mark.halfPoints, 20);
 }
 
-// The worked example of the label composer, paragraph by paragraph: the properties each
-// control word sets and the styled runs.
+// The worked example of the label composer, paragraph by paragraph, as the composer writes it
+// (and the long collector form's date line): the properties each control word sets and the
+// styled runs.
 TEST(RtfParse, WorkedExampleParagraphs) {
-  const std::string body =
-      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20\\qc \\b HERBARIUM OF THE EXAMPLE COLLEGE\\b0 \\par }\r\n"
-      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs24\\qc\\sa60 \\b PLANTS OF OHIO\\b0 \\par }\r\n"
-      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20\\ql Fagaceae\\par }\r\n"
-      "{\\pard\\keep\\keepn\\fi-288\\li288\\ri3480\\sa0\\fs20\\b \\ul Quercus\\ul0  \\ul alba\\ul0  Aa\\b0\\par }\r\n"
-      "{\\pard\\keep\\keepn\\li288\\ri3480\\sa80\\fs20 Keyed with the regional flora.\\line det. C. D. Jones, "
-      "2019\\par }\r\n"
-      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\sa60 \\b FRANKLIN COUNTY:\\b0  Along the river.\\par }\r\n"
-      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\tqr\\tx5045 A. B. Smith # 1234\\tab 12 May 2019\\par }\r\n"
-      "{\\pard\\keep\\keepn\\fi0\\li288\\ri3480\\ with E. F. Brown\\par }\r\n"
-      "{\\pard\\keep\\keepn\\fi0\\li0\\ri5040\\tqr\\tx5045\\tab 12 May 2019\\par }\r\n";
+  const std::string body = print::LabelRTF(print::testing::workedExample().context()) +
+                           "{\\pard\\keep\\keepn\\fi0\\li0\\ri5040\\tqr\\tx5045\\tab 12 May 2019\\par }\r\n";
   struct Want {
     std::string text;
     int fi, li, ri, sa, halfPoints;
@@ -81,10 +75,15 @@ TEST(RtfParse, WorkedExampleParagraphs) {
       {"Fagaceae", 0, 0, 3480, 0, 20, Align::Left, {}},
       {"<b><u>Quercus</u></b><b> </b><b><u>alba</u></b><b> Aa</b>", -288, 288, 3480, 0, 20, Align::Left, {}},
       {"Keyed with the regional flora.\ndet. C. D. Jones, 2019", 0, 288, 3480, 80, 20, Align::Left, {}},
-      {"<b>FRANKLIN COUNTY:</b> Along the river.", 0, 0, 3480, 60, 20, Align::Left, {}},
+      {"<b>FRANKLIN COUNTY:</b> Along the river, 2 km N of town. Elev. 250 m. Floodplain forest. Tree 20 m.", 0, 0, 3480,
+       60, 20, Align::Left, {}},
+      {"Lat. 40.12 N  Long. 83.05 W   Datum: WGS84", 0, 0, 3480, 60, 20, Align::Left, {}},
       {"A. B. Smith # 1234\t12 May 2019", 0, 0, 3480, 0, 20, Align::Left, {{5045, TabKind::Right}}},
       // "\ " (backslash space) shows nothing.
       {"with E. F. Brown", 0, 288, 3480, 0, 20, Align::Left, {}},
+      {"Common in the area.", 0, 0, 3480, 0, 20, Align::Left, {}},
+      {"Common name: white oak", 0, 0, 3480, 0, 20, Align::Left, {}},
+      {"Additional material: photographs.", 0, 0, 3480, 0, 20, Align::Left, {}},
       {"\t12 May 2019", 0, 0, 5040, 0, 20, Align::Left, {{5045, TabKind::Right}}},
   };
   const Document d = parse(doc(body));
