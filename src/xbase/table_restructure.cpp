@@ -14,74 +14,97 @@ namespace vx::xbase {
 namespace fs = std::filesystem;
 using namespace table_detail;
 
-void Table::rewrite(const std::vector<FieldPlan>& plans, bool purge, uint8_t version, uint8_t flags) {
-  // Restructure and purge copy every record by the header's layout: never on a table whose
-  // header does not describe the file.
-  prepareWrite();
-  Impl& impl = *impl_;
-  const std::string name = path_.filename().string();
-  const std::vector<FieldDef> oldFields = fields_;
-  const TableInfo oldInfo = info_;
+// One restructuring or purge, in its three steps: plan() lays out the new records and
+// header, copy() writes the new table (and, for a purge, the new memo file) beside the old one,
+// swapIn() renames them into place. Until swapIn() nothing the table's readers see has changed
+// but the end of the live memo file, where the texts of a new memo field go.
+struct Table::Rewrite {
+  Table& t;
+  Impl& impl;
+  const std::vector<FieldPlan>& plans;
+  const bool purge;
+  const std::string name;
+  const std::vector<FieldDef> oldFields;
+  const TableInfo oldInfo;
 
+  // The plan.
   std::vector<FieldDef> newFields;
   std::vector<Descriptor> newDescs;
   int recLen = 1;
-  for (const auto& p : plans) {
-    FieldDef f = p.def;
-    f.offset = recLen;
-    recLen += f.length;
-    newFields.push_back(f);
-    newDescs.push_back(p.desc);
-  }
-  if (recLen > 65500) throw XbaseError(name, "records would be longer than 65500 bytes");
-  const bool newHasMemo = std::any_of(newFields.begin(), newFields.end(), [](const FieldDef& f) { return isMemoField(f); });
-  const bool memoInit = std::any_of(plans.begin(), plans.end(), [](const FieldPlan& p) { return p.memoInit && !p.memoText.empty(); });
+  bool memoInit = false;    // a new memo field with a text to write in every record
+  bool purgeMemo = false;   // a purge that writes a new memo file of the kept texts
+  std::string header;
+  fs::path ttmp, tnew, memoFinal, mnew;
 
-  // Records kept.
-  uint32_t newCount = 0;
-  if (purge) {
-    for (uint32_t r = 1; r <= count_; ++r)
-      if (!isDeleted(r)) ++newCount;
-  } else {
-    newCount = count_;
-  }
-
-  const bool purgeMemo = purge && newHasMemo;
-  if (purgeMemo && impl.memo && impl.memo->kind() != MemoKind::Fpt)
-    throw XbaseError(impl.memoName, "DBT memo files cannot be written, so this table cannot be purged");
-  // Texts of a new memo field go to the end of the live memo file (created when missing:
-  // the old table has no memo fields then, or it would have one).
-  if (memoInit && !impl.memo) {
-    if (std::any_of(oldFields.begin(), oldFields.end(), [](const FieldDef& f) { return isMemoField(f); }))
-      throw XbaseError(impl.memoName, impl.memoProblemOnly);
-    impl.memo = MemoFile::createFpt(impl.memoExpected, 64);
-    impl.memoName = impl.memoExpected.filename().string();
-  }
-  if (memoInit && !impl.memo->writable())
-    throw XbaseError(impl.memoName, "DBT memo files cannot be written");
-
-  TableInfo info = oldInfo;
-  info.version = version;
-  info.tableFlags = flags;
-  std::string tail = impl.tail;
-  if (isVfpVersion(version) && tail.size() != 263) tail.resize(263, '\0');
-  const std::string header = buildDbfHeader(info, newCount, newFields, newDescs, tail);
-
-  const fs::path ttmp = withSuffix(path_, ".vxtmp");
-  const fs::path tnew = withSuffix(path_, ".vxnew");
-  const fs::path memoFinal = impl.memo ? impl.memo->path() : impl.memoExpected;
-  const fs::path mnew = withSuffix(memoFinal, ".vxnew");
-  std::error_code ec;
-
-  auto cleanup = [&]() {
-    std::error_code e;
-    fs::remove(ttmp, e);
-    fs::remove(mnew, e);
-  };
-
-  // The new table is locked before anyone can find it under the table's name.
+  // What copy() leaves for swapIn(): the new table, locked before anyone can find it under
+  // the table's name.
   FileLock next;
-  try {
+
+  Rewrite(Table& table, const std::vector<FieldPlan>& p, bool purging)
+      : t(table), impl(*table.impl_), plans(p), purge(purging),
+        name(table.path_.filename().string()), oldFields(table.fields_), oldInfo(table.info_) {}
+
+  void plan(uint8_t version, uint8_t flags) {
+    for (const auto& p : plans) {
+      FieldDef f = p.def;
+      f.offset = recLen;
+      recLen += f.length;
+      newFields.push_back(f);
+      newDescs.push_back(p.desc);
+    }
+    if (recLen > 65500) throw XbaseError(name, "records would be longer than 65500 bytes");
+    const bool newHasMemo = std::any_of(newFields.begin(), newFields.end(), [](const FieldDef& f) { return isMemoField(f); });
+    memoInit = std::any_of(plans.begin(), plans.end(), [](const FieldPlan& p) { return p.memoInit && !p.memoText.empty(); });
+
+    // Records kept.
+    uint32_t newCount = 0;
+    if (purge) {
+      for (uint32_t r = 1; r <= t.count_; ++r)
+        if (!t.isDeleted(r)) ++newCount;
+    } else {
+      newCount = t.count_;
+    }
+
+    purgeMemo = purge && newHasMemo;
+    if (purgeMemo && impl.memo && impl.memo->kind() != MemoKind::Fpt)
+      throw XbaseError(impl.memoName, "DBT memo files cannot be written, so this table cannot be purged");
+    // Texts of a new memo field go to the end of the live memo file (created when missing:
+    // the old table has no memo fields then, or it would have one).
+    if (memoInit && !impl.memo) {
+      if (std::any_of(oldFields.begin(), oldFields.end(), [](const FieldDef& f) { return isMemoField(f); }))
+        throw XbaseError(impl.memoName, impl.memoProblemOnly);
+      impl.memo = MemoFile::createFpt(impl.memoExpected, 64);
+      impl.memoName = impl.memoExpected.filename().string();
+    }
+    if (memoInit && !impl.memo->writable())
+      throw XbaseError(impl.memoName, "DBT memo files cannot be written");
+
+    TableInfo info = oldInfo;
+    info.version = version;
+    info.tableFlags = flags;
+    std::string tail = impl.tail;
+    if (isVfpVersion(version) && tail.size() != 263) tail.resize(263, '\0');
+    header = buildDbfHeader(info, newCount, newFields, newDescs, tail);
+
+    ttmp = withSuffix(t.path_, ".vxtmp");
+    tnew = withSuffix(t.path_, ".vxnew");
+    memoFinal = impl.memo ? impl.memo->path() : impl.memoExpected;
+    mnew = withSuffix(memoFinal, ".vxnew");
+  }
+
+  // Writes the new files; on any failure removes them and throws.
+  void copy() {
+    try {
+      copyRecords();
+    } catch (...) {
+      std::error_code e;
+      fs::remove(ttmp, e);
+      fs::remove(mnew, e);
+      throw;
+    }
+  }
+
+  void copyRecords() {
     File out(ttmp, File::Mode::Create);
     next = FileLock::acquire(ttmp, FileLock::Kind::Exclusive);
     SeqWriter w{out, 0, {}};
@@ -102,12 +125,13 @@ void Table::rewrite(const std::vector<FieldPlan>& plans, bool purge, uint8_t ver
     }
     uint64_t liveNext = memoInit ? impl.memo->nextFree() : 0;
 
+    const uint32_t count = t.count_;
     const size_t oldLen = oldInfo.recordLength;
     const uint32_t chunk = static_cast<uint32_t>(std::max<size_t>(1, (1u << 20) / oldLen));
     std::string buf;
     std::string rec(static_cast<size_t>(recLen), ' ');
-    for (uint32_t first = 1; first <= count_; first += chunk) {
-      uint32_t n = std::min<uint32_t>(chunk, count_ - first + 1);
+    for (uint32_t first = 1; first <= count; first += chunk) {
+      uint32_t n = std::min<uint32_t>(chunk, count - first + 1);
       buf = impl.dbf.readExact(impl.recordPos(oldInfo, first), size_t(n) * oldLen,
                                "cannot read records " + std::to_string(first) + " to " + std::to_string(first + n - 1));
       for (uint32_t k = 0; k < n; ++k) {
@@ -181,38 +205,48 @@ void Table::rewrite(const std::vector<FieldPlan>& plans, bool purge, uint8_t ver
       memoOut->close();
     }
     if (memoInit) impl.memo->setNextFree(static_cast<uint32_t>(liveNext));
-  } catch (...) {
-    cleanup();
-    throw;
   }
-  rewriteStep("written");
 
-  // Swap. Handles are closed first: Windows does not rename over an open file.
-  impl.dbf.close();
-  if (impl.memo) impl.memo->close();
-  impl.memo.reset();
-  auto renameOrThrow = [&](const fs::path& from, const fs::path& to) {
-    fs::rename(from, to, ec);
-    if (ec) {
-      std::string why = ec.message();
-      try { load(); } catch (...) {}
-      throw XbaseError(name, "cannot replace the table (" + why + ")");
+  void swapIn() {
+    // Handles are closed first: Windows does not rename over an open file.
+    impl.dbf.close();
+    if (impl.memo) impl.memo->close();
+    impl.memo.reset();
+    auto renameOrThrow = [&](const fs::path& from, const fs::path& to) {
+      std::error_code ec;
+      fs::rename(from, to, ec);
+      if (ec) {
+        std::string why = ec.message();
+        try { t.load(); } catch (...) {}
+        throw XbaseError(name, "cannot replace the table (" + why + ")");
+      }
+    };
+    if (purgeMemo) {
+      renameOrThrow(ttmp, tnew);
+      rewriteStep("committed");
+      renameOrThrow(mnew, memoFinal);
+      rewriteStep("memo-swapped");
+      renameOrThrow(tnew, t.path_);
+    } else {
+      renameOrThrow(ttmp, t.path_);
     }
-  };
-  if (purgeMemo) {
-    renameOrThrow(ttmp, tnew);
-    rewriteStep("committed");
-    renameOrThrow(mnew, memoFinal);
-    rewriteStep("memo-swapped");
-    renameOrThrow(tnew, path_);
-  } else {
-    renameOrThrow(ttmp, path_);
+    rewriteStep("swapped");
+    impl.lock = std::move(next);
+    t.load();
+    impl.stamped = true;
+    if (t.listener_) t.listener_->rebuilt();
   }
-  rewriteStep("swapped");
-  impl.lock = std::move(next);
-  load();
-  impl.stamped = true;
-  if (listener_) listener_->rebuilt();
+};
+
+void Table::rewrite(const std::vector<FieldPlan>& plans, bool purge, uint8_t version, uint8_t flags) {
+  // Restructure and purge copy every record by the header's layout: never on a table whose
+  // header does not describe the file.
+  prepareWrite();
+  Rewrite rw(*this, plans, purge);
+  rw.plan(version, flags);
+  rw.copy();
+  rewriteStep("written");
+  rw.swapIn();
 }
 
 namespace {
