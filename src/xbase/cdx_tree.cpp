@@ -451,80 +451,152 @@ Node parentWith(const CachedNode& parent, size_t lo, size_t hi, const std::vecto
 
 }  // namespace
 
+namespace {
+
+// Writes the interior levels above `entries`, the pieces of a split root, and returns the new
+// root; more than one new level only with very long keys.
+uint32_t writeLevelsAbove(Pager& pager, const TreeRef& ref, std::vector<ParentEntry> entries) {
+  const size_t cap = static_cast<size_t>(interiorCapacity(ref.keylen));
+  while (true) {
+    size_t n = entries.size();
+    size_t pieces = (n + cap - 1) / cap;
+    std::vector<uint32_t> offs(pieces);
+    for (auto& o : offs) o = pager.alloc();
+    std::vector<ParentEntry> up;
+    for (size_t j = 0; j < pieces; ++j) {
+      size_t a = n * j / pieces, b = n * (j + 1) / pieces;
+      Node r;
+      r.off = offs[j];
+      r.attr = pieces == 1 ? 1 : 0;
+      r.left = j ? offs[j - 1] : kNone;
+      r.right = j + 1 < pieces ? offs[j + 1] : kNone;
+      r.keylen = ref.keylen;
+      r.fill = ref.fill;
+      for (size_t i = a; i < b; ++i) {
+        r.keys += entries[i].key;
+        r.recs.push_back(entries[i].rec);
+        r.childs.push_back(entries[i].off);
+      }
+      pager.writeNode(r);
+      up.push_back(ParentEntry{entries[b - 1].key, entries[b - 1].rec, r.off});
+    }
+    if (pieces == 1) return offs[0];
+    entries = std::move(up);
+  }
+}
+
+PieceWriter writerFor(Tree& tree, Pager& pager, const TreeRef& ref,
+                      void (Tree::*patch)(uint32_t, bool, uint32_t)) {
+  return PieceWriter{pager, ref, [&tree, patch](uint32_t off, bool right, uint32_t v) { (tree.*patch)(off, right, v); }};
+}
+
+}  // namespace
+
 void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMerge) {
-  PieceWriter writer{pager_, ref_, [this](uint32_t off, bool right, uint32_t v) { patchLink(off, right, v); }};
-  size_t level = path.size() - 1;
-  while (level > 0) {
-    const NodeRef orig = path[level].node;
-    std::vector<NodeRef> olds;
-    olds.reserve(2);
-    olds.push_back(orig);
-    Step& up = path[level - 1];
-    const CachedNode& parent = *up.node;
-    size_t lo = up.idx, hi = up.idx;
-    bool fillHere = fillLeft;
-    if (mayMerge && underfull(cur)) {
-      bool sibRight = up.idx + 1 < parent.size();
-      if (sibRight || up.idx > 0) {
-        size_t si = sibRight ? up.idx + 1 : up.idx - 1;
-        auto sib = child(parent, si, level);
-        if (sib->leaf() == cur.leaf()) {
-          Node merged = sibRight ? concat(cur, *sib) : concat(*sib, cur);
-          if (fitsOne(merged)) {
-            cur = std::move(merged);
-            if (sibRight) {
-              olds.push_back(sib);
-              hi = si;
-            } else {
-              olds.insert(olds.begin(), sib);
-              lo = si;
-            }
+  for (size_t level = path.size() - 1; level > 0; --level) {
+    auto parent = rewriteLevel(path, level, std::move(cur), fillLeft, mayMerge);
+    if (!parent) return;   // the parent's entry still describes the node
+    cur = std::move(*parent);
+  }
+  rewriteRoot(*path[0].node, std::move(cur), fillLeft);
+}
+
+bool Tree::joinSibling(const Step& up, size_t level, Node& cur, bool mayMerge, std::vector<NodeRef>& olds,
+                       size_t& lo, size_t& hi) {
+  const CachedNode& parent = *up.node;
+  if (mayMerge && underfull(cur)) {
+    bool sibRight = up.idx + 1 < parent.size();
+    if (sibRight || up.idx > 0) {
+      size_t si = sibRight ? up.idx + 1 : up.idx - 1;
+      auto sib = child(parent, si, level);
+      if (sib->leaf() == cur.leaf()) {
+        Node merged = sibRight ? concat(cur, *sib) : concat(*sib, cur);
+        if (fitsOne(merged)) {
+          cur = std::move(merged);
+          if (sibRight) {
+            olds.push_back(sib);
+            hi = si;
+          } else {
+            olds.insert(olds.begin(), sib);
+            lo = si;
           }
         }
       }
-    } else if (!cur.leaf() && !fitsOne(cur)) {
-      // An interior node that overflows shares its entries with a neighbour that has room
-      // before it splits. With long keys an interior node holds two or three entries, and a
-      // split then leaves a node of one entry; without sharing, such nodes pile up on the path
-      // of repeated inserts and the tree grows a level every few of them.
-      const size_t cap = static_cast<size_t>(interiorCapacity(cur.keylen));
-      NodeRef best;
-      size_t bestIdx = 0;
-      for (size_t si : {up.idx + 1, up.idx - 1}) {
-        if (si >= parent.size() || si == up.idx) continue;   // up.idx - 1 wraps when idx is 0
-        auto sib = child(parent, si, level);
-        if (sib->leaf() || sib->size() + cur.size() > 2 * cap) continue;
-        if (!best || sib->size() < best->size()) {
-          best = sib;
-          bestIdx = si;
-        }
-      }
-      if (best) {
-        if (bestIdx > up.idx) {
-          cur = concat(cur, *best);
-          olds.push_back(best);
-          hi = bestIdx;
-        } else {
-          cur = concat(*best, cur);
-          olds.insert(olds.begin(), best);
-          lo = bestIdx;
-        }
-        fillHere = false;   // two even halves over the two pages
+    }
+  } else if (!cur.leaf() && !fitsOne(cur)) {
+    // An interior node that overflows shares its entries with a neighbour that has room
+    // before it splits. With long keys an interior node holds two or three entries, and a
+    // split then leaves a node of one entry; without sharing, such nodes pile up on the path
+    // of repeated inserts and the tree grows a level every few of them.
+    const size_t cap = static_cast<size_t>(interiorCapacity(cur.keylen));
+    NodeRef best;
+    size_t bestIdx = 0;
+    for (size_t si : {up.idx + 1, up.idx - 1}) {
+      if (si >= parent.size() || si == up.idx) continue;   // up.idx - 1 wraps when idx is 0
+      auto sib = child(parent, si, level);
+      if (sib->leaf() || sib->size() + cur.size() > 2 * cap) continue;
+      if (!best || sib->size() < best->size()) {
+        best = sib;
+        bestIdx = si;
       }
     }
-    auto cuts = cutsFor(cur, fillHere);
-    auto entries = writer.run(olds, std::move(cur), cuts, 0);
-    if (olds.size() == 1 && entries.size() == 1 && entries[0].off == orig->off &&
-        parent.childs[lo] == orig->off && parent.recs[lo] == entries[0].rec &&
-        parent.key(lo) == entries[0].key) {
-      return;   // the parent's entry still describes the node
+    if (best) {
+      if (bestIdx > up.idx) {
+        cur = concat(cur, *best);
+        olds.push_back(best);
+        hi = bestIdx;
+      } else {
+        cur = concat(*best, cur);
+        olds.insert(olds.begin(), best);
+        lo = bestIdx;
+      }
+      return true;
     }
-    cur = parentWith(parent, lo, hi, entries);
-    --level;
   }
+  return false;
+}
 
-  // The root.
-  const CachedNode& orig = *path[0].node;
+std::optional<Node> Tree::rewriteLevel(std::vector<Step>& path, size_t level, Node cur, bool fillLeft,
+                                       bool mayMerge) {
+  const NodeRef orig = path[level].node;
+  std::vector<NodeRef> olds;
+  olds.reserve(2);
+  olds.push_back(orig);
+  const Step& up = path[level - 1];
+  const CachedNode& parent = *up.node;
+  size_t lo = up.idx, hi = up.idx;
+  // Shared with a neighbour: two even halves over the two pages.
+  const bool shared = joinSibling(up, level, cur, mayMerge, olds, lo, hi);
+  auto cuts = cutsFor(cur, fillLeft && !shared);
+  auto writer = writerFor(*this, pager_, ref_, &Tree::patchLink);
+  auto entries = writer.run(olds, std::move(cur), cuts, 0);
+  if (olds.size() == 1 && entries.size() == 1 && entries[0].off == orig->off &&
+      parent.childs[lo] == orig->off && parent.recs[lo] == entries[0].rec &&
+      parent.key(lo) == entries[0].key) {
+    return std::nullopt;
+  }
+  return parentWith(parent, lo, hi, entries);
+}
+
+void Tree::collapseRoot(uint32_t oldRoot, uint32_t top) {
+  pager_.release(oldRoot);
+  for (size_t depth = 0;; ++depth) {
+    auto c = pager_.node(ref_, top);
+    if (c->leaf() || c->size() != 1 || depth > kMaxDepth) break;
+    uint32_t below = c->childs[0];
+    pager_.release(top);
+    top = below;
+  }
+  Page page;
+  pager_.readPage(top, page);
+  putU16(page.data(), static_cast<uint16_t>(getU16(page.data()) | 1));
+  putU32(page.data() + 4, kNone);
+  putU32(page.data() + 8, kNone);
+  pager_.writePage(top, page);
+  pager_.setRoot(ref_, top);
+}
+
+void Tree::rewriteRoot(const CachedNode& orig, Node cur, bool fillLeft) {
   cur.off = orig.off;
   cur.left = cur.right = kNone;
   if (cur.empty()) {
@@ -539,22 +611,7 @@ void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMer
   if (cuts.size() == 1) {
     if (!cur.leaf() && cur.size() == 1) {
       // A root with one child gives way to the child.
-      uint32_t top = cur.childs[0];
-      pager_.release(cur.off);
-      for (size_t depth = 0;; ++depth) {
-        auto c = pager_.node(ref_, top);
-        if (c->leaf() || c->size() != 1 || depth > kMaxDepth) break;
-        uint32_t below = c->childs[0];
-        pager_.release(top);
-        top = below;
-      }
-      Page page;
-      pager_.readPage(top, page);
-      putU16(page.data(), static_cast<uint16_t>(getU16(page.data()) | 1));
-      putU32(page.data() + 4, kNone);
-      putU32(page.data() + 8, kNone);
-      pager_.writePage(top, page);
-      pager_.setRoot(ref_, top);
+      collapseRoot(cur.off, cur.childs[0]);
       return;
     }
     cur.attr = static_cast<uint16_t>((cur.leaf() ? 2 : 0) | 1);
@@ -566,39 +623,10 @@ void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMer
   Node movedTo;
   movedTo.off = pager_.alloc();
   std::vector<NodeRef> olds{NodeRef::make(movedTo)};
+  auto writer = writerFor(*this, pager_, ref_, &Tree::patchLink);
   auto entries = writer.run(olds, std::move(cur), cuts, 0);
   pager_.release(orig.off);
-  // A new root above the pieces; more than one new level only with very long keys.
-  const size_t cap = static_cast<size_t>(interiorCapacity(ref_.keylen));
-  while (true) {
-    size_t n = entries.size();
-    size_t pieces = (n + cap - 1) / cap;
-    std::vector<uint32_t> offs(pieces);
-    for (auto& o : offs) o = pager_.alloc();
-    std::vector<ParentEntry> up;
-    for (size_t j = 0; j < pieces; ++j) {
-      size_t a = n * j / pieces, b = n * (j + 1) / pieces;
-      Node r;
-      r.off = offs[j];
-      r.attr = pieces == 1 ? 1 : 0;
-      r.left = j ? offs[j - 1] : kNone;
-      r.right = j + 1 < pieces ? offs[j + 1] : kNone;
-      r.keylen = ref_.keylen;
-      r.fill = ref_.fill;
-      for (size_t i = a; i < b; ++i) {
-        r.keys += entries[i].key;
-        r.recs.push_back(entries[i].rec);
-        r.childs.push_back(entries[i].off);
-      }
-      pager_.writeNode(r);
-      up.push_back(ParentEntry{entries[b - 1].key, entries[b - 1].rec, r.off});
-    }
-    if (pieces == 1) {
-      pager_.setRoot(ref_, offs[0]);
-      return;
-    }
-    entries = std::move(up);
-  }
+  pager_.setRoot(ref_, writeLevelsAbove(pager_, ref_, std::move(entries)));
 }
 
 namespace {

@@ -78,7 +78,21 @@ class Tree {
   std::optional<Cursor> findFirst(Pred pred);
   NodeRef child(const CachedNode& parent, size_t i, size_t depth);
   std::vector<Step> pathTo(std::string_view key, uint32_t rec);
+  // Writes `content` in place of the leaf at the end of `path`, level by level up to the root
+  // (rewriteLevel, then rewriteRoot) until a parent's entry still describes its child.
   void rewrite(std::vector<Step>& path, Node content, bool fillLeft, bool mayMerge);
+  // One level: the node's new content, joined first with a sibling where that keeps the tree
+  // compact, written in pieces; the parent's new content, or nothing when it need not change.
+  std::optional<Node> rewriteLevel(std::vector<Step>& path, size_t level, Node cur, bool fillLeft,
+                                   bool mayMerge);
+  // Merges an underfull node with a sibling, or lets an overflowing interior node share with
+  // one that has room (then true: the two are cut in even halves).
+  bool joinSibling(const Step& up, size_t level, Node& cur, bool mayMerge, std::vector<NodeRef>& olds,
+                   size_t& lo, size_t& hi);
+  // The root's new content: written in place, given way to its only child, or split under a
+  // new root.
+  void rewriteRoot(const CachedNode& orig, Node cur, bool fillLeft);
+  void collapseRoot(uint32_t oldRoot, uint32_t child);
   std::vector<size_t> cutsFor(const Node& n, bool fillLeft) const;
   bool underfull(const Node& n) const;
   void patchLink(uint32_t off, bool rightLink, uint32_t value);
