@@ -356,7 +356,7 @@ std::unique_ptr<CdxFile> CdxFile::create(const std::filesystem::path& file) {
   putU16(h + 510, 1);
   m.pager->write(0, h, kHeaderSize);
   Page leaf;
-  encodeLeaf(leaf, 3, kNone, kNone, 10, ' ', 0, nullptr, nullptr);
+  encodeLeaf(leaf, kAttrRoot | kAttrLeaf, kNone, kNone, 10, ' ', 0, nullptr, nullptr);
   m.pager->writePage(kHeaderSize, leaf);
   m.pager->commit();
   m.pager->loadHeader();

@@ -24,6 +24,24 @@ inline constexpr int kMaxKeyLen = 240;
 
 using Page = std::array<uint8_t, kPageSize>;
 
+// The file header's first page: the tag directory's root, then the head of the free-page list.
+inline constexpr size_t kHeaderRootAt = 0;
+inline constexpr size_t kHeaderFreeListAt = 4;
+
+// Every node page begins with the same twelve bytes: its attributes, its key count and its
+// left and right sibling links (kNone at either end of a level). A leaf's free-byte count
+// follows at 12; an interior node's entries begin there.
+inline constexpr size_t kNodeAttrAt = 0;
+inline constexpr size_t kNodeCountAt = 2;
+inline constexpr size_t kNodeLeftAt = 4;
+inline constexpr size_t kNodeRightAt = 8;
+inline constexpr size_t kNodeHeaderSize = 12;
+// The attribute bits.
+inline constexpr uint16_t kAttrRoot = 1;
+inline constexpr uint16_t kAttrLeaf = 2;
+// Where a node's sibling link is: the right one, or the left.
+inline constexpr size_t linkAt(bool rightLink) { return rightLink ? kNodeRightAt : kNodeLeftAt; }
+
 inline uint16_t getU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t getU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "xbase/check.h"
 #include "xbase/error.h"
 
 namespace vx::xbase::cdx {
@@ -111,6 +112,8 @@ NodeRef Pager::node(const TreeRef& t, uint32_t off, bool keep) {
 }
 
 void Pager::writePage(uint32_t off, const Page& page) {
+  // Whole pages, and never over the file header (that goes through write()).
+  VX_ASSERT(off % kPageSize == 0 && off >= 2 * kPageSize);
   cacheDrop(off);
   file_.write(off, page.data(), kPageSize);
 }
@@ -123,13 +126,15 @@ void Pager::write(uint64_t off, const uint8_t* buf, size_t n) {
 }
 
 void Pager::writeNode(Node node) {
+  VX_ASSERT(node.keys.size() == node.size() * static_cast<size_t>(node.keylen));
+  VX_ASSERT(node.leaf() ? node.childs.empty() : node.childs.size() == node.size());
   Page page;
   encodeNode(page, node);
   writePage(node.off, page);
   // Kept as a decode of the page would give it.
   if (node.leaf()) {
     std::vector<uint32_t>().swap(node.childs);
-    node.storedFree = node.computedFree = getU16(page.data() + 12);
+    node.storedFree = node.computedFree = getU16(page.data() + kNodeHeaderSize);
   } else {
     node.storedFree = node.computedFree = 0;
   }
@@ -147,7 +152,7 @@ void Pager::patchLink(const TreeRef& t, uint32_t off, bool rightLink, uint32_t v
   // Else only the four bytes of the link: nothing to read first.
   uint8_t b[4];
   putU32(b, value);
-  write(off + (rightLink ? 8 : 4), b, 4);
+  write(off + linkAt(rightLink), b, 4);
 }
 
 void Pager::loadHeader() {
@@ -173,7 +178,7 @@ void Pager::loadHeader() {
     p = getU32(b);
   }
   if (!ok) {
-    putU32(header_.data() + 4, 0);
+    putU32(header_.data() + kHeaderFreeListAt, 0);
     headerDirty_ = true;
     freeListDropped_ = true;
     freeCount_ = 0;
@@ -188,7 +193,7 @@ uint32_t Pager::alloc() {
     uint32_t next = getU32(b);
     if (next != 0 && next != kNone && !isNodeOffset(next)) next = 0;
     --freeCount_;
-    putU32(header_.data() + 4, freeCount_ == 0 || next == kNone ? 0 : next);
+    putU32(header_.data() + kHeaderFreeListAt, freeCount_ == 0 || next == kNone ? 0 : next);
     // On disk ahead of the page's new content (the header sorts first among the bytes held
     // back): a process killed later in this call must not leave the page both in a tree and on
     // the free list.
@@ -219,7 +224,7 @@ void Pager::discardPending() { pendingFree_.clear(); }
 void Pager::setRoot(TreeRef& t, uint32_t root) {
   t.root = root;
   if (t.headerOff == 0) {
-    putU32(header_.data(), root);
+    putU32(header_.data() + kHeaderRootAt, root);
     headerDirty_ = true;
   } else {
     // The tree it names reaches the file first.
@@ -244,7 +249,7 @@ void Pager::commit() {
     uint32_t head = freeHead();
     putU32(page.data(), head == kNone ? 0 : head);
     writePage(off, page);
-    putU32(header_.data() + 4, off);
+    putU32(header_.data() + kHeaderFreeListAt, off);
     headerDirty_ = true;
     ++freeCount_;
   }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "xbase/check.h"
 #include "xbase/error.h"
 
 namespace vx::xbase::cdx {
@@ -174,14 +175,14 @@ uint64_t Tree::countKeys() {
   uint32_t next = n->right;
   const uint32_t limit = pager_.pageCount();
   uint32_t steps = 0;
-  uint8_t head[12];
+  uint8_t head[kNodeHeaderSize];
   while (next != kNone) {
     if (++steps > limit) pager_.damage(ref_, next, "the sibling links form a cycle");
     if (!pager_.isNodeOffset(next)) pager_.damage(ref_, next, "a sibling link points outside the file");
     pager_.read(next, head, sizeof head);
-    if ((getU16(head) & 2) == 0) pager_.damage(ref_, next, "a leaf's right link leads to an interior node");
-    count += getU16(head + 2);
-    next = getU32(head + 8);
+    if ((getU16(head + kNodeAttrAt) & kAttrLeaf) == 0) pager_.damage(ref_, next, "a leaf's right link leads to an interior node");
+    count += getU16(head + kNodeCountAt);
+    next = getU32(head + kNodeRightAt);
   }
   return count;
 }
@@ -373,6 +374,11 @@ struct PieceWriter {
   std::vector<ParentEntry> run(const std::vector<NodeRef>& olds, Node&& content,
                                const std::vector<size_t>& cuts, uint16_t rootBit) {
     const size_t k = cuts.size();
+    // Consecutive nodes of one level, cut into non-empty pieces that take every entry.
+    VX_ASSERT(!olds.empty());
+    VX_ASSERT(k == 0 ? content.empty() : cuts.back() == content.size());
+    VX_ASSERT(std::adjacent_find(cuts.begin(), cuts.end(), std::greater_equal<size_t>()) == cuts.end());
+    VX_ASSERT(k == 0 || cuts.front() > 0);
     const uint32_t outerLeft = olds.front()->left;
     const uint32_t outerRight = olds.back()->right;
     std::vector<ParentEntry> out;
@@ -381,7 +387,7 @@ struct PieceWriter {
       // The usual case, one node rewritten in place: the content becomes the node.
       Node& piece = content;
       piece.off = olds.front()->off;
-      piece.attr = static_cast<uint16_t>((piece.leaf() ? 2 : 0) | rootBit);
+      piece.attr = static_cast<uint16_t>((piece.leaf() ? kAttrLeaf : 0) | rootBit);
       piece.left = outerLeft;
       piece.right = outerRight;
       piece.keylen = ref.keylen;
@@ -400,7 +406,7 @@ struct PieceWriter {
     for (size_t j = 0; j < k; ++j) {
       Node& piece = pieces[j];
       piece.off = pages[j];
-      piece.attr = static_cast<uint16_t>((content.leaf() ? 2 : 0) | rootBit);
+      piece.attr = static_cast<uint16_t>((content.leaf() ? kAttrLeaf : 0) | rootBit);
       piece.left = j == 0 ? outerLeft : pages[j - 1];
       piece.right = j + 1 == k ? outerRight : pages[j + 1];
       piece.keylen = ref.keylen;
@@ -432,6 +438,7 @@ struct PieceWriter {
 
 // The parent with its entries lo..hi replaced by those of the rewritten nodes.
 Node parentWith(const CachedNode& parent, size_t lo, size_t hi, const std::vector<ParentEntry>& entries) {
+  VX_ASSERT(!parent.leaf() && lo <= hi && hi < parent.size());
   Node p = toNode(parent);
   const size_t kl = static_cast<size_t>(parent.keylen);
   std::string keys;
@@ -456,6 +463,7 @@ namespace {
 // Writes the interior levels above `entries`, the pieces of a split root, and returns the new
 // root; more than one new level only with very long keys.
 uint32_t writeLevelsAbove(Pager& pager, const TreeRef& ref, std::vector<ParentEntry> entries) {
+  VX_ASSERT(entries.size() > 1);
   const size_t cap = static_cast<size_t>(interiorCapacity(ref.keylen));
   while (true) {
     size_t n = entries.size();
@@ -467,7 +475,7 @@ uint32_t writeLevelsAbove(Pager& pager, const TreeRef& ref, std::vector<ParentEn
       size_t a = n * j / pieces, b = n * (j + 1) / pieces;
       Node r;
       r.off = offs[j];
-      r.attr = pieces == 1 ? 1 : 0;
+      r.attr = pieces == 1 ? kAttrRoot : 0;
       r.left = j ? offs[j - 1] : kNone;
       r.right = j + 1 < pieces ? offs[j + 1] : kNone;
       r.keylen = ref.keylen;
@@ -504,6 +512,7 @@ void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMer
 bool Tree::joinSibling(const Step& up, size_t level, Node& cur, bool mayMerge, std::vector<NodeRef>& olds,
                        size_t& lo, size_t& hi) {
   const CachedNode& parent = *up.node;
+  VX_ASSERT(up.idx < parent.size() && olds.size() == 1 && lo == up.idx && hi == up.idx);
   if (mayMerge && underfull(cur)) {
     bool sibRight = up.idx + 1 < parent.size();
     if (sibRight || up.idx > 0) {
@@ -558,7 +567,9 @@ bool Tree::joinSibling(const Step& up, size_t level, Node& cur, bool mayMerge, s
 
 std::optional<Node> Tree::rewriteLevel(std::vector<Step>& path, size_t level, Node cur, bool fillLeft,
                                        bool mayMerge) {
+  VX_ASSERT(level > 0 && level < path.size());
   const NodeRef orig = path[level].node;
+  VX_ASSERT(path[level - 1].node->childs[path[level - 1].idx] == orig->off);
   std::vector<NodeRef> olds;
   olds.reserve(2);
   olds.push_back(orig);
@@ -567,6 +578,7 @@ std::optional<Node> Tree::rewriteLevel(std::vector<Step>& path, size_t level, No
   size_t lo = up.idx, hi = up.idx;
   // Shared with a neighbour: two even halves over the two pages.
   const bool shared = joinSibling(up, level, cur, mayMerge, olds, lo, hi);
+  VX_ASSERT(hi - lo + 1 == olds.size());
   auto cuts = cutsFor(cur, fillLeft && !shared);
   auto writer = writerFor(*this, pager_, ref_, &Tree::patchLink);
   auto entries = writer.run(olds, std::move(cur), cuts, 0);
@@ -589,9 +601,9 @@ void Tree::collapseRoot(uint32_t oldRoot, uint32_t top) {
   }
   Page page;
   pager_.readPage(top, page);
-  putU16(page.data(), static_cast<uint16_t>(getU16(page.data()) | 1));
-  putU32(page.data() + 4, kNone);
-  putU32(page.data() + 8, kNone);
+  putU16(page.data() + kNodeAttrAt, static_cast<uint16_t>(getU16(page.data() + kNodeAttrAt) | kAttrRoot));
+  putU32(page.data() + kNodeLeftAt, kNone);
+  putU32(page.data() + kNodeRightAt, kNone);
   pager_.writePage(top, page);
   pager_.setRoot(ref_, top);
 }
@@ -600,7 +612,7 @@ void Tree::rewriteRoot(const CachedNode& orig, Node cur, bool fillLeft) {
   cur.off = orig.off;
   cur.left = cur.right = kNone;
   if (cur.empty()) {
-    cur.attr = 3;   // an empty tree is one empty root leaf
+    cur.attr = kAttrRoot | kAttrLeaf;   // an empty tree is one empty root leaf
     cur.keys.clear();
     cur.recs.clear();
     cur.childs.clear();
@@ -614,7 +626,7 @@ void Tree::rewriteRoot(const CachedNode& orig, Node cur, bool fillLeft) {
       collapseRoot(cur.off, cur.childs[0]);
       return;
     }
-    cur.attr = static_cast<uint16_t>((cur.leaf() ? 2 : 0) | 1);
+    cur.attr = static_cast<uint16_t>((cur.leaf() ? kAttrLeaf : 0) | kAttrRoot);
     pager_.writeNode(cur);
     return;
   }
@@ -721,6 +733,7 @@ std::vector<Tree::Step> Tree::pathTo(std::string_view key, uint32_t rec) {
 }
 
 bool Tree::insert(std::string_view key, uint32_t rec) {
+  VX_ASSERT(key.size() == static_cast<size_t>(ref_.keylen));
   auto path = pathTo(key, rec);
   const CachedNode& leaf = *path.back().node;
   size_t i = path.back().idx;
@@ -734,6 +747,7 @@ bool Tree::insert(std::string_view key, uint32_t rec) {
 }
 
 bool Tree::erase(std::string_view key, uint32_t rec) {
+  VX_ASSERT(key.size() == static_cast<size_t>(ref_.keylen));
   auto path = pathTo(key, rec);
   const CachedNode& leaf = *path.back().node;
   size_t i = path.back().idx;
@@ -774,7 +788,7 @@ uint32_t Tree::build(Pager& pager, const TreeRef& ref, size_t n, const char* con
   size_t start = 0;
   for (size_t j = 0; j < leaves; ++j) {
     size_t end = cuts.empty() ? 0 : cuts[j];
-    uint16_t attr = static_cast<uint16_t>(2 | (leaves == 1 ? 1 : 0));
+    uint16_t attr = static_cast<uint16_t>(kAttrLeaf | (leaves == 1 ? kAttrRoot : 0));
     encodeLeaf(page, attr, j ? offs[0][j - 1] : kNone, j + 1 < leaves ? offs[0][j + 1] : kNone,
                ref.keylen, ref.fill, end - start, keys + start, recs + start);
     pager.writePage(offs[0][j], page);
@@ -795,7 +809,7 @@ uint32_t Tree::build(Pager& pager, const TreeRef& ref, size_t n, const char* con
         r.push_back(recs[lastIdx[i]]);
         c.push_back(offs[l - 1][i]);
       }
-      uint16_t attr = static_cast<uint16_t>(l == top ? 1 : 0);
+      uint16_t attr = static_cast<uint16_t>(l == top ? kAttrRoot : 0);
       encodeInterior(page, attr, j ? offs[l][j - 1] : kNone, j + 1 < counts[l] ? offs[l][j + 1] : kNone,
                      ref.keylen, b - a, k.data(), r.data(), c.data());
       pager.writePage(offs[l][j], page);

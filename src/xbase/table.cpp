@@ -317,11 +317,11 @@ Value Record::field(int index) const {
     }
     case 'V': case 'Q': {
       const auto& impl = *t.impl_;
-      size_t len = r.size();
+      size_t used = r.size();
       if (impl.nullFlagsField >= 0 &&
           flagBit(raw(impl.nullFlagsField), impl.varBit[static_cast<size_t>(index)]))
-        len = std::min<size_t>(static_cast<uint8_t>(r.back()), r.size() - 1);
-      return Value(std::string(r.substr(0, len)));
+        used = std::min<size_t>(static_cast<uint8_t>(r.back()), r.size() - 1);
+      return Value(std::string(r.substr(0, used)));
     }
     default:
       return Value(std::string(r));
