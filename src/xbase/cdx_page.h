@@ -1,4 +1,5 @@
-// Page-level access to a .cdx file: little helpers for the byte layout, and the file itself.
+// Page-level access to a .cdx file: the constants of its byte layout (the integers in it are
+// read and written with coding.h), and the file itself.
 //
 // PageFile keeps no cache of its own. It does hold back what is written until the next point
 // of order (writeOut(), flush(), a read of those bytes, or a megabyte held), and then hands it
@@ -15,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "xbase/coding.h"
 
 namespace vx::xbase::cdx {
 
@@ -41,26 +44,6 @@ inline constexpr uint16_t kAttrRoot = 1;
 inline constexpr uint16_t kAttrLeaf = 2;
 // Where a node's sibling link is: the right one, or the left.
 inline constexpr size_t linkAt(bool rightLink) { return rightLink ? kNodeRightAt : kNodeLeftAt; }
-
-inline uint16_t getU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t getU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint32_t getBE32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-}
-inline void putU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void putU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void putBE32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * (3 - i)));
-}
 
 // A tag's name as the tag directory stores it: blank- (or NUL-) padded to ten bytes.
 inline std::string trimTagName(std::string_view raw) {

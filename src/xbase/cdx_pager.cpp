@@ -134,7 +134,7 @@ void Pager::writeNode(Node node) {
   // Kept as a decode of the page would give it.
   if (node.leaf()) {
     std::vector<uint32_t>().swap(node.childs);
-    node.storedFree = node.computedFree = getU16(page.data() + kNodeHeaderSize);
+    node.storedFree = node.computedFree = getLe16(page.data() + kNodeHeaderSize);
   } else {
     node.storedFree = node.computedFree = 0;
   }
@@ -151,7 +151,7 @@ void Pager::patchLink(const TreeRef& t, uint32_t off, bool rightLink, uint32_t v
   }
   // Else only the four bytes of the link: nothing to read first.
   uint8_t b[4];
-  putU32(b, value);
+  putLe32(b, value);
   write(off + linkAt(rightLink), b, 4);
 }
 
@@ -175,10 +175,10 @@ void Pager::loadHeader() {
     ++freeCount_;
     uint8_t b[4];
     read(p, b, 4);
-    p = getU32(b);
+    p = getLe32(b);
   }
   if (!ok) {
-    putU32(header_.data() + kHeaderFreeListAt, 0);
+    putLe32(header_.data() + kHeaderFreeListAt, 0);
     headerDirty_ = true;
     freeListDropped_ = true;
     freeCount_ = 0;
@@ -190,10 +190,10 @@ uint32_t Pager::alloc() {
   if (head != 0 && head != kNone && isNodeOffset(head) && freeCount_ > 0) {
     uint8_t b[4];
     read(head, b, 4);
-    uint32_t next = getU32(b);
+    uint32_t next = getLe32(b);
     if (next != 0 && next != kNone && !isNodeOffset(next)) next = 0;
     --freeCount_;
-    putU32(header_.data() + kHeaderFreeListAt, freeCount_ == 0 || next == kNone ? 0 : next);
+    putLe32(header_.data() + kHeaderFreeListAt, freeCount_ == 0 || next == kNone ? 0 : next);
     // On disk ahead of the page's new content (the header sorts first among the bytes held
     // back): a process killed later in this call must not leave the page both in a tree and on
     // the free list.
@@ -224,13 +224,13 @@ void Pager::discardPending() { pendingFree_.clear(); }
 void Pager::setRoot(TreeRef& t, uint32_t root) {
   t.root = root;
   if (t.headerOff == 0) {
-    putU32(header_.data() + kHeaderRootAt, root);
+    putLe32(header_.data() + kHeaderRootAt, root);
     headerDirty_ = true;
   } else {
     // The tree it names reaches the file first.
     file_.writeOut();
     uint8_t b[4];
-    putU32(b, root);
+    putLe32(b, root);
     write(t.headerOff, b, 4);
   }
 }
@@ -247,9 +247,9 @@ void Pager::commit() {
   for (uint32_t off : pendingFree_) {
     Page page{};
     uint32_t head = freeHead();
-    putU32(page.data(), head == kNone ? 0 : head);
+    putLe32(page.data(), head == kNone ? 0 : head);
     writePage(off, page);
-    putU32(header_.data() + kHeaderFreeListAt, off);
+    putLe32(header_.data() + kHeaderFreeListAt, off);
     headerDirty_ = true;
     ++freeCount_;
   }

@@ -66,7 +66,7 @@ class Pager {
   uint32_t allocAtEnd(uint32_t pages);     // contiguous pages past everything (tag headers)
   void release(uint32_t off);              // onto the free list when the call commits
   void discardPending();                   // after a failed call: leave those pages unused
-  uint32_t freeHead() const { return getU32(header_.data() + kHeaderFreeListAt); }
+  uint32_t freeHead() const { return getLe32(header_.data() + kHeaderFreeListAt); }
   size_t freeCount() const { return freeCount_; }
   bool freeListDropped() const { return freeListDropped_; }
 

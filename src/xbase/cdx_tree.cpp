@@ -180,9 +180,9 @@ uint64_t Tree::countKeys() {
     if (++steps > limit) pager_.damage(ref_, next, "the sibling links form a cycle");
     if (!pager_.isNodeOffset(next)) pager_.damage(ref_, next, "a sibling link points outside the file");
     pager_.read(next, head, sizeof head);
-    if ((getU16(head + kNodeAttrAt) & kAttrLeaf) == 0) pager_.damage(ref_, next, "a leaf's right link leads to an interior node");
-    count += getU16(head + kNodeCountAt);
-    next = getU32(head + kNodeRightAt);
+    if ((getLe16(head + kNodeAttrAt) & kAttrLeaf) == 0) pager_.damage(ref_, next, "a leaf's right link leads to an interior node");
+    count += getLe16(head + kNodeCountAt);
+    next = getLe32(head + kNodeRightAt);
   }
   return count;
 }
@@ -601,9 +601,9 @@ void Tree::collapseRoot(uint32_t oldRoot, uint32_t top) {
   }
   Page page;
   pager_.readPage(top, page);
-  putU16(page.data() + kNodeAttrAt, static_cast<uint16_t>(getU16(page.data() + kNodeAttrAt) | kAttrRoot));
-  putU32(page.data() + kNodeLeftAt, kNone);
-  putU32(page.data() + kNodeRightAt, kNone);
+  putLe16(page.data() + kNodeAttrAt, static_cast<uint16_t>(getLe16(page.data() + kNodeAttrAt) | kAttrRoot));
+  putLe32(page.data() + kNodeLeftAt, kNone);
+  putLe32(page.data() + kNodeRightAt, kNone);
   pager_.writePage(top, page);
   pager_.setRoot(ref_, top);
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 
+#include "xbase/coding.h"
 #include "xbase/dbf_header.h"
 #include "xbase/file_case.h"
 #include "xbase/file_io.h"
@@ -36,20 +37,6 @@ namespace table_detail {
 
 void rewriteStep(const char* s) {
   if (testing::rewriteStepHook) testing::rewriteStepHook(s);
-}
-
-uint32_t getLe32(const char* p) {
-  auto u = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(p[i])); };
-  return u(0) | (u(1) << 8) | (u(2) << 16) | (u(3) << 24);
-}
-uint64_t getLe64(const char* p) {
-  return uint64_t(getLe32(p)) | (uint64_t(getLe32(p + 4)) << 32);
-}
-void putLe32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void putLe64(char* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 // Visual FoxPro names the memo file of its own table kinds after the table's extension.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "xbase/coding.h"
 #include "xbase/table.h"
 #include "xbase/table_internal.h"
 
@@ -200,7 +201,7 @@ struct Table::Rewrite {
     if (purgeMemo) {
       mw->flush();
       char nfp[4];
-      for (int i = 0; i < 4; ++i) nfp[i] = static_cast<char>((memoNext >> (24 - 8 * i)) & 0xFF);
+      putBe32(nfp, static_cast<uint32_t>(memoNext));
       memoOut->writeAt(0, std::string_view(nfp, 4));
       memoOut->close();
     }
