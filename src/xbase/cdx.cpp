@@ -8,6 +8,7 @@
 #include "xbase/cdx_node.h"
 #include "xbase/cdx_page.h"
 #include "xbase/cdx_tree.h"
+#include "xbase/strings.h"
 
 namespace vx::xbase {
 
@@ -49,14 +50,6 @@ constexpr uint8_t kOptUnique = 0x01, kOptCandidate = 0x04, kOptFor = 0x08, kOptC
                   kOptCompound = 0x40, kOptBag = 0x80;
 
 uint8_t fillFor(char keyType) { return keyType == 'C' ? ' ' : 0; }
-
-std::string upperAscii(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 bool containsAny(const std::string& hay, std::initializer_list<const char*> needles) {
   for (const char* n : needles) {

@@ -16,6 +16,7 @@
 #include "xbase/coding.h"
 #include "xbase/cp1252.h"
 #include "xbase/error.h"
+#include "xbase/strings.h"
 
 namespace vx::xbase {
 
@@ -78,9 +79,7 @@ RecordHead readHead(Reader& r, const std::string& what) {
   RecordHead h;
   h.offset = r.pos();
   std::string_view head = r.take(kHeaderSize, what);
-  unsigned char t = static_cast<unsigned char>(head[11]) & 0x7F;
-  if (t >= 'a' && t <= 'z') t = static_cast<unsigned char>(t - 'a' + 'A');
-  h.type = static_cast<char>(t);
+  h.type = upperAscii(static_cast<char>(static_cast<unsigned char>(head[11]) & 0x7F));
   h.b16 = static_cast<unsigned char>(head[16]);
   h.b17 = static_cast<unsigned char>(head[17]);
   h.b18 = static_cast<unsigned char>(head[18]);

@@ -21,6 +21,7 @@
 #include "xbase/file_io.h"
 #include "xbase/memo.h"
 #include "xbase/number_format.h"
+#include "xbase/strings.h"
 #include "xbase/table_internal.h"
 #include "xbase/table_testing.h"
 #include "xbase/workarea.h"
@@ -41,8 +42,7 @@ void rewriteStep(const char* s) {
 
 // Visual FoxPro names the memo file of its own table kinds after the table's extension.
 std::string memoExtensionFor(const std::string& tableExt) {
-  std::string e;
-  for (char c : tableExt) e += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  const std::string e = lowerAscii(tableExt);
   static const std::pair<const char*, const char*> pairs[] = {
       {".dbc", ".dct"}, {".frx", ".frt"}, {".lbx", ".lbt"}, {".scx", ".sct"},
       {".vcx", ".vct"}, {".mnx", ".mnt"}, {".pjx", ".pjt"}};
@@ -56,9 +56,7 @@ std::string memoExtensionFor(const std::string& tableExt) {
 std::string defaultMemoName(const fs::path& table, bool dbase) {
   const std::string ext = table.extension().string();
   std::string m = dbase ? ".dbt" : memoExtensionFor(ext);
-  bool upper = !ext.empty() && std::none_of(ext.begin(), ext.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-  if (upper)
-    for (char& c : m) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  if (!ext.empty() && !hasLowerAscii(ext)) m = upperAscii(m);
   return table.stem().string() + m;
 }
 
@@ -141,7 +139,7 @@ const char* kindName(const Value& v) {
 // Field definition for a new field, checked. `vfp`: memo pointers of 4 bytes, else 10.
 FieldDef makeFieldDef(const FieldSpec& spec, bool vfp, const std::string& file) {
   FieldDef f;
-  for (char c : spec.name) f.name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  f.name = upperAscii(spec.name);
   auto bad = [&](const std::string& why) -> XbaseError {
     return XbaseError(file, "field " + (f.name.empty() ? std::string("(no name)") : f.name) + ": " + why);
   };
@@ -153,7 +151,7 @@ FieldDef makeFieldDef(const FieldSpec& spec, bool vfp, const std::string& file) 
     if (!(letter || (digit && i > 0)))
       throw bad("a field name is made of letters, digits and '_' and starts with a letter");
   }
-  f.type = (spec.type >= 'a' && spec.type <= 'z') ? static_cast<char>(spec.type - 'a' + 'A') : spec.type;
+  f.type = upperAscii(spec.type);
   f.length = spec.length;
   f.decimals = spec.decimals;
   switch (f.type) {

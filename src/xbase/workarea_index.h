@@ -34,6 +34,7 @@
 #include "xbase/file_io.h"
 #include "xbase/index_mark.h"
 #include "xbase/index_salvage.h"
+#include "xbase/strings.h"
 #include "xbase/tag_keys.h"
 #include "xbase/workarea.h"
 
@@ -47,11 +48,9 @@ inline std::string fileName(const fs::path& p) { return p.filename().string(); }
 // database container (.dbc) keeps its structural index in a .dcx.
 inline fs::path cdxPathFor(const fs::path& dbf) {
   std::string ext = dbf.extension().string();
-  bool upper = ext.size() > 1 &&
-               std::none_of(ext.begin(), ext.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  const bool upper = ext.size() > 1 && !hasLowerAscii(ext);
   std::string want = equalsNoCase(ext, ".dbc") ? ".dcx" : ".cdx";
-  if (upper)
-    for (char& c : want) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  if (upper) want = upperAscii(want);
   fs::path p = dbf;
   p.replace_extension(want);
   return p;
