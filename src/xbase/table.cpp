@@ -187,18 +187,14 @@ FieldDef makeFieldDef(const FieldSpec& spec, bool vfp, const std::string& file) 
   return f;
 }
 
-
 // Who a memo belongs to, for the memo file's in-place rewrites: record and field.
 uint64_t memoOwner(uint32_t recno, int field) {
   return (uint64_t(recno) << 16) | static_cast<uint16_t>(field);
 }
 
-
 }  // namespace table_detail
 
 using namespace table_detail;
-
-
 
 // ---------------------------------------------------------------------------------------------
 // Record
