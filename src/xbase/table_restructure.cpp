@@ -41,6 +41,19 @@ struct Table::Rewrite {
   // the table's name.
   FileLock next;
 
+  // One plan per field, each copying its field as it is: what every change starts from.
+  static std::vector<FieldPlan> keepEach(const Table& table) {
+    std::vector<FieldPlan> out;
+    for (size_t i = 0; i < table.fields_.size(); ++i) {
+      FieldPlan p;
+      p.def = table.fields_[i];
+      p.desc = table.impl_->descriptors[i];
+      p.src = static_cast<int>(i);
+      out.push_back(p);
+    }
+    return out;
+  }
+
   Rewrite(Table& table, const std::vector<FieldPlan>& p, bool purging)
       : t(table), impl(*table.impl_), plans(p), purge(purging),
         name(table.path_.filename().string()), oldFields(table.fields_), oldInfo(table.info_) {}
@@ -283,16 +296,10 @@ void Table::addField(const FieldSpec& spec, const Value& initial) {
     added.fill = scratch.substr(1);
   }
 
-  std::vector<FieldPlan> plans;
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    if (fields_[i].type == '0' && i + 1 == fields_.size()) plans.push_back(added);
-    FieldPlan p;
-    p.def = fields_[i];
-    p.desc = impl_->descriptors[i];
-    p.src = static_cast<int>(i);
-    plans.push_back(p);
-  }
-  if (plans.size() == fields_.size()) plans.push_back(added);
+  // The new field goes last, but before the null-flags field of a VFP table, which stays last.
+  std::vector<FieldPlan> plans = Rewrite::keepEach(*this);
+  const bool nullFlagsLast = !fields_.empty() && fields_.back().type == '0';
+  plans.insert(nullFlagsLast ? plans.end() - 1 : plans.end(), added);
 
   uint8_t version = info_.version, flags = info_.tableFlags;
   if (memo) {
@@ -324,15 +331,8 @@ void Table::widen(std::string_view fieldName, int newLength, bool numeric) {
     throw XbaseError(name, "field " + f.name + ": a " + (numeric ? "numeric" : "character") +
                                " field is at most " + std::to_string(most) + " wide");
   if (newLength == f.length) return;
-  std::vector<FieldPlan> plans;
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    FieldPlan p;
-    p.def = fields_[i];
-    p.desc = impl_->descriptors[i];
-    p.src = static_cast<int>(i);
-    if (static_cast<int>(i) == idx) p.def.length = newLength;
-    plans.push_back(p);
-  }
+  std::vector<FieldPlan> plans = Rewrite::keepEach(*this);
+  plans[static_cast<size_t>(idx)].def.length = newLength;
   rewrite(plans, false, info_.version, info_.tableFlags);
 }
 
@@ -345,15 +345,8 @@ void Table::renameField(std::string_view oldName, std::string_view newName) {
   int other = fieldIndex(upper);
   if (other >= 0 && other != idx) throw XbaseError(name, "field " + upper + " already exists");
   if (fields_[static_cast<size_t>(idx)].name == upper) return;
-  std::vector<FieldPlan> plans;
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    FieldPlan p;
-    p.def = fields_[i];
-    p.desc = impl_->descriptors[i];
-    p.src = static_cast<int>(i);
-    if (static_cast<int>(i) == idx) p.def.name = upper;
-    plans.push_back(p);
-  }
+  std::vector<FieldPlan> plans = Rewrite::keepEach(*this);
+  plans[static_cast<size_t>(idx)].def.name = upper;
   rewrite(plans, false, info_.version, info_.tableFlags);
 }
 
@@ -363,15 +356,7 @@ uint32_t Table::purgeDeleted() {
   for (uint32_t r = 1; r <= count_; ++r)
     if (isDeleted(r)) ++marked;
   if (marked == 0) return 0;
-  std::vector<FieldPlan> plans;
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    FieldPlan p;
-    p.def = fields_[i];
-    p.desc = impl_->descriptors[i];
-    p.src = static_cast<int>(i);
-    plans.push_back(p);
-  }
-  rewrite(plans, true, info_.version, info_.tableFlags);
+  rewrite(Rewrite::keepEach(*this), true, info_.version, info_.tableFlags);
   return marked;
 }
 
