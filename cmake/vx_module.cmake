@@ -24,7 +24,9 @@ function(vx_test_dir name)
     VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VX_BINARY_DIR="${PROJECT_BINARY_DIR}"
     VX_STAGE_DIR="${VX_STAGE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # NO_PRETTY_VALUES: a parameterised case is named by its name generator, not by a dump of
+  # the parameter's bytes.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "VX_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
 endfunction()
 

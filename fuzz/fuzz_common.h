@@ -27,22 +27,40 @@ inline std::pair<std::string_view, std::string_view> split(std::string_view in, 
   return {in.substr(0, at), in.substr(at + kSplit.size())};
 }
 
+// The folder left by a fuzz process that is gone (one killed by a crash, a timeout or an
+// out-of-memory finding never runs its exit-time clean-up): removed by the next process.
+inline void removeDeadScratch(const std::filesystem::path& base) {
+  std::error_code ec;
+  const std::string prefix = "vxfuzz-";
+  for (const auto& e : std::filesystem::directory_iterator(base, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    const std::string pid = name.substr(prefix.size());
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (std::filesystem::exists("/proc/" + pid, ec)) continue;
+    std::filesystem::remove_all(e.path(), ec);
+  }
+}
+
 // One directory per process, emptied before each input so that nothing of an earlier input
-// (a rebuilt index, a leftover memo file) leaks into the next one.
+// (a rebuilt index, a leftover memo file) leaks into the next one, and removed at exit. The
+// path is never destroyed: the exit-time clean-up runs after the destructors of statics made
+// before it was registered, and a static path would be gone by then.
 inline const std::filesystem::path& scratch() {
-  static const std::filesystem::path dir = [] {
+  static const std::filesystem::path* dir = [] {
     std::error_code ec;
     std::filesystem::path base =
         std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::filesystem::path p = base / ("vxfuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
+    removeDeadScratch(base);
+    auto* p = new std::filesystem::path(base / ("vxfuzz-" + std::to_string(::getpid())));
+    std::filesystem::create_directories(*p);
     std::atexit([] {
       std::error_code ec2;
       std::filesystem::remove_all(scratch(), ec2);
     });
     return p;
   }();
-  return dir;
+  return *dir;
 }
 
 inline void clearScratch() {

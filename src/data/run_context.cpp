@@ -5,19 +5,11 @@
 #include <system_error>
 
 #include "xbase/cp1252.h"
+#include "xbase/strings.h"
 
 namespace vx::data {
 
 namespace {
-
-std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
-  std::size_t pos = 0;
-  while ((pos = s.find(from, pos)) != std::string::npos) {
-    s.replace(pos, from.size(), to);
-    pos += to.size();
-  }
-  return s;
-}
 
 // Shared by the data and the RTF directory: the documents folder's own directory wins, then
 // the one beside the installation, then the one inside it, then the installation itself.
@@ -34,7 +26,7 @@ std::string resolveBeside(const std::string& BaseDir, const std::optional<std::s
   if (BaseDir.size() > 2 && style.isSeparator(BaseDir.back())) {
     dir = BaseDir.substr(0, BaseDir.size() - 1) + besideSuffix + sep;
     // A second installation "vxwin2" shares the data of the first.
-    dir = replaceAll(dir, sep + "vxwin2", sep + "vxwin");
+    dir = xbase::strtran(dir, sep + "vxwin2", sep + "vxwin");
   }
   if (fs.isDirectory(dir)) return dir;
   dir = BaseDir + inside + sep;

@@ -7,35 +7,11 @@
 
 namespace vx::interchange::text {
 
-std::string_view trimView(std::string_view s) {
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-bool isBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-
 std::string removeChars(std::string_view s, std::string_view chars) {
   std::string out;
   out.reserve(s.size());
   for (char c : s)
     if (chars.find(c) == std::string_view::npos) out.push_back(c);
-  return out;
-}
-
-std::string replaceAll(std::string_view s, std::string_view from, std::string_view to) {
-  std::string out;
-  if (from.empty()) return std::string(s);
-  out.reserve(s.size());
-  size_t pos = 0;
-  for (;;) {
-    size_t hit = s.find(from, pos);
-    if (hit == std::string_view::npos) break;
-    out.append(s, pos, hit - pos);
-    out.append(to);
-    pos = hit + from.size();
-  }
-  out.append(s, pos);
   return out;
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "xbase/strings.h"
+
 namespace vx::print {
 
 // The style marker characters of intermediate text.
@@ -24,11 +26,14 @@ inline constexpr char kItalicMarker = '~';
 inline constexpr std::string_view kNoBreak = "\\~";
 
 bool isBlank(std::string_view s);
-std::string trim(std::string_view s);    // leading and trailing spaces
-std::string ltrim(std::string_view s);
-std::string rtrim(std::string_view s);
+// The xBase rules of xbase/strings.h.
+inline std::string trim(std::string_view s) { return xbase::alltrim(s); }   // leading and trailing spaces
+using xbase::ltrim;
+using xbase::rtrim;
 // Every occurrence of `from`, scanning left to right without overlap (as STRTRAN does).
-std::string replaceAll(std::string_view s, std::string_view from, std::string_view to);
+inline std::string replaceAll(std::string_view s, std::string_view from, std::string_view to) {
+  return xbase::strtran(s, from, to);
+}
 // A record's own value written into RTF as plain characters: backslash and braces escaped,
 // nothing else touched (no style markers, no line breaks interpreted).
 std::string escapeRTF(std::string_view s);

@@ -8,6 +8,7 @@
 #include "xbase/cdx_node.h"
 #include "xbase/cdx_page.h"
 #include "xbase/cdx_tree.h"
+#include "xbase/strings.h"
 
 namespace vx::xbase {
 
@@ -25,7 +26,7 @@ std::string encodeNumericKey(double v) {
     bits |= 0x8000000000000000ull;
   }
   std::string out(8, '\0');
-  for (int i = 0; i < 8; ++i) out[static_cast<size_t>(i)] = static_cast<char>(bits >> (8 * (7 - i)));
+  putBe64(out.data(), bits);
   return out;
 }
 
@@ -34,7 +35,7 @@ std::string encodeDateKey(Date d) { return encodeNumericKey(static_cast<double>(
 std::string encodeIntegerKey(int32_t v) {
   uint32_t u = static_cast<uint32_t>(v) ^ 0x80000000u;
   std::string out(4, '\0');
-  for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<char>(u >> (8 * (3 - i)));
+  putBe32(out.data(), u);
   return out;
 }
 
@@ -49,14 +50,6 @@ constexpr uint8_t kOptUnique = 0x01, kOptCandidate = 0x04, kOptFor = 0x08, kOptC
                   kOptCompound = 0x40, kOptBag = 0x80;
 
 uint8_t fillFor(char keyType) { return keyType == 'C' ? ' ' : 0; }
-
-std::string upperAscii(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 bool containsAny(const std::string& hay, std::initializer_list<const char*> needles) {
   for (const char* n : needles) {
@@ -91,7 +84,7 @@ char guessKeyType(const TagInfo& info, Pager& pager) {
     Page page;
     uint8_t hdr[4];
     pager.read(info.headerOffset, hdr, 4);
-    uint32_t cur = getU32(hdr);
+    uint32_t cur = getLe32(hdr);
     for (int depth = 0; depth < 40; ++depth) {
       if (!pager.isNodeOffset(cur)) return logicalExpr && kl == 1 ? 'L' : 'C';
       pager.readPage(cur, page);
@@ -219,13 +212,13 @@ struct CdxFile::Impl {
 
 void CdxFile::Impl::readTags() {
   const Page& h = pager->header();
-  uint16_t dirKeylen = getU16(h.data() + 12);
+  uint16_t dirKeylen = getLe16(h.data() + 12);
   uint8_t options = h[14];
   if ((options & (kOptCompact | kOptCompound)) != (kOptCompact | kOptCompound)) {
     fail("not a compound index (options byte " + std::to_string(options) + ")");
   }
   if (dirKeylen != 10) fail("the tag directory has key length " + std::to_string(dirKeylen) + ", not 10");
-  dir = TreeRef{"tag directory", 0, getU32(h.data()), 10, ' '};
+  dir = TreeRef{"tag directory", 0, getLe32(h.data()), 10, ' '};
   if (!pager->isNodeOffset(dir.root)) {
     fail("the tag directory pointer " + std::to_string(dir.root) + " lies outside the file");
   }
@@ -250,8 +243,8 @@ void CdxFile::Impl::readTags() {
     TagInfo info;
     info.name = tname;
     info.headerOffset = off;
-    uint32_t root = getU32(b);
-    int keylen = getU16(b + 12);
+    uint32_t root = getLe32(b);
+    int keylen = getLe16(b + 12);
     uint8_t opt = b[14];
     info.signature = b[15];
     if (keylen < 1 || keylen > kMaxKeyLen) fail(where + ": key length " + std::to_string(keylen) + " is impossible");
@@ -262,7 +255,7 @@ void CdxFile::Impl::readTags() {
     info.keyLength = keylen;
     info.unique = opt & kOptUnique;
     info.candidate = opt & kOptCandidate;
-    info.descending = getU16(b + 502) != 0;
+    info.descending = getLe16(b + 502) != 0;
     std::string coll(reinterpret_cast<const char*>(b + 494), 8);
     coll = coll.substr(0, coll.find('\0'));
     coll = trimTagName(coll);
@@ -274,8 +267,8 @@ void CdxFile::Impl::readTags() {
       std::string s(reinterpret_cast<const char*>(b + 512 + at), len);
       return s.substr(0, s.find('\0'));
     };
-    info.keyExpr = expr(getU16(b + 508), getU16(b + 510), "key");
-    info.forExpr = expr(getU16(b + 504), getU16(b + 506), "FOR");
+    info.keyExpr = expr(getLe16(b + 508), getLe16(b + 510), "key");
+    info.forExpr = expr(getLe16(b + 504), getLe16(b + 506), "FOR");
     info.keyType = guessKeyType(info, *pager);
 
     Tag t;
@@ -302,21 +295,21 @@ void CdxFile::Impl::readTags() {
 
 void CdxFile::Impl::writeTagHeader(uint32_t off, const TagDef& def, uint32_t root) {
   uint8_t b[kHeaderSize] = {};
-  putU32(b, root);
-  putU16(b + 12, static_cast<uint16_t>(def.keyLength));
+  putLe32(b, root);
+  putLe16(b + 12, static_cast<uint16_t>(def.keyLength));
   uint8_t opt = kOptCompact | kOptCompound;
   if (def.unique) opt |= kOptUnique;
   if (def.candidate) opt |= kOptCandidate;
   if (!def.forExpr.empty()) opt |= kOptFor;
   b[14] = opt;
   b[15] = 1;
-  putU16(b + 502, def.descending ? 1 : 0);
+  putLe16(b + 502, def.descending ? 1 : 0);
   uint16_t keyLen = static_cast<uint16_t>(def.keyExpr.size() + 1);
   uint16_t forLen = static_cast<uint16_t>(def.forExpr.size() + 1);
-  putU16(b + 504, keyLen);
-  putU16(b + 506, forLen);
-  putU16(b + 508, 0);
-  putU16(b + 510, keyLen);
+  putLe16(b + 504, keyLen);
+  putLe16(b + 506, forLen);
+  putLe16(b + 508, 0);
+  putLe16(b + 510, keyLen);
   std::memcpy(b + 512, def.keyExpr.data(), def.keyExpr.size());
   std::memcpy(b + 512 + keyLen, def.forExpr.data(), def.forExpr.size());
   pager->write(off, b, kHeaderSize);
@@ -346,17 +339,17 @@ std::unique_ptr<CdxFile> CdxFile::create(const std::filesystem::path& file) {
   m.path = file;
   m.pager = std::make_unique<Pager>(file, PageFile::Mode::Create);
   uint8_t h[kHeaderSize] = {};
-  putU32(h, kHeaderSize);   // the directory's root leaf follows the header
-  putU16(h + 12, 10);
+  putLe32(h, kHeaderSize);   // the directory's root leaf follows the header
+  putLe16(h + 12, 10);
   h[14] = kOptBag | kOptCompound | kOptCompact;
   h[15] = 1;
-  putU16(h + 504, 1);
-  putU16(h + 506, 1);
-  putU16(h + 508, 0);
-  putU16(h + 510, 1);
+  putLe16(h + 504, 1);
+  putLe16(h + 506, 1);
+  putLe16(h + 508, 0);
+  putLe16(h + 510, 1);
   m.pager->write(0, h, kHeaderSize);
   Page leaf;
-  encodeLeaf(leaf, 3, kNone, kNone, 10, ' ', 0, nullptr, nullptr);
+  encodeLeaf(leaf, kAttrRoot | kAttrLeaf, kNone, kNone, 10, ' ', 0, nullptr, nullptr);
   m.pager->writePage(kHeaderSize, leaf);
   m.pager->commit();
   m.pager->loadHeader();

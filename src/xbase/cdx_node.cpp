@@ -112,9 +112,9 @@ bool decodeNode(const Page& page, uint32_t off, int keylen, uint8_t fill, Node& 
                 NodeProblem& problem) {
   const uint8_t* p = page.data();
   out.off = off;
-  out.attr = getU16(p);
-  out.left = getU32(p + 4);
-  out.right = getU32(p + 8);
+  out.attr = getLe16(p + kNodeAttrAt);
+  out.left = getLe32(p + kNodeLeftAt);
+  out.right = getLe32(p + kNodeRightAt);
   out.keylen = keylen;
   out.fill = fill;
   out.keys.clear();
@@ -122,7 +122,7 @@ bool decodeNode(const Page& page, uint32_t off, int keylen, uint8_t fill, Node& 
   out.childs.clear();
   out.storedFree = 0;
   out.computedFree = 0;
-  size_t n = getU16(p + 2);
+  size_t n = getLe16(p + kNodeCountAt);
   const size_t kl = static_cast<size_t>(keylen);
 
   if (!out.leaf()) {
@@ -135,18 +135,18 @@ bool decodeNode(const Page& page, uint32_t off, int keylen, uint8_t fill, Node& 
     out.recs.resize(n);
     out.childs.resize(n);
     for (size_t i = 0; i < n; ++i) {
-      const uint8_t* e = p + 12 + i * (kl + 8);
+      const uint8_t* e = p + kNodeHeaderSize + i * (kl + 8);
       std::memcpy(out.keys.data() + i * kl, e, kl);
-      out.recs[i] = getBE32(e + kl);
-      out.childs[i] = getBE32(e + kl + 4);
+      out.recs[i] = getBe32(e + kl);
+      out.childs[i] = getBe32(e + kl + 4);
     }
     return true;
   }
 
-  out.storedFree = getU16(p + 12);
+  out.storedFree = getLe16(p + 12);
   out.computedFree = static_cast<uint16_t>(kLeafArea);
   if (n == 0) return true;
-  uint32_t recMask = getU32(p + 14);
+  uint32_t recMask = getLe32(p + 14);
   uint32_t dupMask = p[18];
   uint32_t trailMask = p[19];
   int RN = p[20], DC = p[21], TC = p[22], R = p[23];
@@ -281,11 +281,11 @@ void encodeLeafWith(Page& page, uint16_t attr, uint32_t left, uint32_t right, in
   uint32_t maxRec = 0;
   for (size_t i = 0; i < n; ++i) maxRec = std::max(maxRec, recs[i]);
   LeafWidths w = leafWidths(keylen, maxRec);
-  putU16(p, attr);
-  putU16(p + 2, static_cast<uint16_t>(n));
-  putU32(p + 4, left);
-  putU32(p + 8, right);
-  putU32(p + 14, lowMask(w.RN));
+  putLe16(p + kNodeAttrAt, attr);
+  putLe16(p + kNodeCountAt, static_cast<uint16_t>(n));
+  putLe32(p + kNodeLeftAt, left);
+  putLe32(p + kNodeRightAt, right);
+  putLe32(p + 14, lowMask(w.RN));
   p[18] = static_cast<uint8_t>(lowMask(w.DC));
   p[19] = static_cast<uint8_t>(lowMask(w.TC));
   p[20] = static_cast<uint8_t>(w.RN);
@@ -312,7 +312,7 @@ void encodeLeafWith(Page& page, uint16_t attr, uint32_t left, uint32_t right, in
     for (int b = 0; b < w.R; ++b) e[b] = static_cast<uint8_t>(E >> (8 * b));
     prev = key;
   }
-  putU16(p + 12, static_cast<uint16_t>(pos - entriesEnd));
+  putLe16(p + kNodeHeaderSize, static_cast<uint16_t>(pos - entriesEnd));
 }
 
 }  // namespace
@@ -334,16 +334,16 @@ void encodeInterior(Page& page, uint16_t attr, uint32_t left, uint32_t right, in
   if (n > static_cast<size_t>(interiorCapacity(keylen))) throw std::logic_error("cdx interior overflow");
   page.fill(0);
   uint8_t* p = page.data();
-  putU16(p, attr);
-  putU16(p + 2, static_cast<uint16_t>(n));
-  putU32(p + 4, left);
-  putU32(p + 8, right);
+  putLe16(p + kNodeAttrAt, attr);
+  putLe16(p + kNodeCountAt, static_cast<uint16_t>(n));
+  putLe32(p + kNodeLeftAt, left);
+  putLe32(p + kNodeRightAt, right);
   const size_t kl = static_cast<size_t>(keylen);
   for (size_t i = 0; i < n; ++i) {
-    uint8_t* e = p + 12 + i * (kl + 8);
+    uint8_t* e = p + kNodeHeaderSize + i * (kl + 8);
     std::memcpy(e, keys[i], kl);
-    putBE32(e + kl, recs[i]);
-    putBE32(e + kl + 4, childs[i]);
+    putBe32(e + kl, recs[i]);
+    putBe32(e + kl + 4, childs[i]);
   }
 }
 
@@ -352,16 +352,16 @@ void encodeInterior(Page& page, const Node& node) {
   if (n > static_cast<size_t>(interiorCapacity(node.keylen))) throw std::logic_error("cdx interior overflow");
   page.fill(0);
   uint8_t* p = page.data();
-  putU16(p, node.attr);
-  putU16(p + 2, static_cast<uint16_t>(n));
-  putU32(p + 4, node.left);
-  putU32(p + 8, node.right);
+  putLe16(p + kNodeAttrAt, node.attr);
+  putLe16(p + kNodeCountAt, static_cast<uint16_t>(n));
+  putLe32(p + kNodeLeftAt, node.left);
+  putLe32(p + kNodeRightAt, node.right);
   const size_t kl = static_cast<size_t>(node.keylen);
   for (size_t i = 0; i < n; ++i) {
-    uint8_t* e = p + 12 + i * (kl + 8);
+    uint8_t* e = p + kNodeHeaderSize + i * (kl + 8);
     std::memcpy(e, node.keys.data() + i * kl, kl);
-    putBE32(e + kl, node.recs[i]);
-    putBE32(e + kl + 4, node.childs[i]);
+    putBe32(e + kl, node.recs[i]);
+    putBe32(e + kl + 4, node.childs[i]);
   }
 }
 

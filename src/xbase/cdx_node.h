@@ -23,7 +23,7 @@ inline constexpr int kInteriorArea = 500;   // bytes for interior entries
 
 struct Node {
   uint32_t off = 0;
-  uint16_t attr = 0;       // bit 0 root, bit 1 leaf
+  uint16_t attr = 0;       // kAttrRoot, kAttrLeaf
   uint32_t left = kNone;
   uint32_t right = kNone;
   int keylen = 0;
@@ -34,8 +34,8 @@ struct Node {
   uint16_t storedFree = 0;          // leaf: the free-byte count the page claims
   uint16_t computedFree = 0;        // leaf: the free bytes its entries actually leave
 
-  bool leaf() const { return (attr & 2) != 0; }
-  bool root() const { return (attr & 1) != 0; }
+  bool leaf() const { return (attr & kAttrLeaf) != 0; }
+  bool root() const { return (attr & kAttrRoot) != 0; }
   size_t size() const { return recs.size(); }
   bool empty() const { return recs.empty(); }
   std::string_view key(size_t i) const {
@@ -79,8 +79,8 @@ class CachedNode {
   U32Run recs;
   U32Run childs;           // interior nodes only
 
-  bool leaf() const { return (attr & 2) != 0; }
-  bool root() const { return (attr & 1) != 0; }
+  bool leaf() const { return (attr & kAttrLeaf) != 0; }
+  bool root() const { return (attr & kAttrRoot) != 0; }
   size_t size() const { return recs.size(); }
   bool empty() const { return recs.empty(); }
   std::string_view key(size_t i) const {

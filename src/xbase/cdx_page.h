@@ -1,4 +1,5 @@
-// Page-level access to a .cdx file: little helpers for the byte layout, and the file itself.
+// Page-level access to a .cdx file: the constants of its byte layout (the integers in it are
+// read and written with coding.h), and the file itself.
 //
 // PageFile keeps no cache of its own. It does hold back what is written until the next point
 // of order (writeOut(), flush(), a read of those bytes, or a megabyte held), and then hands it
@@ -16,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "xbase/coding.h"
+
 namespace vx::xbase::cdx {
 
 inline constexpr uint32_t kPageSize = 512;
@@ -24,25 +27,23 @@ inline constexpr int kMaxKeyLen = 240;
 
 using Page = std::array<uint8_t, kPageSize>;
 
-inline uint16_t getU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t getU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint32_t getBE32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-}
-inline void putU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void putU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void putBE32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * (3 - i)));
-}
+// The file header's first page: the tag directory's root, then the head of the free-page list.
+inline constexpr size_t kHeaderRootAt = 0;
+inline constexpr size_t kHeaderFreeListAt = 4;
+
+// Every node page begins with the same twelve bytes: its attributes, its key count and its
+// left and right sibling links (kNone at either end of a level). A leaf's free-byte count
+// follows at 12; an interior node's entries begin there.
+inline constexpr size_t kNodeAttrAt = 0;
+inline constexpr size_t kNodeCountAt = 2;
+inline constexpr size_t kNodeLeftAt = 4;
+inline constexpr size_t kNodeRightAt = 8;
+inline constexpr size_t kNodeHeaderSize = 12;
+// The attribute bits.
+inline constexpr uint16_t kAttrRoot = 1;
+inline constexpr uint16_t kAttrLeaf = 2;
+// Where a node's sibling link is: the right one, or the left.
+inline constexpr size_t linkAt(bool rightLink) { return rightLink ? kNodeRightAt : kNodeLeftAt; }
 
 // A tag's name as the tag directory stores it: blank- (or NUL-) padded to ten bytes.
 inline std::string trimTagName(std::string_view raw) {

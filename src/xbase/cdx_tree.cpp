@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "xbase/check.h"
 #include "xbase/error.h"
 
 namespace vx::xbase::cdx {
@@ -10,11 +11,6 @@ namespace {
 
 // Deeper than any real tree: even two 240-byte keys per interior node give 2^40 keys.
 constexpr size_t kMaxDepth = 40;
-
-std::string hexOff(uint32_t off) {
-  if (off == kNone) return "none";
-  return std::to_string(off);
-}
 
 }  // namespace
 
@@ -25,260 +21,6 @@ int compareEntry(std::string_view a, uint32_t ra, std::string_view b, uint32_t r
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
   if (ra != rb) return ra < rb ? -1 : 1;
   return 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Pager
-
-Pager::Pager(const std::filesystem::path& path, PageFile::Mode mode) : file_(path, mode) {}
-
-void Pager::damage(const TreeRef& t, uint32_t off, const std::string& what) const {
-  throw XbaseError(fileName(), t.name + ": node at offset " + hexOff(off) + ": " + what);
-}
-
-void Pager::cacheDrop(uint32_t off) {
-  const size_t pi = off / kPageSize;
-  if (pi >= slotOf_.size() || slotOf_[pi] == 0) return;
-  const uint32_t s = slotOf_[pi] - 1;
-  slotOf_[pi] = 0;
-  Slot& slot = slots_[s];
-  cacheBytes_ -= slot.bytes;
-  slot.node.reset();
-  slot.bytes = 0;
-  slot.used = false;
-  freeSlots_.push_back(s);
-  --cached_;
-}
-
-void Pager::cachePut(NodeRef n) {
-  const size_t pi = n->off / kPageSize;
-  if (pi >= slotOf_.size()) slotOf_.resize(std::max(pi + 1, slotOf_.size() * 2), 0);
-  uint32_t s;
-  if (slotOf_[pi] != 0) {
-    s = slotOf_[pi] - 1;
-    cacheBytes_ -= slots_[s].bytes;
-  } else {
-    if (freeSlots_.empty()) {
-      s = static_cast<uint32_t>(slots_.size());
-      slots_.emplace_back();
-    } else {
-      s = freeSlots_.back();
-      freeSlots_.pop_back();
-    }
-    slotOf_[pi] = s + 1;
-    ++cached_;
-  }
-  Slot& slot = slots_[s];
-  slot.bytes = n->memoryBytes();
-  slot.used = true;
-  slot.node = std::move(n);
-  cacheBytes_ += slot.bytes;
-  if (cacheBytes_ > cacheLimit_) cacheEvict();
-}
-
-void Pager::cacheEvict() {
-  // Two sweeps at most: the first clears the marks, the second finds unmarked slots. The node
-  // just put stays: it is marked, and at least one node is always kept.
-  for (size_t visited = 0; cacheBytes_ > cacheLimit_ && cached_ > 1 && visited < 2 * slots_.size() + 1;
-       ++visited) {
-    if (hand_ >= slots_.size()) hand_ = 0;
-    Slot& slot = slots_[hand_++];
-    if (!slot.node) continue;
-    if (slot.used) {
-      slot.used = false;
-      continue;
-    }
-    cacheDrop(slot.node->off);
-  }
-}
-
-void Pager::dropCache() {
-  slotOf_.clear();
-  slots_.clear();
-  freeSlots_.clear();
-  hand_ = 0;
-  cached_ = 0;
-  cacheBytes_ = 0;
-}
-
-NodeRef Pager::cached(const TreeRef& t, uint32_t off) const {
-  const size_t pi = off / kPageSize;
-  if (pi >= slotOf_.size() || slotOf_[pi] == 0) return {};
-  const Slot& slot = slots_[slotOf_[pi] - 1];
-  const CachedNode& n = *slot.node;
-  if (n.off != off || n.keylen != t.keylen || n.fill != t.fill) return {};
-  return slot.node;
-}
-
-NodeRef Pager::node(const TreeRef& t, uint32_t off, bool keep) {
-  const size_t pi = off / kPageSize;
-  if (pi < slotOf_.size() && slotOf_[pi] != 0) {
-    Slot& slot = slots_[slotOf_[pi] - 1];
-    const CachedNode& n = *slot.node;
-    if (n.off == off && n.keylen == t.keylen && n.fill == t.fill) {
-      slot.used = true;
-      return slot.node;
-    }
-  }
-  if (!isNodeOffset(off)) {
-    damage(t, off, "the pointer lies outside the file or off a page boundary (file size " +
-                       std::to_string(size()) + ")");
-  }
-  Page page;
-  readPage(off, page);
-  Node decoded;
-  NodeProblem problem;
-  if (!decodeNode(page, off, t.keylen, t.fill, decoded, problem)) damage(t, off, problem.what);
-  NodeRef n = NodeRef::make(decoded);
-  if (keep) cachePut(n);
-  return n;
-}
-
-void Pager::writePage(uint32_t off, const Page& page) {
-  cacheDrop(off);
-  file_.write(off, page.data(), kPageSize);
-}
-
-void Pager::write(uint64_t off, const uint8_t* buf, size_t n) {
-  for (uint64_t p = off / kPageSize * kPageSize; p < off + n; p += kPageSize) {
-    cacheDrop(static_cast<uint32_t>(p));
-  }
-  file_.write(off, buf, n);
-}
-
-void Pager::writeNode(Node node) {
-  Page page;
-  encodeNode(page, node);
-  writePage(node.off, page);
-  // Kept as a decode of the page would give it.
-  if (node.leaf()) {
-    std::vector<uint32_t>().swap(node.childs);
-    node.storedFree = node.computedFree = getU16(page.data() + 12);
-  } else {
-    node.storedFree = node.computedFree = 0;
-  }
-  cachePut(NodeRef::make(node));
-}
-
-void Pager::patchLink(const TreeRef& t, uint32_t off, bool rightLink, uint32_t value) {
-  if (NodeRef n = cached(t, off)) {
-    // The whole page from the cached node: it may go out in one write with its neighbours.
-    Node copy = toNode(*n);
-    (rightLink ? copy.right : copy.left) = value;
-    writeNode(std::move(copy));
-    return;
-  }
-  // Else only the four bytes of the link: nothing to read first.
-  uint8_t b[4];
-  putU32(b, value);
-  write(off + (rightLink ? 8 : 4), b, 4);
-}
-
-void Pager::loadHeader() {
-  readPage(0, header_);
-  // The free list: a chain through the first four bytes of each free page, ending in 0.
-  // A chain that leaves the file or loops is not trusted; it is dropped (those pages are then
-  // merely unused) rather than risking handing out a page that is in use.
-  uint32_t head = freeHead();
-  freeCount_ = 0;
-  if (head == 0 || head == kNone) return;
-  std::vector<bool> seen(pageCount() + 1, false);
-  uint32_t p = head;
-  bool ok = true;
-  while (p != 0 && p != kNone) {
-    if (!isNodeOffset(p) || seen[p / kPageSize]) {
-      ok = false;
-      break;
-    }
-    seen[p / kPageSize] = true;
-    ++freeCount_;
-    uint8_t b[4];
-    read(p, b, 4);
-    p = getU32(b);
-  }
-  if (!ok) {
-    putU32(header_.data() + 4, 0);
-    headerDirty_ = true;
-    freeListDropped_ = true;
-    freeCount_ = 0;
-  }
-}
-
-uint32_t Pager::alloc() {
-  uint32_t head = freeHead();
-  if (head != 0 && head != kNone && isNodeOffset(head) && freeCount_ > 0) {
-    uint8_t b[4];
-    read(head, b, 4);
-    uint32_t next = getU32(b);
-    if (next != 0 && next != kNone && !isNodeOffset(next)) next = 0;
-    --freeCount_;
-    putU32(header_.data() + 4, freeCount_ == 0 || next == kNone ? 0 : next);
-    // On disk ahead of the page's new content (the header sorts first among the bytes held
-    // back): a process killed later in this call must not leave the page both in a tree and on
-    // the free list.
-    file_.write(0, header_.data(), kPageSize);
-    cacheDrop(head);
-    return head;
-  }
-  return allocAtEnd(1);
-}
-
-uint32_t Pager::allocAtEnd(uint32_t pages) {
-  uint64_t end = (size() + kPageSize - 1) / kPageSize * kPageSize;
-  if (end + uint64_t{pages} * kPageSize > 0xFFFFFE00ull) {
-    throw XbaseError(fileName(), "the index file would grow beyond 4 GB");
-  }
-  reservedEnd_ = end + uint64_t{pages} * kPageSize;
-  return static_cast<uint32_t>(end);
-}
-
-void Pager::release(uint32_t off) {
-  // Freed when the call commits: until then the page may still be named by nodes on disk.
-  cacheDrop(off);
-  pendingFree_.push_back(off);
-}
-
-void Pager::discardPending() { pendingFree_.clear(); }
-
-void Pager::setRoot(TreeRef& t, uint32_t root) {
-  t.root = root;
-  if (t.headerOff == 0) {
-    putU32(header_.data(), root);
-    headerDirty_ = true;
-  } else {
-    // The tree it names reaches the file first.
-    file_.writeOut();
-    uint8_t b[4];
-    putU32(b, root);
-    write(t.headerOff, b, 4);
-  }
-}
-
-void Pager::commit() {
-  if (readOnly()) return;
-  if (pendingFree_.empty() && !headerDirty_) {
-    file_.flush();
-    return;
-  }
-  // In three steps: the nodes that no longer name the freed pages (and any new root the header
-  // names), then the freed pages chained to each other, then the header naming the chain.
-  file_.writeOut();
-  for (uint32_t off : pendingFree_) {
-    Page page{};
-    uint32_t head = freeHead();
-    putU32(page.data(), head == kNone ? 0 : head);
-    writePage(off, page);
-    putU32(header_.data() + 4, off);
-    headerDirty_ = true;
-    ++freeCount_;
-  }
-  pendingFree_.clear();
-  file_.writeOut();
-  if (headerDirty_) {
-    file_.write(0, header_.data(), kPageSize);
-    headerDirty_ = false;
-  }
-  file_.flush();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -433,14 +175,14 @@ uint64_t Tree::countKeys() {
   uint32_t next = n->right;
   const uint32_t limit = pager_.pageCount();
   uint32_t steps = 0;
-  uint8_t head[12];
+  uint8_t head[kNodeHeaderSize];
   while (next != kNone) {
     if (++steps > limit) pager_.damage(ref_, next, "the sibling links form a cycle");
     if (!pager_.isNodeOffset(next)) pager_.damage(ref_, next, "a sibling link points outside the file");
     pager_.read(next, head, sizeof head);
-    if ((getU16(head) & 2) == 0) pager_.damage(ref_, next, "a leaf's right link leads to an interior node");
-    count += getU16(head + 2);
-    next = getU32(head + 8);
+    if ((getLe16(head + kNodeAttrAt) & kAttrLeaf) == 0) pager_.damage(ref_, next, "a leaf's right link leads to an interior node");
+    count += getLe16(head + kNodeCountAt);
+    next = getLe32(head + kNodeRightAt);
   }
   return count;
 }
@@ -632,6 +374,11 @@ struct PieceWriter {
   std::vector<ParentEntry> run(const std::vector<NodeRef>& olds, Node&& content,
                                const std::vector<size_t>& cuts, uint16_t rootBit) {
     const size_t k = cuts.size();
+    // Consecutive nodes of one level, cut into non-empty pieces that take every entry.
+    VX_ASSERT(!olds.empty());
+    VX_ASSERT(k == 0 ? content.empty() : cuts.back() == content.size());
+    VX_ASSERT(std::adjacent_find(cuts.begin(), cuts.end(), std::greater_equal<size_t>()) == cuts.end());
+    VX_ASSERT(k == 0 || cuts.front() > 0);
     const uint32_t outerLeft = olds.front()->left;
     const uint32_t outerRight = olds.back()->right;
     std::vector<ParentEntry> out;
@@ -640,7 +387,7 @@ struct PieceWriter {
       // The usual case, one node rewritten in place: the content becomes the node.
       Node& piece = content;
       piece.off = olds.front()->off;
-      piece.attr = static_cast<uint16_t>((piece.leaf() ? 2 : 0) | rootBit);
+      piece.attr = static_cast<uint16_t>((piece.leaf() ? kAttrLeaf : 0) | rootBit);
       piece.left = outerLeft;
       piece.right = outerRight;
       piece.keylen = ref.keylen;
@@ -659,7 +406,7 @@ struct PieceWriter {
     for (size_t j = 0; j < k; ++j) {
       Node& piece = pieces[j];
       piece.off = pages[j];
-      piece.attr = static_cast<uint16_t>((content.leaf() ? 2 : 0) | rootBit);
+      piece.attr = static_cast<uint16_t>((content.leaf() ? kAttrLeaf : 0) | rootBit);
       piece.left = j == 0 ? outerLeft : pages[j - 1];
       piece.right = j + 1 == k ? outerRight : pages[j + 1];
       piece.keylen = ref.keylen;
@@ -691,6 +438,7 @@ struct PieceWriter {
 
 // The parent with its entries lo..hi replaced by those of the rewritten nodes.
 Node parentWith(const CachedNode& parent, size_t lo, size_t hi, const std::vector<ParentEntry>& entries) {
+  VX_ASSERT(!parent.leaf() && lo <= hi && hi < parent.size());
   Node p = toNode(parent);
   const size_t kl = static_cast<size_t>(parent.keylen);
   std::string keys;
@@ -710,84 +458,161 @@ Node parentWith(const CachedNode& parent, size_t lo, size_t hi, const std::vecto
 
 }  // namespace
 
+namespace {
+
+// Writes the interior levels above `entries`, the pieces of a split root, and returns the new
+// root; more than one new level only with very long keys.
+uint32_t writeLevelsAbove(Pager& pager, const TreeRef& ref, std::vector<ParentEntry> entries) {
+  VX_ASSERT(entries.size() > 1);
+  const size_t cap = static_cast<size_t>(interiorCapacity(ref.keylen));
+  while (true) {
+    size_t n = entries.size();
+    size_t pieces = (n + cap - 1) / cap;
+    std::vector<uint32_t> offs(pieces);
+    for (auto& o : offs) o = pager.alloc();
+    std::vector<ParentEntry> up;
+    for (size_t j = 0; j < pieces; ++j) {
+      size_t a = n * j / pieces, b = n * (j + 1) / pieces;
+      Node r;
+      r.off = offs[j];
+      r.attr = pieces == 1 ? kAttrRoot : 0;
+      r.left = j ? offs[j - 1] : kNone;
+      r.right = j + 1 < pieces ? offs[j + 1] : kNone;
+      r.keylen = ref.keylen;
+      r.fill = ref.fill;
+      for (size_t i = a; i < b; ++i) {
+        r.keys += entries[i].key;
+        r.recs.push_back(entries[i].rec);
+        r.childs.push_back(entries[i].off);
+      }
+      pager.writeNode(r);
+      up.push_back(ParentEntry{entries[b - 1].key, entries[b - 1].rec, r.off});
+    }
+    if (pieces == 1) return offs[0];
+    entries = std::move(up);
+  }
+}
+
+PieceWriter writerFor(Tree& tree, Pager& pager, const TreeRef& ref,
+                      void (Tree::*patch)(uint32_t, bool, uint32_t)) {
+  return PieceWriter{pager, ref, [&tree, patch](uint32_t off, bool right, uint32_t v) { (tree.*patch)(off, right, v); }};
+}
+
+}  // namespace
+
 void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMerge) {
-  PieceWriter writer{pager_, ref_, [this](uint32_t off, bool right, uint32_t v) { patchLink(off, right, v); }};
-  size_t level = path.size() - 1;
-  while (level > 0) {
-    const NodeRef orig = path[level].node;
-    std::vector<NodeRef> olds;
-    olds.reserve(2);
-    olds.push_back(orig);
-    Step& up = path[level - 1];
-    const CachedNode& parent = *up.node;
-    size_t lo = up.idx, hi = up.idx;
-    bool fillHere = fillLeft;
-    if (mayMerge && underfull(cur)) {
-      bool sibRight = up.idx + 1 < parent.size();
-      if (sibRight || up.idx > 0) {
-        size_t si = sibRight ? up.idx + 1 : up.idx - 1;
-        auto sib = child(parent, si, level);
-        if (sib->leaf() == cur.leaf()) {
-          Node merged = sibRight ? concat(cur, *sib) : concat(*sib, cur);
-          if (fitsOne(merged)) {
-            cur = std::move(merged);
-            if (sibRight) {
-              olds.push_back(sib);
-              hi = si;
-            } else {
-              olds.insert(olds.begin(), sib);
-              lo = si;
-            }
+  for (size_t level = path.size() - 1; level > 0; --level) {
+    auto parent = rewriteLevel(path, level, std::move(cur), fillLeft, mayMerge);
+    if (!parent) return;   // the parent's entry still describes the node
+    cur = std::move(*parent);
+  }
+  rewriteRoot(*path[0].node, std::move(cur), fillLeft);
+}
+
+bool Tree::joinSibling(const Step& up, size_t level, Node& cur, bool mayMerge, std::vector<NodeRef>& olds,
+                       size_t& lo, size_t& hi) {
+  const CachedNode& parent = *up.node;
+  VX_ASSERT(up.idx < parent.size() && olds.size() == 1 && lo == up.idx && hi == up.idx);
+  if (mayMerge && underfull(cur)) {
+    bool sibRight = up.idx + 1 < parent.size();
+    if (sibRight || up.idx > 0) {
+      size_t si = sibRight ? up.idx + 1 : up.idx - 1;
+      auto sib = child(parent, si, level);
+      if (sib->leaf() == cur.leaf()) {
+        Node merged = sibRight ? concat(cur, *sib) : concat(*sib, cur);
+        if (fitsOne(merged)) {
+          cur = std::move(merged);
+          if (sibRight) {
+            olds.push_back(sib);
+            hi = si;
+          } else {
+            olds.insert(olds.begin(), sib);
+            lo = si;
           }
         }
       }
-    } else if (!cur.leaf() && !fitsOne(cur)) {
-      // An interior node that overflows shares its entries with a neighbour that has room
-      // before it splits. With long keys an interior node holds two or three entries, and a
-      // split then leaves a node of one entry; without sharing, such nodes pile up on the path
-      // of repeated inserts and the tree grows a level every few of them.
-      const size_t cap = static_cast<size_t>(interiorCapacity(cur.keylen));
-      NodeRef best;
-      size_t bestIdx = 0;
-      for (size_t si : {up.idx + 1, up.idx - 1}) {
-        if (si >= parent.size() || si == up.idx) continue;   // up.idx - 1 wraps when idx is 0
-        auto sib = child(parent, si, level);
-        if (sib->leaf() || sib->size() + cur.size() > 2 * cap) continue;
-        if (!best || sib->size() < best->size()) {
-          best = sib;
-          bestIdx = si;
-        }
-      }
-      if (best) {
-        if (bestIdx > up.idx) {
-          cur = concat(cur, *best);
-          olds.push_back(best);
-          hi = bestIdx;
-        } else {
-          cur = concat(*best, cur);
-          olds.insert(olds.begin(), best);
-          lo = bestIdx;
-        }
-        fillHere = false;   // two even halves over the two pages
+    }
+  } else if (!cur.leaf() && !fitsOne(cur)) {
+    // An interior node that overflows shares its entries with a neighbour that has room
+    // before it splits. With long keys an interior node holds two or three entries, and a
+    // split then leaves a node of one entry; without sharing, such nodes pile up on the path
+    // of repeated inserts and the tree grows a level every few of them.
+    const size_t cap = static_cast<size_t>(interiorCapacity(cur.keylen));
+    NodeRef best;
+    size_t bestIdx = 0;
+    for (size_t si : {up.idx + 1, up.idx - 1}) {
+      if (si >= parent.size() || si == up.idx) continue;   // up.idx - 1 wraps when idx is 0
+      auto sib = child(parent, si, level);
+      if (sib->leaf() || sib->size() + cur.size() > 2 * cap) continue;
+      if (!best || sib->size() < best->size()) {
+        best = sib;
+        bestIdx = si;
       }
     }
-    auto cuts = cutsFor(cur, fillHere);
-    auto entries = writer.run(olds, std::move(cur), cuts, 0);
-    if (olds.size() == 1 && entries.size() == 1 && entries[0].off == orig->off &&
-        parent.childs[lo] == orig->off && parent.recs[lo] == entries[0].rec &&
-        parent.key(lo) == entries[0].key) {
-      return;   // the parent's entry still describes the node
+    if (best) {
+      if (bestIdx > up.idx) {
+        cur = concat(cur, *best);
+        olds.push_back(best);
+        hi = bestIdx;
+      } else {
+        cur = concat(*best, cur);
+        olds.insert(olds.begin(), best);
+        lo = bestIdx;
+      }
+      return true;
     }
-    cur = parentWith(parent, lo, hi, entries);
-    --level;
   }
+  return false;
+}
 
-  // The root.
-  const CachedNode& orig = *path[0].node;
+std::optional<Node> Tree::rewriteLevel(std::vector<Step>& path, size_t level, Node cur, bool fillLeft,
+                                       bool mayMerge) {
+  VX_ASSERT(level > 0 && level < path.size());
+  const NodeRef orig = path[level].node;
+  VX_ASSERT(path[level - 1].node->childs[path[level - 1].idx] == orig->off);
+  std::vector<NodeRef> olds;
+  olds.reserve(2);
+  olds.push_back(orig);
+  const Step& up = path[level - 1];
+  const CachedNode& parent = *up.node;
+  size_t lo = up.idx, hi = up.idx;
+  // Shared with a neighbour: two even halves over the two pages.
+  const bool shared = joinSibling(up, level, cur, mayMerge, olds, lo, hi);
+  VX_ASSERT(hi - lo + 1 == olds.size());
+  auto cuts = cutsFor(cur, fillLeft && !shared);
+  auto writer = writerFor(*this, pager_, ref_, &Tree::patchLink);
+  auto entries = writer.run(olds, std::move(cur), cuts, 0);
+  if (olds.size() == 1 && entries.size() == 1 && entries[0].off == orig->off &&
+      parent.childs[lo] == orig->off && parent.recs[lo] == entries[0].rec &&
+      parent.key(lo) == entries[0].key) {
+    return std::nullopt;
+  }
+  return parentWith(parent, lo, hi, entries);
+}
+
+void Tree::collapseRoot(uint32_t oldRoot, uint32_t top) {
+  pager_.release(oldRoot);
+  for (size_t depth = 0;; ++depth) {
+    auto c = pager_.node(ref_, top);
+    if (c->leaf() || c->size() != 1 || depth > kMaxDepth) break;
+    uint32_t below = c->childs[0];
+    pager_.release(top);
+    top = below;
+  }
+  Page page;
+  pager_.readPage(top, page);
+  putLe16(page.data() + kNodeAttrAt, static_cast<uint16_t>(getLe16(page.data() + kNodeAttrAt) | kAttrRoot));
+  putLe32(page.data() + kNodeLeftAt, kNone);
+  putLe32(page.data() + kNodeRightAt, kNone);
+  pager_.writePage(top, page);
+  pager_.setRoot(ref_, top);
+}
+
+void Tree::rewriteRoot(const CachedNode& orig, Node cur, bool fillLeft) {
   cur.off = orig.off;
   cur.left = cur.right = kNone;
   if (cur.empty()) {
-    cur.attr = 3;   // an empty tree is one empty root leaf
+    cur.attr = kAttrRoot | kAttrLeaf;   // an empty tree is one empty root leaf
     cur.keys.clear();
     cur.recs.clear();
     cur.childs.clear();
@@ -798,25 +623,10 @@ void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMer
   if (cuts.size() == 1) {
     if (!cur.leaf() && cur.size() == 1) {
       // A root with one child gives way to the child.
-      uint32_t top = cur.childs[0];
-      pager_.release(cur.off);
-      for (size_t depth = 0;; ++depth) {
-        auto c = pager_.node(ref_, top);
-        if (c->leaf() || c->size() != 1 || depth > kMaxDepth) break;
-        uint32_t below = c->childs[0];
-        pager_.release(top);
-        top = below;
-      }
-      Page page;
-      pager_.readPage(top, page);
-      putU16(page.data(), static_cast<uint16_t>(getU16(page.data()) | 1));
-      putU32(page.data() + 4, kNone);
-      putU32(page.data() + 8, kNone);
-      pager_.writePage(top, page);
-      pager_.setRoot(ref_, top);
+      collapseRoot(cur.off, cur.childs[0]);
       return;
     }
-    cur.attr = static_cast<uint16_t>((cur.leaf() ? 2 : 0) | 1);
+    cur.attr = static_cast<uint16_t>((cur.leaf() ? kAttrLeaf : 0) | kAttrRoot);
     pager_.writeNode(cur);
     return;
   }
@@ -825,39 +635,10 @@ void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMer
   Node movedTo;
   movedTo.off = pager_.alloc();
   std::vector<NodeRef> olds{NodeRef::make(movedTo)};
+  auto writer = writerFor(*this, pager_, ref_, &Tree::patchLink);
   auto entries = writer.run(olds, std::move(cur), cuts, 0);
   pager_.release(orig.off);
-  // A new root above the pieces; more than one new level only with very long keys.
-  const size_t cap = static_cast<size_t>(interiorCapacity(ref_.keylen));
-  while (true) {
-    size_t n = entries.size();
-    size_t pieces = (n + cap - 1) / cap;
-    std::vector<uint32_t> offs(pieces);
-    for (auto& o : offs) o = pager_.alloc();
-    std::vector<ParentEntry> up;
-    for (size_t j = 0; j < pieces; ++j) {
-      size_t a = n * j / pieces, b = n * (j + 1) / pieces;
-      Node r;
-      r.off = offs[j];
-      r.attr = pieces == 1 ? 1 : 0;
-      r.left = j ? offs[j - 1] : kNone;
-      r.right = j + 1 < pieces ? offs[j + 1] : kNone;
-      r.keylen = ref_.keylen;
-      r.fill = ref_.fill;
-      for (size_t i = a; i < b; ++i) {
-        r.keys += entries[i].key;
-        r.recs.push_back(entries[i].rec);
-        r.childs.push_back(entries[i].off);
-      }
-      pager_.writeNode(r);
-      up.push_back(ParentEntry{entries[b - 1].key, entries[b - 1].rec, r.off});
-    }
-    if (pieces == 1) {
-      pager_.setRoot(ref_, offs[0]);
-      return;
-    }
-    entries = std::move(up);
-  }
+  pager_.setRoot(ref_, writeLevelsAbove(pager_, ref_, std::move(entries)));
 }
 
 namespace {
@@ -952,6 +733,7 @@ std::vector<Tree::Step> Tree::pathTo(std::string_view key, uint32_t rec) {
 }
 
 bool Tree::insert(std::string_view key, uint32_t rec) {
+  VX_ASSERT(key.size() == static_cast<size_t>(ref_.keylen));
   auto path = pathTo(key, rec);
   const CachedNode& leaf = *path.back().node;
   size_t i = path.back().idx;
@@ -965,6 +747,7 @@ bool Tree::insert(std::string_view key, uint32_t rec) {
 }
 
 bool Tree::erase(std::string_view key, uint32_t rec) {
+  VX_ASSERT(key.size() == static_cast<size_t>(ref_.keylen));
   auto path = pathTo(key, rec);
   const CachedNode& leaf = *path.back().node;
   size_t i = path.back().idx;
@@ -1005,7 +788,7 @@ uint32_t Tree::build(Pager& pager, const TreeRef& ref, size_t n, const char* con
   size_t start = 0;
   for (size_t j = 0; j < leaves; ++j) {
     size_t end = cuts.empty() ? 0 : cuts[j];
-    uint16_t attr = static_cast<uint16_t>(2 | (leaves == 1 ? 1 : 0));
+    uint16_t attr = static_cast<uint16_t>(kAttrLeaf | (leaves == 1 ? kAttrRoot : 0));
     encodeLeaf(page, attr, j ? offs[0][j - 1] : kNone, j + 1 < leaves ? offs[0][j + 1] : kNone,
                ref.keylen, ref.fill, end - start, keys + start, recs + start);
     pager.writePage(offs[0][j], page);
@@ -1026,7 +809,7 @@ uint32_t Tree::build(Pager& pager, const TreeRef& ref, size_t n, const char* con
         r.push_back(recs[lastIdx[i]]);
         c.push_back(offs[l - 1][i]);
       }
-      uint16_t attr = static_cast<uint16_t>(l == top ? 1 : 0);
+      uint16_t attr = static_cast<uint16_t>(l == top ? kAttrRoot : 0);
       encodeInterior(page, attr, j ? offs[l][j - 1] : kNone, j + 1 < counts[l] ? offs[l][j + 1] : kNone,
                      ref.keylen, b - a, k.data(), r.data(), c.data());
       pager.writePage(offs[l][j], page);

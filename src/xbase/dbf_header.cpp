@@ -6,25 +6,13 @@
 #include <ctime>
 #include <optional>
 
+#include "xbase/coding.h"
 #include "xbase/error.h"
 #include "xbase/file_io.h"
 
 namespace vx::xbase {
 
 namespace {
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void put16(char* p, uint32_t v) {
-  p[0] = static_cast<char>(v & 0xFF);
-  p[1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 std::string hexByte(unsigned v) {
   char b[8];
@@ -112,9 +100,9 @@ DbfHeader readDbfHeader(const File& file) {
   info.lastUpdateYear = yy < 80 ? 2000 + yy : 1900 + yy;
   info.lastUpdateMonth = b[2];
   info.lastUpdateDay = b[3];
-  out.count = le32(b + 4);
-  info.headerLength = le16(b + 8);
-  info.recordLength = le16(b + 10);
+  out.count = getLe32(b + 4);
+  info.headerLength = getLe16(b + 8);
+  info.recordLength = getLe16(b + 10);
   info.tableFlags = b[28];
   info.codePage = b[29];
 
@@ -255,9 +243,9 @@ std::string buildDbfHeader(TableInfo& info, uint32_t count, const std::vector<Fi
   info.lastUpdateYear = 2000 + date[0];
   info.lastUpdateMonth = date[1];
   info.lastUpdateDay = date[2];
-  put32(&h[4], count);
-  put16(&h[8], static_cast<uint32_t>(hl));
-  put16(&h[10], static_cast<uint32_t>(recLen));
+  putLe32(&h[4], count);
+  putLe16(&h[8], static_cast<uint16_t>(hl));
+  putLe16(&h[10], static_cast<uint16_t>(recLen));
   h[28] = static_cast<char>(info.tableFlags);
   h[29] = static_cast<char>(info.codePage);
 
@@ -269,7 +257,7 @@ std::string buildDbfHeader(TableInfo& info, uint32_t count, const std::vector<Fi
     std::memset(d, 0, 11);
     std::memcpy(d, f.name.data(), std::min<size_t>(f.name.size(), 10));
     d[11] = f.type;
-    put32(d + 12, static_cast<uint32_t>(offset));
+    putLe32(d + 12, static_cast<uint32_t>(offset));
     d[16] = static_cast<char>(f.length);
     d[17] = static_cast<char>(f.decimals);
     d[18] = static_cast<char>(f.flags);

@@ -9,6 +9,7 @@
 #include "xbase/cp1252.h"
 #include "xbase/error.h"
 #include "xbase/expr_internal.h"
+#include "xbase/strings.h"
 
 namespace vx::xbase::expr_detail {
 namespace {
@@ -354,8 +355,8 @@ void evalChar(const Node& n, const FieldSource& src, std::string& out) {
       // Trailing blanks of the left text move to the end of the result.
       size_t start = out.size();
       evalChar(*k[0], src, out);
-      size_t end = out.size(), t = end;
-      while (t > start && out[t - 1] == ' ') --t;
+      size_t end = out.size();
+      size_t t = start + rtrimView(std::string_view(out).substr(start)).size();
       out.resize(t);
       evalChar(*k[1], src, out);
       checkedLength(static_cast<long long>(out.size() - start + (end - t)), "-");
@@ -415,16 +416,12 @@ void evalChar(const Node& n, const FieldSource& src, std::string& out) {
     case Op::RTrim: {
       size_t start = out.size();
       evalChar(*k[0], src, out);
-      if (n.op != Op::LTrim) {
-        size_t t = out.size();
-        while (t > start && out[t - 1] == ' ') --t;
-        out.resize(t);
-      }
-      if (n.op != Op::RTrim) {
-        size_t b = start;
-        while (b < out.size() && out[b] == ' ') ++b;
-        out.erase(start, b - start);
-      }
+      // RTRIM, LTRIM, ALLTRIM (strings.h) on the text just appended.
+      const std::string_view text = std::string_view(out).substr(start);
+      std::string_view kept = n.op == Op::LTrim ? ltrimView(text) : n.op == Op::RTrim ? rtrimView(text) : alltrimView(text);
+      const size_t from = static_cast<size_t>(kept.data() - text.data()), len = kept.size();
+      out.erase(start + from + len);
+      out.erase(start, from);
       return;
     }
     case Op::PadL:

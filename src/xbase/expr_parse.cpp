@@ -12,6 +12,7 @@
 
 #include "xbase/error.h"
 #include "xbase/expr_internal.h"
+#include "xbase/strings.h"
 
 namespace vx::xbase::expr_detail {
 namespace {
@@ -28,12 +29,6 @@ struct Token {
   double num = 0;
   Date date;
 };
-
-std::string upperAscii(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return r;
-}
 
 bool identStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool identChar(char c) { return identStart(c) || (c >= '0' && c <= '9'); }
@@ -302,10 +297,8 @@ class Parser {
   // Only the strict form {^YYYY-MM-DD} (and {} for the empty date): every other form of a
   // FoxPro date literal is read according to SET DATE and would not mean one fixed date.
   Date dateLiteral(std::string_view body, int pos) const {
-    size_t b = body.find_first_not_of(' ');
-    if (b == std::string_view::npos) return Date{};
-    size_t e = body.find_last_not_of(' ');
-    body = body.substr(b, e - b + 1);
+    body = alltrimView(body);
+    if (body.empty()) return Date{};
     int y = 0, m = 0, d = 0;
     bool ok = body.size() == 11 && body[0] == '^' && (body[5] == '-' || body[5] == '/') &&
               body[8] == body[5];

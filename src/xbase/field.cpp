@@ -1,17 +1,13 @@
 #include "xbase/field.h"
 
+#include "xbase/strings.h"
+
 namespace vx::xbase {
-
-namespace {
-
-// Field names are ASCII; folding only a-z keeps the look-up independent of the C locale.
-inline char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
-
-}  // namespace
 
 // Label composition asks for fields by name many times per record, so the scan stays cheap:
 // the length rules out nearly every field before any letter is compared.
 int findField(const std::vector<FieldDef>& fields, std::string_view name) {
+  // Field names are ASCII; folding only a-z keeps the look-up independent of the C locale.
   const size_t n = name.size();
   for (size_t i = 0; i < fields.size(); ++i) {
     const std::string& f = fields[i].name;

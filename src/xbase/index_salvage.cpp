@@ -7,14 +7,13 @@
 
 #include "xbase/cdx_node.h"
 #include "xbase/cdx_page.h"
+#include "xbase/coding.h"
 #include "xbase/file_io.h"
 
 namespace vx::xbase {
 
 namespace {
 
-using cdx::getU16;
-using cdx::getU32;
 using cdx::kPageSize;
 using cdx::isTagName;
 using cdx::trimTagName;
@@ -40,7 +39,7 @@ void readDirectory(const Bytes& f, std::vector<std::pair<std::string, uint32_t>>
     return cdx::decodeNode(page, off, keylen, ' ', node, problem);
   };
   // Down to the leftmost leaf.
-  uint32_t off = getU32(f.at(0));
+  uint32_t off = getLe32(f.at(0));
   for (size_t depth = 0;; ++depth) {
     if (depth > maxSteps || !decode(off)) return;
     if (node.leaf()) break;
@@ -77,12 +76,12 @@ std::vector<TagInfo> salvageTagDefs(const std::filesystem::path& path) {
       TagInfo info;
       info.name = name;
       info.headerOffset = off;
-      info.keyLength = getU16(b + 12);
+      info.keyLength = getLe16(b + 12);
       uint8_t opt = b[14];
       info.signature = b[15];
       info.unique = opt & 0x01;
       info.candidate = opt & 0x04;
-      info.descending = getU16(b + 502) != 0;
+      info.descending = getLe16(b + 502) != 0;
       std::string coll(reinterpret_cast<const char*>(b + 494), 8);
       coll = trimTagName(coll.substr(0, coll.find('\0')));
       if (coll == "MACHINE") coll.clear();
@@ -93,8 +92,8 @@ std::vector<TagInfo> salvageTagDefs(const std::filesystem::path& path) {
         std::string s(reinterpret_cast<const char*>(b + 512 + at), len);
         return s.substr(0, s.find('\0'));
       };
-      auto key = expr(getU16(b + 508), getU16(b + 510));
-      auto forExpr = expr(getU16(b + 504), getU16(b + 506));
+      auto key = expr(getLe16(b + 508), getLe16(b + 510));
+      auto forExpr = expr(getLe16(b + 504), getLe16(b + 506));
       if (!key || !forExpr || key->empty()) continue;
       info.keyExpr = *key;
       info.forExpr = *forExpr;

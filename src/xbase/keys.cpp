@@ -4,6 +4,7 @@
 
 #include "xbase/cp1252.h"
 #include "xbase/expr.h"
+#include "xbase/strings.h"
 
 namespace vx::xbase {
 
@@ -41,8 +42,7 @@ std::string collnoKey(std::string_view collno) {
 
 std::string quickSearchCollnoKey(std::string_view typed) {
   const std::string f = padded12(typed);
-  size_t end = std::min<size_t>(typed.size(), 12);
-  while (end > 0 && typed[end - 1] == ' ') --end;
+  const size_t end = rtrimView(typed.substr(0, std::min<size_t>(typed.size(), 12))).size();
   return collnoKeyOf(f, end > 0 ? typed[end - 1] : ' ');
 }
 

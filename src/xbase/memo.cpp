@@ -2,25 +2,10 @@
 
 #include <algorithm>
 
+#include "xbase/coding.h"
 #include "xbase/error.h"
 
 namespace vx::xbase {
-
-namespace {
-
-uint32_t be32(const char* p) {
-  auto u = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(p[i])); };
-  return (u(0) << 24) | (u(1) << 16) | (u(2) << 8) | u(3);
-}
-uint32_t le32(const char* p) {
-  auto u = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(p[i])); };
-  return u(0) | (u(1) << 8) | (u(2) << 16) | (u(3) << 24);
-}
-void putBe32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
-}
-
-}  // namespace
 
 void MemoFile::fail(const std::string& problem) const { throw XbaseError(file_.name(), problem); }
 
@@ -33,7 +18,7 @@ std::unique_ptr<MemoFile> MemoFile::open(const std::filesystem::path& path, Memo
     if (size < kHeaderSize)
       m->fail("memo file is too short for its header (" + std::to_string(size) + " bytes)");
     std::string h = m->file_.readExact(0, 8, "cannot read the memo file header");
-    m->headerNextFree_ = be32(h.data());
+    m->headerNextFree_ = getBe32(h.data());
     m->blockSize_ = (static_cast<uint32_t>(static_cast<uint8_t>(h[6])) << 8) |
                     static_cast<uint8_t>(h[7]);
     if (m->blockSize_ == 0) m->fail("memo file header gives a block size of 0");
@@ -105,8 +90,8 @@ MemoBlock MemoFile::readFpt(uint32_t block) const {
   char head[8];
   if (file_.readAt(off, head, 8) != 8) fail("cannot read memo block " + b());
   MemoBlock m;
-  m.type = be32(head);
-  uint32_t len = be32(head + 4);
+  m.type = getBe32(head);
+  uint32_t len = getBe32(head + 4);
   if (m.type > 2)
     fail("memo block " + b() + " is not the start of a memo (block type " + std::to_string(m.type) + ")");
   if (off + 8 + len > file_.size())
@@ -130,7 +115,7 @@ MemoBlock MemoFile::readDbt(uint32_t block) const {
     size_t got = file_.readAt(off, h, 8);
     if (got == 8 && static_cast<uint8_t>(h[0]) == 0xFF && static_cast<uint8_t>(h[1]) == 0xFF &&
         h[2] == 0x08 && h[3] == 0x00) {
-      uint32_t len = le32(h + 4);
+      uint32_t len = getLe32(h + 4);
       if (len < 8) fail("memo block " + b + " has an impossible length " + std::to_string(len));
       if (off + len > file_.size())
         fail("memo block " + b + " claims " + std::to_string(len - 8) +
@@ -168,7 +153,7 @@ uint32_t MemoFile::blocksInUse(uint32_t block) const {
   if (off < kHeaderSize || off + 8 > file_.size()) return 0;
   char h[8];
   if (file_.readAt(off, h, 8) != 8) return 0;
-  uint32_t type = be32(h), len = be32(h + 4);
+  uint32_t type = getBe32(h), len = getBe32(h + 4);
   if (type > 2 || off + 8 + len > file_.size()) return 0;
   return blocksFor(len);
 }

@@ -3,6 +3,7 @@
 #include "xbase/file_io.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +13,10 @@
 #include <set>
 #include <system_error>
 
+#include "xbase/coding.h"
 #include "xbase/cp1252.h"
 #include "xbase/error.h"
+#include "xbase/strings.h"
 
 namespace vx::xbase {
 
@@ -62,24 +65,8 @@ class Reader {
   size_t pos_ = 0;
 };
 
-uint16_t le16(std::string_view s, size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(s[at]) |
-                               (static_cast<unsigned char>(s[at + 1]) << 8));
-}
-
-double leDouble(std::string_view s) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(s[i]);
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
-
-int64_t leInt64(std::string_view s) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(s[i]);
-  return static_cast<int64_t>(bits);
-}
+double leDouble(std::string_view s) { return std::bit_cast<double>(getLe64(s.data())); }
+int64_t leInt64(std::string_view s) { return static_cast<int64_t>(getLe64(s.data())); }
 
 struct RecordHead {
   std::string name;
@@ -92,9 +79,7 @@ RecordHead readHead(Reader& r, const std::string& what) {
   RecordHead h;
   h.offset = r.pos();
   std::string_view head = r.take(kHeaderSize, what);
-  unsigned char t = static_cast<unsigned char>(head[11]) & 0x7F;
-  if (t >= 'a' && t <= 'z') t = static_cast<unsigned char>(t - 'a' + 'A');
-  h.type = static_cast<char>(t);
+  h.type = upperAscii(static_cast<char>(static_cast<unsigned char>(head[11]) & 0x7F));
   h.b16 = static_cast<unsigned char>(head[16]);
   h.b17 = static_cast<unsigned char>(head[17]);
   h.b18 = static_cast<unsigned char>(head[18]);
@@ -105,7 +90,7 @@ RecordHead readHead(Reader& r, const std::string& what) {
     h.name.assign(head.data(), n);
   } else {
     std::string_view len = r.take(2, "long name length of " + what);
-    uint16_t n = le16(len, 0);
+    uint16_t n = getLe16(len.data());
     if (n == 0) r.fail(what + " at offset " + std::to_string(h.offset) + " has no name");
     h.name = std::string(r.take(n, "long name of " + what));
   }
@@ -193,21 +178,8 @@ std::string readFile(const std::filesystem::path& file) {
 
 // --- Writing ---------------------------------------------------------------------------
 
-void put16(std::string& out, uint16_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>(v >> 8));
-}
-
-void putDouble(std::string& out, double d) {
-  uint64_t bits;
-  std::memcpy(&bits, &d, sizeof bits);
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
-}
-
-void putInt64(std::string& out, int64_t v) {
-  uint64_t bits = static_cast<uint64_t>(v);
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
-}
+void putDouble(std::string& out, double d) { appendLe64(out, std::bit_cast<uint64_t>(d)); }
+void putInt64(std::string& out, int64_t v) { appendLe64(out, static_cast<uint64_t>(v)); }
 
 // Display width and decimals for a number written without them: the fewest decimals that give
 // the value back, so 0.5 shows as 0.5 and a record number as a plain integer.
@@ -249,7 +221,7 @@ struct Writer {
     // them; short-name records as FoxPro 2.6 wrote them, which Visual FoxPro reads as well.
     h[25] = (longName && !element) ? 3 : 0;
     if (longName) {
-      put16(out, static_cast<uint16_t>(name.size()));
+      appendLe16(out, static_cast<uint16_t>(name.size()));
       out += name;
     }
   }
@@ -343,8 +315,8 @@ std::vector<MemVar> readMemFile(const std::filesystem::path& file) {
     }
     std::string_view dims = r.take(4, "dimensions of " + describe(h));
     var.isArray = true;
-    var.rows = le16(dims, 0);
-    var.cols = le16(dims, 2);
+    var.rows = getLe16(dims.data());
+    var.cols = getLe16(dims.data() + 2);
     var.type.letter = 'A';
     const size_t count = static_cast<size_t>(var.rows) * static_cast<size_t>(std::max(var.cols, 1));
     if (count == 0) r.fail("array " + describe(h) + " has no elements");
@@ -399,8 +371,8 @@ void writeMemFile(const std::filesystem::path& file, const std::vector<MemVar>& 
     if (rows > 0xFFFF || cols > 0xFFFF)
       throw XbaseError(w.file, "array " + var.name + " has too many elements");
     w.head(name, 'A', 0, 0, 0, 0, false);
-    put16(w.out, static_cast<uint16_t>(rows));
-    put16(w.out, static_cast<uint16_t>(cols));
+    appendLe16(w.out, static_cast<uint16_t>(rows));
+    appendLe16(w.out, static_cast<uint16_t>(cols));
     for (size_t i = 0; i < n; ++i)
       w.scalar(name, var.elements[i], i < var.elementTypes.size() ? var.elementTypes[i] : MemType{},
                true);

@@ -1,4 +1,5 @@
-// The DBF table: opening, record access, write-through changes, restructuring and the purge.
+// The DBF table: opening, record access and write-through changes. Restructuring and the
+// purge are in table_restructure.cpp.
 //
 // Order of writes (see table.h): memo blocks, then the memo header's next-free pointer, then
 // the record bytes (with the end-of-file mark for an append), then the header's record count.
@@ -14,11 +15,14 @@
 #include <cstring>
 #include <limits>
 
+#include "xbase/coding.h"
 #include "xbase/dbf_header.h"
 #include "xbase/file_case.h"
 #include "xbase/file_io.h"
 #include "xbase/memo.h"
 #include "xbase/number_format.h"
+#include "xbase/strings.h"
+#include "xbase/table_internal.h"
 #include "xbase/table_testing.h"
 #include "xbase/workarea.h"
 
@@ -30,30 +34,15 @@ void (*rewriteStepHook)(const char* step) = nullptr;
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace table_detail {
 
 void rewriteStep(const char* s) {
   if (testing::rewriteStepHook) testing::rewriteStepHook(s);
 }
 
-uint32_t getLe32(const char* p) {
-  auto u = [&](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(p[i])); };
-  return u(0) | (u(1) << 8) | (u(2) << 16) | (u(3) << 24);
-}
-uint64_t getLe64(const char* p) {
-  return uint64_t(getLe32(p)) | (uint64_t(getLe32(p + 4)) << 32);
-}
-void putLe32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void putLe64(char* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
 // Visual FoxPro names the memo file of its own table kinds after the table's extension.
 std::string memoExtensionFor(const std::string& tableExt) {
-  std::string e;
-  for (char c : tableExt) e += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  const std::string e = lowerAscii(tableExt);
   static const std::pair<const char*, const char*> pairs[] = {
       {".dbc", ".dct"}, {".frx", ".frt"}, {".lbx", ".lbt"}, {".scx", ".sct"},
       {".vcx", ".vct"}, {".mnx", ".mnt"}, {".pjx", ".pjt"}};
@@ -67,9 +56,7 @@ std::string memoExtensionFor(const std::string& tableExt) {
 std::string defaultMemoName(const fs::path& table, bool dbase) {
   const std::string ext = table.extension().string();
   std::string m = dbase ? ".dbt" : memoExtensionFor(ext);
-  bool upper = !ext.empty() && std::none_of(ext.begin(), ext.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-  if (upper)
-    for (char& c : m) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  if (!ext.empty() && !hasLowerAscii(ext)) m = upperAscii(m);
   return table.stem().string() + m;
 }
 
@@ -152,7 +139,7 @@ const char* kindName(const Value& v) {
 // Field definition for a new field, checked. `vfp`: memo pointers of 4 bytes, else 10.
 FieldDef makeFieldDef(const FieldSpec& spec, bool vfp, const std::string& file) {
   FieldDef f;
-  for (char c : spec.name) f.name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  f.name = upperAscii(spec.name);
   auto bad = [&](const std::string& why) -> XbaseError {
     return XbaseError(file, "field " + (f.name.empty() ? std::string("(no name)") : f.name) + ": " + why);
   };
@@ -164,7 +151,7 @@ FieldDef makeFieldDef(const FieldSpec& spec, bool vfp, const std::string& file) 
     if (!(letter || (digit && i > 0)))
       throw bad("a field name is made of letters, digits and '_' and starts with a letter");
   }
-  f.type = (spec.type >= 'a' && spec.type <= 'z') ? static_cast<char>(spec.type - 'a' + 'A') : spec.type;
+  f.type = upperAscii(spec.type);
   f.length = spec.length;
   f.decimals = spec.decimals;
   switch (f.type) {
@@ -200,75 +187,14 @@ FieldDef makeFieldDef(const FieldSpec& spec, bool vfp, const std::string& file) 
   return f;
 }
 
-// Appends to a file from a start offset through a buffer; for building new files only.
-struct SeqWriter {
-  File& file;
-  uint64_t pos;
-  std::string buf;
-  void add(std::string_view s) {
-    buf.append(s);
-    if (buf.size() >= (1u << 20)) flush();
-  }
-  void flush() {
-    file.writeAt(pos, buf);
-    pos += buf.size();
-    buf.clear();
-  }
-};
-
 // Who a memo belongs to, for the memo file's in-place rewrites: record and field.
 uint64_t memoOwner(uint32_t recno, int field) {
   return (uint64_t(recno) << 16) | static_cast<uint16_t>(field);
 }
 
-// A memo text to write as part of one change.
-struct MemoChange {
-  int field = -1;
-  std::string text;
-  uint32_t block = 0;
-  uint32_t runBlocks = 0;   // blocks of the old text when rewritten in place
-  bool write = false;
-};
+}  // namespace table_detail
 
-}  // namespace
-
-struct Table::Impl {
-  FileLock lock;               // held on the file that is the table now (see file_lock.h)
-  File dbf;
-  std::unique_ptr<MemoFile> memo;
-  std::string memoName;        // memo file name (found, or the one looked for)
-  fs::path memoExpected;       // where a memo file for this table lives or would live
-  std::string memoProblemText; // full message; empty when the memo fields are readable
-  std::string memoProblemOnly; // the problem alone
-  std::vector<Descriptor> descriptors;
-  std::string tail;
-  int nullFlagsField = -1;
-  std::vector<int> nullBit, varBit;   // per field; -1: none
-  bool stamped = false;               // the header date was set by this session
-  std::string blankRecord;            // a blank record's bytes (fillBlank for every field)
-  // A bulk append in progress (stageAppend): what to put back when it is abandoned.
-  bool staging = false;
-  uint32_t staged = 0;
-  uint64_t dbfSizeBefore = 0, memoSizeBefore = 0;
-  std::string bytesPastCount;         // what the first staged record wrote over (the 0x1A)
-  uint32_t memoNextStaged = 0;        // the memo header's next-free pointer to publish
-  char firstFlag = ' ';               // the deletion flag of the first staged record
-  std::vector<Descriptor> descriptorsBefore;
-  std::string indexProblem;
-
-  uint64_t recordPos(const TableInfo& info, uint32_t recno) const {
-    return uint64_t(info.headerLength) + uint64_t(recno - 1) * info.recordLength;
-  }
-};
-
-struct Table::FieldPlan {
-  FieldDef def;
-  Descriptor desc{};
-  int src = -1;           // old field copied (widened with blanks when longer)
-  std::string fill;       // bytes of a new non-memo field
-  bool memoInit = false;  // a new memo field holding memoText in every record
-  std::string memoText;
-};
+using namespace table_detail;
 
 // ---------------------------------------------------------------------------------------------
 // Record
@@ -372,11 +298,11 @@ Value Record::field(int index) const {
     }
     case 'V': case 'Q': {
       const auto& impl = *t.impl_;
-      size_t len = r.size();
+      size_t used = r.size();
       if (impl.nullFlagsField >= 0 &&
           flagBit(raw(impl.nullFlagsField), impl.varBit[static_cast<size_t>(index)]))
-        len = std::min<size_t>(static_cast<uint8_t>(r.back()), r.size() - 1);
-      return Value(std::string(r.substr(0, len)));
+        used = std::min<size_t>(static_cast<uint8_t>(r.back()), r.size() - 1);
+      return Value(std::string(r.substr(0, used)));
     }
     default:
       return Value(std::string(r));
@@ -728,10 +654,10 @@ std::string Table::readMemo(uint32_t block) const {
 // Changes
 
 // Encodes `values` into `rec`; memo texts are collected in `memos` (one per field, last wins).
-static void encodeValues(const std::string& file, const std::vector<FieldDef>& fields,
-                         int nullFlagsField, const std::vector<int>& nullBit,
-                         const std::vector<std::pair<int, Value>>& values, std::string& rec,
-                         std::vector<MemoChange>& memos) {
+void table_detail::encodeValues(const std::string& file, const std::vector<FieldDef>& fields,
+                                int nullFlagsField, const std::vector<int>& nullBit,
+                                const std::vector<std::pair<int, Value>>& values, std::string& rec,
+                                std::vector<MemoChange>& memos) {
   for (const auto& [index, v] : values) {
     if (index < 0 || index >= static_cast<int>(fields.size()))
       throw XbaseError(file, "no field number " + std::to_string(index + 1));
@@ -1234,335 +1160,6 @@ std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Fiel
   if (ec) throw failed(ec);
   held.release();
   return openHeld(dbf, false, std::move(next));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Restructuring and the purge
-
-void Table::rewrite(const std::vector<FieldPlan>& plans, bool purge, uint8_t version, uint8_t flags) {
-  // Restructure and purge copy every record by the header's layout: never on a table whose
-  // header does not describe the file.
-  prepareWrite();
-  Impl& impl = *impl_;
-  const std::string name = path_.filename().string();
-  const std::vector<FieldDef> oldFields = fields_;
-  const TableInfo oldInfo = info_;
-
-  std::vector<FieldDef> newFields;
-  std::vector<Descriptor> newDescs;
-  int recLen = 1;
-  for (const auto& p : plans) {
-    FieldDef f = p.def;
-    f.offset = recLen;
-    recLen += f.length;
-    newFields.push_back(f);
-    newDescs.push_back(p.desc);
-  }
-  if (recLen > 65500) throw XbaseError(name, "records would be longer than 65500 bytes");
-  const bool newHasMemo = std::any_of(newFields.begin(), newFields.end(), [](const FieldDef& f) { return isMemoField(f); });
-  const bool memoInit = std::any_of(plans.begin(), plans.end(), [](const FieldPlan& p) { return p.memoInit && !p.memoText.empty(); });
-
-  // Records kept.
-  uint32_t newCount = 0;
-  if (purge) {
-    for (uint32_t r = 1; r <= count_; ++r)
-      if (!isDeleted(r)) ++newCount;
-  } else {
-    newCount = count_;
-  }
-
-  const bool purgeMemo = purge && newHasMemo;
-  if (purgeMemo && impl.memo && impl.memo->kind() != MemoKind::Fpt)
-    throw XbaseError(impl.memoName, "DBT memo files cannot be written, so this table cannot be purged");
-  // Texts of a new memo field go to the end of the live memo file (created when missing:
-  // the old table has no memo fields then, or it would have one).
-  if (memoInit && !impl.memo) {
-    if (std::any_of(oldFields.begin(), oldFields.end(), [](const FieldDef& f) { return isMemoField(f); }))
-      throw XbaseError(impl.memoName, impl.memoProblemOnly);
-    impl.memo = MemoFile::createFpt(impl.memoExpected, 64);
-    impl.memoName = impl.memoExpected.filename().string();
-  }
-  if (memoInit && !impl.memo->writable())
-    throw XbaseError(impl.memoName, "DBT memo files cannot be written");
-
-  TableInfo info = oldInfo;
-  info.version = version;
-  info.tableFlags = flags;
-  std::string tail = impl.tail;
-  if (isVfpVersion(version) && tail.size() != 263) tail.resize(263, '\0');
-  const std::string header = buildDbfHeader(info, newCount, newFields, newDescs, tail);
-
-  const fs::path ttmp = withSuffix(path_, ".vxtmp");
-  const fs::path tnew = withSuffix(path_, ".vxnew");
-  const fs::path memoFinal = impl.memo ? impl.memo->path() : impl.memoExpected;
-  const fs::path mnew = withSuffix(memoFinal, ".vxnew");
-  std::error_code ec;
-
-  auto cleanup = [&]() {
-    std::error_code e;
-    fs::remove(ttmp, e);
-    fs::remove(mnew, e);
-  };
-
-  // The new table is locked before anyone can find it under the table's name.
-  FileLock next;
-  try {
-    File out(ttmp, File::Mode::Create);
-    next = FileLock::acquire(ttmp, FileLock::Kind::Exclusive);
-    SeqWriter w{out, 0, {}};
-    w.add(header);
-
-    std::optional<File> memoOut;
-    std::optional<SeqWriter> mw;
-    uint32_t memoBs = impl.memo ? impl.memo->blockSize() : 64;
-    uint64_t memoNext = 0;
-    if (purgeMemo) {
-      memoOut.emplace(mnew, File::Mode::Create);
-      mw.emplace(SeqWriter{*memoOut, 0, {}});
-      uint64_t headerBlocks = (MemoFile::kHeaderSize + memoBs - 1) / memoBs;
-      std::string h = MemoFile::fptHeader(memoBs, static_cast<uint32_t>(headerBlocks));
-      h.resize(static_cast<size_t>(headerBlocks * memoBs), '\0');
-      mw->add(h);
-      memoNext = headerBlocks;
-    }
-    uint64_t liveNext = memoInit ? impl.memo->nextFree() : 0;
-
-    const size_t oldLen = oldInfo.recordLength;
-    const uint32_t chunk = static_cast<uint32_t>(std::max<size_t>(1, (1u << 20) / oldLen));
-    std::string buf;
-    std::string rec(static_cast<size_t>(recLen), ' ');
-    for (uint32_t first = 1; first <= count_; first += chunk) {
-      uint32_t n = std::min<uint32_t>(chunk, count_ - first + 1);
-      buf = impl.dbf.readExact(impl.recordPos(oldInfo, first), size_t(n) * oldLen,
-                               "cannot read records " + std::to_string(first) + " to " + std::to_string(first + n - 1));
-      for (uint32_t k = 0; k < n; ++k) {
-        const uint32_t recno = first + k;
-        const char* old = buf.data() + size_t(k) * oldLen;
-        if (purge && old[0] == '*') continue;
-        rec[0] = old[0] == '*' ? '*' : ' ';
-        for (size_t i = 0; i < plans.size(); ++i) {
-          const FieldPlan& p = plans[i];
-          const FieldDef& nf = newFields[i];
-          char* d = &rec[static_cast<size_t>(nf.offset)];
-          if (p.src >= 0) {
-            const FieldDef& of = oldFields[static_cast<size_t>(p.src)];
-            if (purgeMemo && isMemoField(of)) {
-              uint32_t block = 0;
-              std::string_view raw(old + of.offset, static_cast<size_t>(of.length));
-              std::string ctx = "record " + std::to_string(recno) + ", field " + of.name + ": ";
-              if (!decodePointer(raw, block))
-                throw XbaseError(name, ctx + "memo pointer '" + std::string(raw) + "' is not a block number");
-              uint32_t nb = 0;
-              if (block != 0) {
-                if (!impl.memo) throw XbaseError(impl.memoName, ctx + impl.memoProblemOnly);
-                MemoBlock m;
-                try {
-                  m = impl.memo->read(block);
-                } catch (const XbaseError& e) {
-                  throw XbaseError(e.file(), ctx + e.problem());
-                }
-                nb = static_cast<uint32_t>(memoNext);
-                std::string enc = MemoFile::encodeFptBlock(m.type, m.data, memoBs);
-                memoNext += enc.size() / memoBs;
-                if (memoNext > 0xFFFFFFFFu) throw XbaseError(impl.memoName, "memo file is full");
-                mw->add(enc);
-              }
-              encodePointer(nb, d, nf.length);
-            } else {
-              size_t n2 = std::min(static_cast<size_t>(of.length), static_cast<size_t>(nf.length));
-              size_t pad = static_cast<size_t>(nf.length) - n2;
-              // Numbers are stored right-aligned: the blanks of a widening go before them.
-              if (nf.type == 'N' || nf.type == 'F') {
-                std::memset(d, ' ', pad);
-                std::memcpy(d + pad, old + of.offset, n2);
-              } else {
-                std::memcpy(d, old + of.offset, n2);
-                std::memset(d + n2, ' ', pad);
-              }
-            }
-          } else if (p.memoInit) {
-            uint32_t nb = 0;
-            if (!p.memoText.empty()) {
-              nb = static_cast<uint32_t>(liveNext);
-              impl.memo->writeBlocks(nb, memoBlockType(nf), p.memoText);
-              liveNext += impl.memo->blocksFor(p.memoText.size());
-            }
-            encodePointer(nb, d, nf.length);
-          } else {
-            std::memcpy(d, p.fill.data(), static_cast<size_t>(nf.length));
-          }
-        }
-        w.add(rec);
-      }
-    }
-    w.add("\x1A");
-    w.flush();
-    out.close();
-    if (purgeMemo) {
-      mw->flush();
-      char nfp[4];
-      for (int i = 0; i < 4; ++i) nfp[i] = static_cast<char>((memoNext >> (24 - 8 * i)) & 0xFF);
-      memoOut->writeAt(0, std::string_view(nfp, 4));
-      memoOut->close();
-    }
-    if (memoInit) impl.memo->setNextFree(static_cast<uint32_t>(liveNext));
-  } catch (...) {
-    cleanup();
-    throw;
-  }
-  rewriteStep("written");
-
-  // Swap. Handles are closed first: Windows does not rename over an open file.
-  impl.dbf.close();
-  if (impl.memo) impl.memo->close();
-  impl.memo.reset();
-  auto renameOrThrow = [&](const fs::path& from, const fs::path& to) {
-    fs::rename(from, to, ec);
-    if (ec) {
-      std::string why = ec.message();
-      try { load(); } catch (...) {}
-      throw XbaseError(name, "cannot replace the table (" + why + ")");
-    }
-  };
-  if (purgeMemo) {
-    renameOrThrow(ttmp, tnew);
-    rewriteStep("committed");
-    renameOrThrow(mnew, memoFinal);
-    rewriteStep("memo-swapped");
-    renameOrThrow(tnew, path_);
-  } else {
-    renameOrThrow(ttmp, path_);
-  }
-  rewriteStep("swapped");
-  impl.lock = std::move(next);
-  load();
-  impl.stamped = true;
-  if (listener_) listener_->rebuilt();
-}
-
-namespace {
-Descriptor blankDescriptor() { return Descriptor{}; }
-}  // namespace
-
-void Table::addField(const FieldSpec& spec, const Value& initial) {
-  requireWritable();
-  const std::string name = path_.filename().string();
-  const bool vfp = isVfpVersion(info_.version);
-  FieldDef nf = makeFieldDef(spec, vfp, name);
-  if (fieldIndex(nf.name) >= 0) throw XbaseError(name, "field " + nf.name + " already exists");
-  if (fields_.size() >= 254) throw XbaseError(name, "a table has at most 254 fields");
-  const bool memo = isMemoField(nf);
-  if (memo && (info_.version == 0x83 || info_.version == 0x8B))
-    throw XbaseError(name, "cannot add a memo field: DBT memo files cannot be written");
-
-  FieldPlan added;
-  added.def = nf;
-  added.desc = blankDescriptor();
-  if (memo) {
-    added.memoInit = true;
-    if (!initial.isNull() && !initial.isChar())
-      throw XbaseError(name, "field " + nf.name + ": the initial value of a memo field is a text");
-    added.memoText = initial.isNull() ? std::string() : initial.str();
-  } else {
-    std::string scratch(static_cast<size_t>(1 + nf.length), ' ');
-    FieldDef f = nf;
-    f.offset = 1;
-    fillBlank(f, &scratch[1]);
-    std::vector<MemoChange> none;
-    encodeValues(name, {f}, -1, {-1}, {{0, initial}}, scratch, none);
-    added.fill = scratch.substr(1);
-  }
-
-  std::vector<FieldPlan> plans;
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    if (fields_[i].type == '0' && i + 1 == fields_.size()) plans.push_back(added);
-    FieldPlan p;
-    p.def = fields_[i];
-    p.desc = impl_->descriptors[i];
-    p.src = static_cast<int>(i);
-    plans.push_back(p);
-  }
-  if (plans.size() == fields_.size()) plans.push_back(added);
-
-  uint8_t version = info_.version, flags = info_.tableFlags;
-  if (memo) {
-    if (vfp) flags |= 0x02;
-    else if (version == 0x03 || version == 0xFB) version = 0xF5;
-  }
-  rewrite(plans, false, version, flags);
-}
-
-void Table::widenField(std::string_view fieldName, int newLength) {
-  widen(fieldName, newLength, false);
-}
-
-void Table::widenNumericField(std::string_view fieldName, int newLength) {
-  widen(fieldName, newLength, true);
-}
-
-void Table::widen(std::string_view fieldName, int newLength, bool numeric) {
-  requireWritable();
-  const std::string name = path_.filename().string();
-  int idx = requireField(fieldName);
-  const FieldDef& f = fields_[static_cast<size_t>(idx)];
-  if (numeric ? f.type != 'N' && f.type != 'F' : f.type != 'C')
-    throw XbaseError(name, "field " + f.name + (numeric ? " is not a numeric field" : " is not a character field"));
-  if (newLength < f.length)
-    throw XbaseError(name, "field " + f.name + " is " + std::to_string(f.length) + " wide; fields are never narrowed");
-  const int most = numeric ? 20 : 254;
-  if (newLength > most)
-    throw XbaseError(name, "field " + f.name + ": a " + (numeric ? "numeric" : "character") +
-                               " field is at most " + std::to_string(most) + " wide");
-  if (newLength == f.length) return;
-  std::vector<FieldPlan> plans;
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    FieldPlan p;
-    p.def = fields_[i];
-    p.desc = impl_->descriptors[i];
-    p.src = static_cast<int>(i);
-    if (static_cast<int>(i) == idx) p.def.length = newLength;
-    plans.push_back(p);
-  }
-  rewrite(plans, false, info_.version, info_.tableFlags);
-}
-
-void Table::renameField(std::string_view oldName, std::string_view newName) {
-  requireWritable();
-  const std::string name = path_.filename().string();
-  int idx = requireField(oldName);
-  FieldSpec probe{std::string(newName), 'C', 1, 0};
-  std::string upper = makeFieldDef(probe, true, name).name;
-  int other = fieldIndex(upper);
-  if (other >= 0 && other != idx) throw XbaseError(name, "field " + upper + " already exists");
-  if (fields_[static_cast<size_t>(idx)].name == upper) return;
-  std::vector<FieldPlan> plans;
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    FieldPlan p;
-    p.def = fields_[i];
-    p.desc = impl_->descriptors[i];
-    p.src = static_cast<int>(i);
-    if (static_cast<int>(i) == idx) p.def.name = upper;
-    plans.push_back(p);
-  }
-  rewrite(plans, false, info_.version, info_.tableFlags);
-}
-
-uint32_t Table::purgeDeleted() {
-  requireWritable();
-  uint32_t marked = 0;
-  for (uint32_t r = 1; r <= count_; ++r)
-    if (isDeleted(r)) ++marked;
-  if (marked == 0) return 0;
-  std::vector<FieldPlan> plans;
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    FieldPlan p;
-    p.def = fields_[i];
-    p.desc = impl_->descriptors[i];
-    p.src = static_cast<int>(i);
-    plans.push_back(p);
-  }
-  rewrite(plans, true, info_.version, info_.tableFlags);
-  return marked;
 }
 
 }  // namespace vx::xbase

@@ -258,6 +258,7 @@ class Table {
   // has the size its header gives: called first by every change.
   void prepareWrite();
   struct FieldPlan;
+  struct Rewrite;   // the steps of rewrite(): plan, copy, swap in
   void rewrite(const std::vector<FieldPlan>& plans, bool purge, uint8_t version, uint8_t flags);
   void widen(std::string_view name, int newLength, bool numeric);
 

@@ -7,6 +7,7 @@
 
 #include "xbase/cp1252.h"
 #include "xbase/file_case.h"
+#include "xbase/strings.h"
 
 namespace vx::xbase {
 
@@ -126,18 +127,12 @@ TagDef TagKeys::shape(TagDef def, const std::vector<FieldDef>& fields, std::stri
 void TagKeys::findReads(const std::vector<FieldDef>& fields) {
   // A field is read only through its name, written out in full (the parser matches names
   // exactly, ignoring case): any field whose name appears anywhere in the texts may be read.
-  auto upper = [](std::string_view t) {
-    std::string u(t);
-    for (auto& c : u)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-  };
-  const std::string text = upper(def_.keyExpr) + "\n" + upper(def_.forExpr);
+  const std::string text = upperAscii(def_.keyExpr) + "\n" + upperAscii(def_.forExpr);
   reads_.clear();
   bytesTellAll_ = true;
   for (size_t i = 0; i < fields.size(); ++i) {
     const FieldDef& f = fields[i];
-    const std::string name = upper(f.name);
+    const std::string name = upperAscii(f.name);
     if (name.empty() || text.find(name) == std::string::npos) continue;
     reads_.push_back(static_cast<int>(i));
     switch (f.type) {

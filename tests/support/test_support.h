@@ -80,4 +80,20 @@ inline void patchFile(const std::filesystem::path& p, uint64_t offset, std::stri
   writeFile(p, s);
 }
 
+// A GoogleTest name for one case of a parameterised test, made of what the case says (its
+// description or its fixture's path), so that a failure names the case instead of dumping the
+// parameter's bytes: every run of other characters becomes one '_'.
+inline std::string caseName(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (word)
+      out += c;
+    else if (!out.empty() && out.back() != '_')
+      out += '_';
+  }
+  while (!out.empty() && out.back() == '_') out.pop_back();
+  return out.empty() ? "case" : out;
+}
+
 }  // namespace vxtest

@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"expr_replicate_width_overflow.txt", "longer than the limit"},
         // A chain of + grew past any limit: 150 texts of 16 MB asked for 2.4 GB at once.
         ExprCase{"expr_concat_unbounded.txt", "the text operator +: a text of"},
-        ExprCase{"expr_minus_over_limit.txt", "the text operator -: a text of"}));
+        ExprCase{"expr_minus_over_limit.txt", "the text operator -: a text of"}),
+    [](const ::testing::TestParamInfo<ExprCase>& i) { return vxtest::caseName(i.param.fixture); });
 
 // --- Memory-variable files ------------------------------------------------------------------
 

@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "field CATDATE of type D must be 8 bytes long, not 7"},
         HeaderDamage{"descriptor without a name", "dbf/foxprodb/calls.dbf",
                      [](auto& p) { patchFile(p, 32 + 32, std::string(11, '\0')); }, "field descriptor 2 has no name"},
-        HeaderDamage{"not a table", "dbf/foxprodb/calls.FPT", [](auto&) {}, "not a FoxPro or dBASE table"}));
+        HeaderDamage{"not a table", "dbf/foxprodb/calls.FPT", [](auto&) {}, "not a FoxPro or dBASE table"}),
+    [](const ::testing::TestParamInfo<HeaderDamage>& i) { return vxtest::caseName(i.param.what); });
 
 TEST(DamagedHeader, MissingOrWrongTerminatorIsTolerated) {
   ScratchDir dir;
@@ -148,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "more than the memo file holds", true},
         MemoDamage{"pointer into the middle of a text",
                    [](auto&, auto& f) { patchFile(f, uint64_t(callsFirstBlock()) * 64, be32(0x4E616E63)); },
-                   "is not the start of a memo", true}));
+                   "is not the start of a memo", true}),
+    [](const ::testing::TestParamInfo<MemoDamage>& i) { return vxtest::caseName(i.param.what); });
 
 TEST(DamagedMemo, TenDigitPointerThatIsNoNumber) {
   ScratchDir dir;

@@ -96,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         Structure{"foxbin2prg/fb2p_foxuser.lbx", 0x30, 11, 75, 2696, 229, 64},
         Structure{"foxbin2prg/encuestas.dbf", 0x30, 2, 5, 456, 61, 0},
         Structure{"go-foxpro-dbf/testdata/TEST.DBF", 0x30, 4, 13, 712, 127, 64},
-        Structure{"go-foxpro-dbf/testdata/dbase_03.dbf", 0x03, 77, 11, 648, 95, 0}));
+        Structure{"go-foxpro-dbf/testdata/dbase_03.dbf", 0x03, 77, 11, 648, 95, 0}),
+    [](const ::testing::TestParamInfo<Structure>& i) { return vxtest::caseName(i.param.file); });
 
 struct Spot {
   const char* file;
@@ -173,7 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
         Spot{"foxbin2prg/fb2p_free.dbf", 2, "MONEDA", Value(12345.6786)},
         Spot{"foxbin2prg/fb2p_free.dbf", 1, "FECHA", Value(Date{})},
         // A dBASE year byte of 114 is 2014.
-        Spot{"DBFFile/PYACFL.DBF", 1, "AFCRDA", Value(d(1991, 4, 15))}));
+        Spot{"DBFFile/PYACFL.DBF", 1, "AFCRDA", Value(d(1991, 4, 15))}),
+    [](const ::testing::TestParamInfo<Spot>& i) {
+      return vxtest::caseName(std::string(i.param.file) + "_" + std::to_string(i.param.recno) + "_" + i.param.field);
+    });
 
 TEST(TableRead, HeaderDateFollowsBothYearConventions) {
   auto vfp = Table::open(fixture("dbf/foxprodb/calls.dbf"), true);

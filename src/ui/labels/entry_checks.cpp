@@ -16,17 +16,6 @@ const char* const kInvalidFamilyCodeMessage =
     "Once unlocked, go to the family list to fix it.\n"
     "TIP: enter the first few letters of a family name and press F4 for a list.";
 
-std::string rtrim(std::string_view s) {
-  size_t e = s.find_last_not_of(' ');
-  return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
-}
-
-std::string alltrim(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  return rtrim(s.substr(b));
-}
-
 namespace {
 
 int tagOf(xbase::WorkArea& wa, std::string_view order) {

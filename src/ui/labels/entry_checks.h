@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "xbase/strings.h"
 #include "xbase/workarea.h"
 
 namespace vx::labels {
@@ -31,8 +32,9 @@ std::optional<uint32_t> findKeyPrefix(xbase::WorkArea& wa, std::string_view orde
 // the table has no such field.
 std::string padToField(const xbase::WorkArea& wa, std::string_view field, std::string_view text);
 
-std::string rtrim(std::string_view s);
-std::string alltrim(std::string_view s);
+// Trimmed of blanks, as RTRIM and ALLTRIM do.
+using xbase::alltrim;
+using xbase::rtrim;
 
 // --- Family code ---
 

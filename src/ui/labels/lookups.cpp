@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "xbase/cp1252.h"
+#include "xbase/strings.h"
 
 namespace vx::labels {
 
@@ -19,12 +20,7 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+using xbase::lowerAscii;
 
 bool unreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -40,11 +36,6 @@ std::string baseOf(std::string_view s) {
 
 // The name, G and S joined by a blank and trimmed: just G when S is empty.
 std::string nameOf(const std::string& g, const std::string& s) { return trim(g + " " + s); }
-
-void replaceAll(std::string& s, std::string_view from, std::string_view to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-    s.replace(at, from.size(), to);
-}
 
 }  // namespace
 
@@ -156,7 +147,7 @@ LookupAddress lookupAddress(Lookup l, const LookupSettings& settings, const Look
       else {
         // Every blank of the name becomes "+"; a "+" of the name itself stays "%2B".
         std::string q = percentEncode(nameOf(g, s));
-        replaceAll(q, "%20", "+");
+        q = xbase::strtran(q, "%20", "+");
         url = b + svc.search + q;
       }
       break;

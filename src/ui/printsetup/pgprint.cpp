@@ -32,6 +32,7 @@
 #include "ui/printsetup/vximport.h"
 #include "ui_pgprint.h"
 #include "xbase/error.h"
+#include "xbase/strings.h"
 #include "xbase/workarea.h"
 
 namespace vx::printsetup {
@@ -54,10 +55,7 @@ void paint(QFrame* f, const QColor& c) {
   f->setPalette(pal);
 }
 
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using xbase::rtrim;
 
 // Memo texts are stored with CR LF; the editors hold LF.
 QString memoForEditor(const std::string& stored) {

@@ -1,0 +1,639 @@
+// The index side of the work area (WorkArea::Index): the tag states, the table listener that
+// keeps the structural index in step with the table, and rebuilding. Private to workarea.cpp.
+//
+// Which tags are maintained. A tag is "live" when we can compute its keys exactly as a fresh
+// build would: its expressions compile against the table, its collation is MACHINE, it is not
+// a Visual FoxPro 9 binary tag, and its stored key length and type are those the expression
+// gives. Live tags follow every change. Any other tag (written by another program with a
+// function we do not know, a GENERAL collation, a binary tag) is listed and can be walked in
+// its stored order, but the first change to a record converts it: a tag whose expressions
+// compile is rebuilt in its place as a MACHINE tag, one that does not is dropped from the
+// file. Either way the file keeps holding only what a fresh build would hold, an edit is never
+// refused because of a tag we did not write, and takeNotices() says what was done.
+//
+// Trust on opening. The .cdx is rebuilt from the table (into a new file that replaces the old
+// one atomically), and `notice` says why, when: the file cannot be read at all (then from the
+// caller's orders), the open mark of index_mark.h shows the last writer did not close it, a
+// tag fails validate() (damage inside its tree, or an entry naming a record the table does not
+// have), a tag without FOR holds another number of keys than the table has records (at most
+// that many for a unique tag), a tag's stored key length or type is not what its expression
+// gives (a field was widened), or an expression no longer compiles while the caller names an
+// order of that name.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "xbase/cp1252.h"
+#include "xbase/file_case.h"
+#include "xbase/file_io.h"
+#include "xbase/index_mark.h"
+#include "xbase/index_salvage.h"
+#include "xbase/strings.h"
+#include "xbase/tag_keys.h"
+#include "xbase/workarea.h"
+
+namespace vx::xbase {
+
+namespace fs = std::filesystem;
+
+inline std::string fileName(const fs::path& p) { return p.filename().string(); }
+
+// A new index takes the letter case of the table's extension: TYPES.DBF gets TYPES.CDX. A
+// database container (.dbc) keeps its structural index in a .dcx.
+inline fs::path cdxPathFor(const fs::path& dbf) {
+  std::string ext = dbf.extension().string();
+  const bool upper = ext.size() > 1 && !hasLowerAscii(ext);
+  std::string want = equalsNoCase(ext, ".dbc") ? ".dcx" : ".cdx";
+  if (upper) want = upperAscii(want);
+  fs::path p = dbf;
+  p.replace_extension(want);
+  return p;
+}
+
+inline std::optional<fs::path> findCdx(const fs::path& dbf) {
+  fs::path dir = dbf.parent_path();
+  if (dir.empty()) dir = ".";
+  return findFileNoCase(dir, fileName(cdxPathFor(dbf)));
+}
+
+inline TagDef toTagDef(const OrderDef& o) {
+  TagDef d;
+  d.name = o.name;
+  d.keyExpr = o.keyExpr;
+  d.forExpr = o.forExpr;
+  d.candidate = o.candidate;
+  d.unique = o.unique;
+  d.descending = o.descending;
+  return d;
+}
+
+// The index side of the work area: tag states, the table listener, rebuilding.
+
+struct WorkArea::Index : TableListener {
+  explicit Index(WorkArea& w) : wa(w) {}
+
+  struct Tag {
+    std::string name;
+    std::optional<TagKeys> keys;   // when the expressions compile
+    bool live = false;
+    std::string why;               // why it is not live
+  };
+
+  // A tag of a file about to be written from scratch.
+  struct Planned {
+    TagDef def;
+    std::optional<std::vector<IndexEntry>> carried;   // entries copied as they are
+  };
+
+  WorkArea& wa;
+  fs::path cdxPath;                 // of the open index
+  std::vector<Tag> tags;            // parallel to cdx->tags()
+  std::vector<std::string> notices;
+  bool changePending = false;       // check() passed, applied() has not run yet
+  // A reading work area writes nothing beside its table: an index it must rebuild is built in a
+  // directory of its own under the system's temporary directory, used for this opening and
+  // removed with it.
+  bool readOnly = false;
+  fs::path scratchDir;
+  std::optional<IndexEntry> cursorEntry;   // where the cursor stands in a tag that is not live
+
+  Table& table() { return *wa.table_; }
+  CdxFile* cdx() { return wa.cdx_.get(); }
+
+  void sync() {
+    tags.clear();
+    if (!cdx()) return;
+    for (size_t i = 0; i < cdx()->tags().size(); ++i) {
+      const TagInfo& info = cdx()->tags()[i];
+      Tag t;
+      t.name = info.name;
+      try {
+        t.keys.emplace(TagKeys::compile(info, table().fields(), wa.alias_));
+        // The file does not record a key's type; the index guessed it from the bytes. The
+        // expression knows: a numeric key of another program must be compressed as one.
+        if (t.keys->shapeLength() == info.keyLength && t.keys->shapeType() != info.keyType &&
+            t.keys->shapeType() != '?' && info.supported() && info.machineCollation()) {
+          cdx()->setKeyType(static_cast<int>(i), t.keys->shapeType());
+          t.keys.emplace(TagKeys::compile(cdx()->tags()[i], table().fields(), wa.alias_));
+        }
+      } catch (const std::exception& e) {
+        t.keys.reset();
+        t.why = std::string("its expression cannot be evaluated (") + e.what() + ")";
+      }
+      if (!info.supported()) t.why = "it is a Visual FoxPro 9 binary tag";
+      else if (!info.machineCollation()) t.why = "it uses the collation " + info.collation;
+      else if (t.keys && !t.keys->sameShape())
+        t.why = "its stored key length does not match its expression";
+      t.live = t.keys && t.why.empty();
+      tags.push_back(std::move(t));
+    }
+  }
+
+  void setFlag(bool on) {
+    if (readOnly) return;
+    bool has = (table().info().tableFlags & 0x01) != 0;
+    if (has != on) table().setStructuralIndexFlag(on);
+  }
+
+  void closeIndex() {
+    if (readOnly) {
+      wa.cdx_.reset();
+      if (!scratchDir.empty()) {
+        std::error_code ec;
+        fs::remove_all(scratchDir, ec);
+        scratchDir.clear();
+      }
+      return;
+    }
+    if (!wa.cdx_) return;
+    wa.cdx_.reset();
+    if (!changePending) setOpenMark(cdxPath, false);
+  }
+
+  void remark() {
+    if (wa.cdx_ && !readOnly) setOpenMark(cdxPath, true);
+  }
+
+  void openIndex(const fs::path& path) {
+    if (!readOnly) setOpenMark(path, true);
+    wa.cdx_ = CdxFile::open(path, readOnly);
+    cdxPath = path;
+    sync();
+  }
+
+  // What a file written from scratch holds for each tag of the open one. Tags whose keys we
+  // compute are built from the table (a foreign collation becomes MACHINE); `replacements`
+  // gives definitions for tags whose expressions do not compile; other tags are carried over
+  // entry for entry when `carry` allows it and they can be read, else dropped.
+  std::vector<Planned> plan(bool carry, const std::vector<OrderDef>& replacements,
+                            std::vector<std::string>& dropped) {
+    std::vector<Planned> out;
+    if (!cdx()) return out;
+    const auto& infos = cdx()->tags();
+    for (size_t i = 0; i < infos.size(); ++i) {
+      const TagInfo& info = infos[i];
+      TagDef def = info;
+      try {
+        out.push_back({TagKeys::shape(def, table().fields(), wa.alias_), std::nullopt});
+        continue;
+      } catch (const std::exception&) {
+      }
+      auto rep = std::find_if(replacements.begin(), replacements.end(), [&](const OrderDef& o) {
+        return equalsNoCase(o.name, info.name);
+      });
+      if (rep != replacements.end()) {
+        try {
+          out.push_back({TagKeys::shape(toTagDef(*rep), table().fields(), wa.alias_), std::nullopt});
+          continue;
+        } catch (const std::exception&) {
+        }
+      }
+      if (carry && info.supported() && info.machineCollation()) {
+        try {
+          cdx()->validate(static_cast<int>(i), table().recordCount());
+          out.push_back({def, cdx()->readAll(static_cast<int>(i))});
+          continue;
+        } catch (const std::exception&) {
+        }
+      }
+      dropped.push_back(info.name);
+    }
+    return out;
+  }
+
+  // Writes a new index beside the old one, from the table, and swaps it in.
+  void writeFresh(std::vector<Planned> planned, fs::path path) {
+    if (readOnly) {
+      if (scratchDir.empty()) {
+        static unsigned serial = 0;
+        fs::path dir = fs::temp_directory_path() /
+                       ("vx-index-" + std::to_string(processId()) + "-" + std::to_string(++serial));
+        fs::create_directories(dir);
+        scratchDir = dir;
+      }
+      path = scratchDir / path.filename();
+    }
+    // The old file keeps its open mark until the new one replaces it: a crash during the
+    // rebuild must not leave a stale index that looks cleanly closed.
+    wa.cdx_.reset();
+    std::error_code ec;
+    if (planned.empty()) {
+      fs::remove(path, ec);
+      tags.clear();
+      setFlag(false);
+      return;
+    }
+    fs::path tmp = path;
+    tmp += ".rebuild";
+    fs::remove(tmp, ec);
+    try {
+      // One pass over the table for every tag built from it.
+      std::vector<TagKeys> compiled;
+      std::vector<const TagKeys*> toBuild;
+      compiled.reserve(planned.size());
+      for (Planned& p : planned)
+        if (!p.carried) compiled.push_back(TagKeys::compile(p.def, table().fields(), wa.alias_));
+      for (const TagKeys& k : compiled) toBuild.push_back(&k);
+      std::vector<std::vector<IndexEntry>> built = freshEntries(table(), toBuild);
+      auto fresh = CdxFile::create(tmp);
+      size_t next = 0;
+      for (Planned& p : planned) {
+        std::vector<IndexEntry> entries =
+            p.carried ? std::move(*p.carried) : std::move(built[next++]);
+        fresh->buildTag(p.def, std::move(entries));
+      }
+      fresh.reset();
+      fs::rename(tmp, path);
+    } catch (...) {
+      fs::remove(tmp, ec);
+      throw;
+    }
+    openIndex(path);
+    setFlag(true);
+  }
+
+  std::string droppedSentence(const std::vector<std::string>& dropped) {
+    if (dropped.empty()) return {};
+    std::string s = dropped.size() == 1 ? " The tag " : " The tags ";
+    for (size_t i = 0; i < dropped.size(); ++i) s += (i ? ", " : "") + dropped[i];
+    s += dropped.size() == 1 ? " could not be rebuilt and was left out."
+                             : " could not be rebuilt and were left out.";
+    return s;
+  }
+
+  // --- Opening. ---
+
+  void attach(const std::vector<OrderDef>& ordersIfMissing) {
+    const fs::path dbf = table().path();
+    std::optional<fs::path> found = findCdx(dbf);
+    if (!found) {
+      if (!ordersIfMissing.empty()) {
+        std::vector<Planned> planned;
+        for (const OrderDef& o : ordersIfMissing)
+          planned.push_back({TagKeys::shape(toTagDef(o), table().fields(), wa.alias_), std::nullopt});
+        writeFresh(std::move(planned), cdxPathFor(dbf));
+      } else if (table().info().tableFlags & 0x01) {
+        setFlag(false);
+        notices.push_back(fileName(dbf) + ": its structural index file is missing; the table is "
+                          "opened without one.");
+      }
+      return;
+    }
+    const fs::path path = *found;
+    const bool leftOpen = hasOpenMark(path);
+    try {
+      openIndex(path);
+    } catch (const std::exception& e) {
+      wa.cdx_.reset();
+      // The definitions usually survive what made the file unreadable; the caller's orders
+      // stand in for those that did not.
+      std::vector<Planned> planned;
+      std::vector<std::string> dropped;
+      for (const TagInfo& info : salvageTagDefs(path)) {
+        auto rep = std::find_if(ordersIfMissing.begin(), ordersIfMissing.end(),
+                                [&](const OrderDef& o) { return equalsNoCase(o.name, info.name); });
+        try {
+          planned.push_back({TagKeys::shape(info, table().fields(), wa.alias_), std::nullopt});
+          continue;
+        } catch (const std::exception&) {
+        }
+        try {
+          if (rep != ordersIfMissing.end()) {
+            planned.push_back({TagKeys::shape(toTagDef(*rep), table().fields(), wa.alias_), std::nullopt});
+            continue;
+          }
+        } catch (const std::exception&) {
+        }
+        dropped.push_back(info.name);
+      }
+      for (const OrderDef& o : ordersIfMissing) {
+        bool have = std::any_of(planned.begin(), planned.end(),
+                                [&](const Planned& p) { return equalsNoCase(p.def.name, o.name); });
+        if (!have) planned.push_back({TagKeys::shape(toTagDef(o), table().fields(), wa.alias_), std::nullopt});
+      }
+      if (planned.empty()) {
+        notices.push_back(fileName(path) + " cannot be read (" + e.what() +
+                          "); the table is opened without its index.");
+        return;
+      }
+      writeFresh(std::move(planned), path);
+      notices.push_back(fileName(path) + " could not be read (" + e.what() +
+                        ") and was rebuilt from the table." + droppedSentence(dropped));
+      return;
+    }
+    std::vector<std::string> problems;
+    if (leftOpen) problems.push_back("the program that last changed it did not close it");
+    const uint32_t records = table().recordCount();
+    const auto& infos = cdx()->tags();
+    for (size_t i = 0; i < infos.size(); ++i) {
+      const TagInfo& info = infos[i];
+      const Tag& t = tags[i];
+      if (!info.supported()) continue;
+      try {
+        cdx()->validate(static_cast<int>(i), records);
+      } catch (const std::exception& e) {
+        problems.push_back("tag " + info.name + " is damaged (" + e.what() + ")");
+        continue;
+      }
+      if (!t.keys) {
+        bool ours = std::any_of(ordersIfMissing.begin(), ordersIfMissing.end(),
+                                [&](const OrderDef& o) { return equalsNoCase(o.name, info.name); });
+        if (ours) problems.push_back("the expression of tag " + info.name + " does not fit the table");
+        continue;
+      }
+      if (info.machineCollation() && !t.keys->sameShape()) {
+        problems.push_back("tag " + info.name + " holds keys of " + std::to_string(info.keyLength) +
+                           " bytes where its expression gives " +
+                           std::to_string(t.keys->shapeLength()));
+        continue;
+      }
+      if (!t.keys->hasFor()) {
+        uint32_t n = cdx()->keyCount(static_cast<int>(i));
+        if (info.unique ? n > records : n != records)
+          problems.push_back("tag " + info.name + " holds " + std::to_string(n) + " keys for " +
+                             std::to_string(records) + " records");
+      }
+    }
+    if (problems.empty()) {
+      setFlag(true);
+      return;
+    }
+    std::vector<std::string> dropped;
+    std::vector<Planned> planned = plan(/*carry=*/!leftOpen, ordersIfMissing, dropped);
+    writeFresh(std::move(planned), path);
+    std::string s = fileName(path) + " was rebuilt from " + fileName(dbf) + " because ";
+    for (size_t i = 0; i < problems.size(); ++i) s += (i ? "; " : "") + problems[i];
+    s += "." + droppedSentence(dropped);
+    notices.push_back(s);
+  }
+
+  // --- Keeping tags up to date. ---
+
+  // Tags we do not maintain are converted before the first change (see the file comment).
+  void convertForeign() {
+    bool any = std::any_of(tags.begin(), tags.end(), [](const Tag& t) { return !t.live; });
+    if (!any) return;
+    std::vector<std::string> rebuilt, dropped;
+    // By name: every conversion may move the others in the tag list.
+    std::vector<std::string> names;
+    for (const Tag& t : tags)
+      if (!t.live) names.push_back(t.name);
+    for (const std::string& name : names) {
+      int i = cdx()->tagIndex(name);
+      if (i < 0) continue;
+      TagDef def = cdx()->tags()[static_cast<size_t>(i)];
+      std::optional<TagDef> shaped;
+      try {
+        shaped = TagKeys::shape(def, table().fields(), wa.alias_);
+      } catch (const std::exception&) {
+      }
+      if (shaped) {
+        cdx()->buildTag(*shaped, freshEntries(table(), TagKeys::compile(*shaped, table().fields(), wa.alias_)));
+        rebuilt.push_back(name);
+      } else {
+        cdx()->dropTag(name);
+        dropped.push_back(name);
+        if (equalsNoCase(wa.order_, name)) wa.order_.clear();
+      }
+    }
+    sync();
+    std::string s = fileName(cdxPath) + ":";
+    if (!rebuilt.empty()) {
+      s += rebuilt.size() == 1 ? " the tag " : " the tags ";
+      for (size_t i = 0; i < rebuilt.size(); ++i) s += (i ? ", " : "") + rebuilt[i];
+      s += " of another program " + std::string(rebuilt.size() == 1 ? "was" : "were") +
+           " rebuilt with the machine collation so that it follows the change.";
+    }
+    if (!dropped.empty()) {
+      s += dropped.size() == 1 ? " the tag " : " the tags ";
+      for (size_t i = 0; i < dropped.size(); ++i) s += (i ? ", " : "") + dropped[i];
+      s += " could not follow the change (its expression is not known here) and " +
+           std::string(dropped.size() == 1 ? "was" : "were") + " removed.";
+    }
+    notices.push_back(s);
+  }
+
+  std::optional<uint32_t> firstHolder(int ti, const TagKeys& keys, const std::string& key,
+                                      uint32_t except) {
+    const uint32_t n = table().recordCount();
+    for (uint32_t r = 1; r <= n; ++r) {
+      if (r == except) continue;
+      Record rec = table().record(r);
+      if (keys.includes(rec) && keys.key(rec) == key) return r;
+    }
+    (void)ti;
+    return std::nullopt;
+  }
+
+  void check(const Record* before, const Record& after) override {
+    if (!cdx()) return;
+    checkedKeys.clear();
+    if (changePending) {
+      // The last change did not reach the index (it failed half-way): start from the table.
+      rebuildAll(/*carry=*/false);
+      changePending = false;
+    }
+    convertForeign();
+    const auto& infos = cdx()->tags();
+    for (size_t i = 0; i < tags.size(); ++i) {
+      const TagInfo& info = infos[i];
+      if (!info.candidate || !tags[i].live) continue;
+      const TagKeys& k = *tags[i].keys;
+      if (before && k.sameOn(*before, after)) continue;
+      std::optional<std::string> neu = k.entryKey(after);
+      if (!neu) continue;
+      if (before && k.entryKey(*before) == neu) continue;
+      const int ti = static_cast<int>(i);
+      if (stagedKeys.count({ti, *neu}))
+        throw KeyViolation(fileName(table().path()), info.name,
+                           "Uniqueness of index " + info.name + " is violated: a record appended " +
+                               "before it in the same run has the key \"" + showKey(*neu, info.keyType) + "\".");
+      checkedKeys.emplace_back(ti, *neu);
+      if (!cdx()->containsKey(ti, *neu, after.recno())) continue;
+      std::string holder;
+      for (auto e = cdx()->seek(ti, *neu); e && e->key == *neu; e = cdx()->next(ti, e->key, e->recno)) {
+        if (e->recno != after.recno()) {
+          holder = "record " + std::to_string(e->recno);
+          break;
+        }
+      }
+      if (holder.empty()) holder = "another record";
+      throw KeyViolation(fileName(table().path()), info.name,
+                         "Uniqueness of index " + info.name + " is violated: " + holder +
+                             " already has the key \"" + showKey(*neu, info.keyType) + "\".");
+    }
+    changePending = true;
+  }
+
+  // A bulk append: the records checked so far are not in the index yet, so the candidate keys
+  // they take are remembered until their publication.
+  std::set<std::pair<int, std::string>> stagedKeys;
+  std::vector<std::pair<int, std::string>> checkedKeys;   // of the last check()
+
+  void applied(const Record* before, const Record& after) override {
+    if (!cdx()) return;
+    const uint32_t recno = after.recno();
+    for (size_t i = 0; i < tags.size(); ++i) {
+      if (!tags[i].live) continue;
+      const TagKeys& k = *tags[i].keys;
+      const int ti = static_cast<int>(i);
+      if (before && k.sameOn(*before, after)) continue;   // a change to fields it does not read
+      std::optional<std::string> old = before ? k.entryKey(*before) : std::nullopt;
+      std::optional<std::string> neu = k.entryKey(after);
+      if (old == neu) continue;
+      if (!k.def().unique) {
+        if (old) cdx()->erase(ti, *old, recno);
+        if (neu) cdx()->insert(ti, *neu, recno);
+        continue;
+      }
+      // A unique tag holds the first record of each key: losing that record hands the key to
+      // the next one that has it; a lower record taking the key takes it over.
+      if (old && cdx()->erase(ti, *old, recno)) {
+        if (auto next = firstHolder(ti, k, *old, recno)) cdx()->insert(ti, *old, *next);
+      }
+      if (neu) {
+        auto e = cdx()->seek(ti, *neu);
+        if (!e || e->key != *neu) {
+          cdx()->insert(ti, *neu, recno);
+        } else if (e->recno > recno) {
+          cdx()->erase(ti, e->key, e->recno);
+          cdx()->insert(ti, *neu, recno);
+        }
+      }
+    }
+    changePending = false;
+  }
+
+  void withdrawn() override {
+    changePending = false;
+    for (auto& k : checkedKeys) stagedKeys.insert(std::move(k));
+    checkedKeys.clear();
+  }
+
+  void published(const Table& t, uint32_t first, uint32_t last) override {
+    stagedKeys.clear();
+    TableListener::published(t, first, last);
+  }
+
+  void abandoned() override { stagedKeys.clear(); }
+
+  void rebuilt() override {
+    if (cdx()) rebuildAll(/*carry=*/false);
+    changePending = false;
+    const uint32_t n = table().recordCount();
+    if (wa.recno_ > n || n == 0) setEof(true);
+  }
+
+  // Rebuilds every tag from the table into a new file. `carry`: tags whose keys we cannot
+  // compute keep their entries (the table's records were not renumbered).
+  void rebuildAll(bool carry) {
+    if (!cdx()) return;
+    std::vector<std::string> dropped;
+    std::vector<Planned> planned = plan(carry, {}, dropped);
+    writeFresh(std::move(planned), cdxPath);
+    if (!dropped.empty()) notices.push_back(fileName(cdxPath) + ":" + droppedSentence(dropped));
+    if (!wa.order_.empty() && (!cdx() || cdx()->tagIndex(wa.order_) < 0)) wa.order_.clear();
+  }
+
+  void buildOrder(const OrderDef& o) {
+    TagDef def = TagKeys::shape(toTagDef(o), table().fields(), wa.alias_);
+    std::vector<IndexEntry> entries = freshEntries(table(), TagKeys::compile(def, table().fields(), wa.alias_));
+    if (!cdx()) {
+      fs::path path = cdxPathFor(table().path());
+      {
+        auto fresh = CdxFile::create(path);
+        fresh->buildTag(def, std::move(entries));
+      }
+      openIndex(path);
+      setFlag(true);
+      return;
+    }
+    cdx()->buildTag(def, std::move(entries));
+    sync();
+  }
+
+  // --- Cursor helpers. ---
+
+  void setEof(bool alsoBof) {
+    const uint32_t n = wa.table_->recordCount();
+    wa.recno_ = n == 0 ? 0 : n + 1;
+    wa.eof_ = true;
+    wa.bof_ = alsoBof || n == 0;
+    cursorEntry.reset();
+  }
+
+  void setBof() {
+    // Before the first record the record number is the first one's, as in FoxPro.
+    const uint32_t n = wa.table_->recordCount();
+    wa.bof_ = true;
+    wa.eof_ = n == 0;
+    if (n == 0) {
+      wa.recno_ = 0;
+      return;
+    }
+    int ti = orderIndex();
+    if (ti < 0) {
+      wa.recno_ = 1;
+      return;
+    }
+    auto e = walkFirst(ti);
+    if (e) {
+      wa.recno_ = e->recno;
+      cursorEntry = e;
+    } else {
+      wa.recno_ = n + 1;
+      wa.eof_ = true;
+    }
+  }
+
+
+  int orderIndex() {
+    if (wa.order_.empty() || !cdx()) return -1;
+    return cdx()->tagIndex(wa.order_);
+  }
+
+  bool descending(int ti) { return cdx()->tags()[static_cast<size_t>(ti)].descending; }
+
+  void land(int ti, const std::optional<IndexEntry>& e, bool atStartSide) {
+    (void)ti;
+    if (e) {
+      wa.recno_ = e->recno;
+      wa.eof_ = wa.bof_ = false;
+      cursorEntry = e;
+    } else {
+      cursorEntry.reset();
+      if (atStartSide) setBof();
+      else setEof(false);
+    }
+  }
+
+  // The entry of the current record in tag ti, for stepping from it. For a live tag it is
+  // computed from the record as it is now (its key may just have changed); for another tag it
+  // is where the cursor last landed, or found by walking the tag.
+  IndexEntry currentEntry(int ti) {
+    const Tag& t = tags[static_cast<size_t>(ti)];
+    if (t.live) return IndexEntry{t.keys->key(table().record(wa.recno_)), wa.recno_};
+    if (cursorEntry && cursorEntry->recno == wa.recno_) return *cursorEntry;
+    for (const IndexEntry& e : cdx()->readAll(ti))
+      if (e.recno == wa.recno_) return e;
+    throw XbaseError(fileName(cdxPath), "record " + std::to_string(wa.recno_) +
+                                            " is not in the order " + wa.order_);
+  }
+
+  // One step in walk order (forward = towards the end of the walk).
+  std::optional<IndexEntry> step(int ti, const IndexEntry& from, bool forward) {
+    bool up = forward != descending(ti);
+    return up ? cdx()->next(ti, from.key, from.recno) : cdx()->prev(ti, from.key, from.recno);
+  }
+
+  std::optional<IndexEntry> walkFirst(int ti) { return descending(ti) ? cdx()->last(ti) : cdx()->first(ti); }
+  std::optional<IndexEntry> walkLast(int ti) { return descending(ti) ? cdx()->first(ti) : cdx()->last(ti); }
+};
+
+}  // namespace vx::xbase
