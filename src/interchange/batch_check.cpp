@@ -170,10 +170,12 @@ void CheckRecord(const print::RecordFields& r, const CheckReferences& refs, cons
   if (!genus.empty() && !species.empty() && refs.haveTaxa && !refs.taxa.count(genus + kSep + species))
     add(out, r, "species", "genus and species not in the taxa list",
         text::trim(r.text("genus")) + " " + text::trim(r.text("species")), Severity::Warning);
+  bool knownCode = !famcode.empty();
   if (refs.haveFamilies) {
+    knownCode = knownCode && refs.families.count(famcode);
     if (famcode.empty())
       add(out, r, "famcode", "family code empty", "", Severity::Warning);
-    else if (!refs.families.count(famcode))
+    else if (!knownCode)
       add(out, r, "famcode", "family code not in the family list", r.text("famcode"), Severity::Error);
   }
   auto sameFamily = [&](const std::string& genusFamily) {
@@ -181,7 +183,8 @@ void CheckRecord(const print::RecordFields& r, const CheckReferences& refs, cons
     auto alt = refs.familyAlt.find(famcode);
     return alt != refs.familyAlt.end() && alt->second == genusFamily;
   };
-  if (genusEntry != refs.generaFamily.end() && !genusEntry->second.empty() && !famcode.empty() &&
+  // An unknown code is told once, above, not again as the wrong family.
+  if (genusEntry != refs.generaFamily.end() && !genusEntry->second.empty() && knownCode &&
       !sameFamily(genusEntry->second))
     add(out, r, "famcode", "the genera list puts " + text::trim(r.text("genus")) + " in family " + genusEntry->second,
         r.text("famcode"), Severity::Warning);
@@ -284,7 +287,8 @@ void CollectorRuns::findings(std::vector<CheckFinding>& out) const {
       const std::string missing =
           to - from == 2 ? "number " + std::to_string(from + 1)
                          : "numbers " + std::to_string(from + 1) + " to " + std::to_string(to - 1);
-      out.push_back({sorted[i].recno, "collno", missing + " of this collector are not in the batch",
+      out.push_back({sorted[i].recno, "collno",
+                     missing + (to - from == 2 ? " of this collector is" : " of this collector are") + " not in the batch",
                      std::to_string(from) + " .. " + std::to_string(to), Severity::Note});
     }
   }
