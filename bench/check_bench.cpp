@@ -15,6 +15,8 @@
 #include "data/run_context.h"
 #include "interchange/batch_check.h"
 #include "interchange/dwc_values.h"
+#include "print/record_fields.h"
+#include "print/table_label.h"
 #include "xbase/workarea.h"
 #include "quiet_services.h"
 
@@ -116,6 +118,44 @@ void BM_CheckLabels(benchmark::State& state) {
   state.counters["findings"] = static_cast<double>(findings);
 }
 BENCHMARK(BM_CheckLabels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The parts: the checks of each record without its label, and composing and measuring the
+// labels alone.
+void BM_RecordChecksAlone(benchmark::State& state) {
+  Fixture& f = fixture();
+  const interchange::CheckReferences refs = interchange::CheckReferences::fromTables(f.areas);
+  const interchange::CountryBoxes boxes = interchange::CountryBoxes::load(f.rc.BasePDataDir);
+  const long today = interchange::DayNumber(2026, 12, 26);
+  xbase::WorkArea& labels = f.areas.get("labels");
+  for (auto _ : state) {
+    std::vector<interchange::CheckFinding> found;
+    print::FieldNumbers numbers;
+    for (labels.goTop(); !labels.eof(); labels.skip()) {
+      xbase::Record rec = labels.current();
+      print::RecordView view(rec, &numbers);
+      interchange::CheckRecord(view, refs, boxes, today, nullptr, {}, found);
+    }
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_RecordChecksAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LabelHeightsAlone(benchmark::State& state) {
+  Fixture& f = fixture();
+  xbase::WorkArea& labels = f.areas.get("labels");
+  print::TableLabelSource source(f.areas);
+  long total = 0;
+  for (auto _ : state) {
+    print::FieldNumbers numbers;
+    for (labels.goTop(); !labels.eof(); labels.skip()) {
+      xbase::Record rec = labels.current();
+      print::RecordView view(rec, &numbers);
+      total += interchange::EstimateLabelHeightTwips(source.compose(view));
+    }
+  }
+  benchmark::DoNotOptimize(total);
+}
+BENCHMARK(BM_LabelHeightsAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReferenceListsAlone(benchmark::State& state) {
   Fixture& f = fixture();

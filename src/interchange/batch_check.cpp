@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <exception>
 
 #include "interchange/dwc_values.h"
+#include "interchange/export.h"
 #include "interchange/text.h"
+#include "data/label_layout.h"
+#include "print/field_map.h"
 #include "print/table_label.h"
 #include "xbase/cp1252.h"
 
@@ -298,44 +300,85 @@ CheckResult CheckLabels(xbase::WorkAreas& areas, const print::Criteria& criteria
                         long today) {
   CheckResult result;
   xbase::WorkArea& labels = areas.get("labels");
-  const uint32_t wasAt = labels.recno();
-  const bool wasEof = labels.eof();
+  const KeptPosition kept(labels);
   const CheckReferences refs = CheckReferences::fromTables(areas);
   const CountryBoxes boxes = CountryBoxes::load(pdataDir);
   if (boxes.empty()) result.note = "no country boxes (" + boxes.problem() + "): coordinates not tested against them";
   print::TableLabelSource source(areas);
   const print::RecordFields* config = areas.find("prtconfig") ? &source.prtconfig() : nullptr;
-  auto compose = [&](const print::RecordFields& r) { return source.compose(r); };
+  // Composing a label costs more than all the other checks together, and nearly every label
+  // is far shorter than a column. A quick estimate from the amount of text (each field a line
+  // of its own, at ten points) plus what every label of this layout carries (heading, title,
+  // footings) comes close to the composed height; only labels whose estimate passes 60 % of a
+  // column are composed and measured. A label that cannot be composed (a memo that cannot be
+  // read) is a finding of its own; the check goes on.
+  std::vector<int> charFields, memoFields;
+  const auto& fields = labels.table().fields();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].type == 'C') charFields.push_back(static_cast<int>(i));
+    if (fields[i].type == 'M') memoFields.push_back(static_cast<int>(i));
+  }
+  const int fixedHeight = EstimateLabelHeightTwips(source.compose(print::FieldMap(data::labelFields())));
+  auto mayBeTall = [&](const xbase::Record& rec) {
+    constexpr double kLine = 230, kCharsPerLine = kColumnWidthTwips / 100.0;
+    double rough = fixedHeight;
+    auto addText = [&](size_t n) {
+      if (n) rough += kLine * (1 + static_cast<double>(n) / kCharsPerLine);
+    };
+    for (int f : charFields) addText(text::trimView(rec.raw(f)).size());
+    for (int f : memoFields) {
+      const std::optional<uint32_t> block = rec.memoBlock(f);
+      if (!block || *block == 0 || rec.memoError(f)) continue;
+      addText(text::trimView(rec.field(f).str()).size());
+    }
+    return rough > 0.6 * kColumnHeightTwips;
+  };
+  bool composeThis = false;
   std::vector<CheckFinding> found;
-  std::unordered_map<uint32_t, size_t> position;   // record -> its place in the walk
+  auto compose = [&](const print::RecordFields& r) {
+    if (!composeThis) return std::string();
+    try {
+      return source.compose(r);
+    } catch (const std::exception& e) {
+      found.push_back({r.recno(), "", std::string("the label cannot be composed: ") + e.what(), "", Severity::Error});
+      return std::string();
+    }
+  };
+  std::vector<uint32_t> position(labels.recordCount() + 1, 0);   // record -> its place in the walk
   CollectorRuns runs;
   print::FieldNumbers numbers;
   for (labels.goTop(); !labels.eof(); labels.skip()) {
     xbase::Record rec = labels.current();
     print::RecordView view(rec, &numbers);
     if (!criteria.matches(view)) continue;
-    position.emplace(rec.recno(), result.examined++);
+    position[rec.recno()] = result.examined++;
+    composeThis = mayBeTall(rec);
     CheckRecord(view, refs, boxes, today, config, compose, found);
     runs.add(view);
   }
-  runs.findings(found);
-  std::stable_sort(found.begin(), found.end(), [&](const CheckFinding& a, const CheckFinding& b) {
+  // The findings across records join those of each record, after them, in the walk's order.
+  std::vector<CheckFinding> across;
+  runs.findings(across);
+  std::stable_sort(across.begin(), across.end(), [&](const CheckFinding& a, const CheckFinding& b) {
     return position[a.recno] < position[b.recno];
   });
+  std::vector<CheckFinding> merged;
+  merged.reserve(found.size() + across.size());
+  size_t k = 0;
+  for (size_t i = 0; i < found.size(); ++i) {
+    const uint32_t at = position[found[i].recno];
+    while (k < across.size() && position[across[k].recno] < at) merged.push_back(std::move(across[k++]));
+    merged.push_back(std::move(found[i]));
+    // The record's own findings are together; what runs found about it follows them.
+    const bool last = i + 1 == found.size() || found[i + 1].recno != found[i].recno;
+    while (last && k < across.size() && position[across[k].recno] == at) merged.push_back(std::move(across[k++]));
+  }
+  while (k < across.size()) merged.push_back(std::move(across[k++]));
+  found = std::move(merged);
   result.findings = std::move(found);
-  if (!wasEof && wasAt >= 1 && wasAt <= labels.recordCount()) labels.go(wasAt);
   return result;
 }
 
-long TodayDayNumber() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &t);
-#else
-  localtime_r(&t, &tm);
-#endif
-  return DayNumber(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-}
+long TodayDayNumber() { return Today().firstDay(); }
 
 }  // namespace vx::interchange

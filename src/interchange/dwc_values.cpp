@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace vx::interchange {
@@ -237,6 +238,17 @@ long DayNumber(int y, int m, int d) {
   const long doy = (153L * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe - 719468;
+}
+
+PartialDate Today() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+#ifdef _WIN32
+  localtime_s(&tm, &t);
+#else
+  localtime_r(&t, &tm);
+#endif
+  return PartialDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
 long PartialDate::firstDay() const { return DayNumber(year, month ? month : 1, day ? day : 1); }

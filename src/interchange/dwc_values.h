@@ -66,6 +66,8 @@ std::optional<PartialDate> ParseDate(std::string_view text);
 
 // A day number from year, month and day (proleptic Gregorian), as PartialDate uses.
 long DayNumber(int year, int month, int day);
+// Today's date by the computer's clock and time zone.
+PartialDate Today();
 
 struct Elevation {
   double minMeters = 0;

@@ -2,7 +2,6 @@
 
 #include <zip.h>
 
-#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -94,19 +93,6 @@ std::string xmlEscaped(std::string_view s) {
     }
   }
   return out;
-}
-
-std::string today() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-#ifdef _WIN32
-  gmtime_s(&tm, &t);
-#else
-  gmtime_r(&t, &tm);
-#endif
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
 }
 
 // The current record's memo `field` of a layout table, cleaned; "" for record 1 ("none").
@@ -279,8 +265,7 @@ DwcaResult ExportDwca(const std::string& path, const print::Criteria& criteria, 
   DwcaResult r;
   r.file = path;
   xbase::WorkArea& labels = areas.get("labels");
-  const uint32_t wasAt = labels.recno();
-  const bool wasEof = labels.eof();
+  const KeptPosition kept(labels);
   FamilyNames family(areas.find("families"));
   const CountryBoxes boxes = CountryBoxes::load(options.pdataDir);
   const std::string fileName = xbase::cp1252::toUtf8(labels.table().path().stem().string());
@@ -324,7 +309,7 @@ DwcaResult ExportDwca(const std::string& path, const print::Criteria& criteria, 
       lastStatus.swap(status);
     }
     const std::string meta = MetaXml();
-    const std::string eml = EmlXml(r.title, r.institution, options.pubDate.empty() ? today() : options.pubDate,
+    const std::string eml = EmlXml(r.title, r.institution, options.pubDate.empty() ? Today().iso() : options.pubDate,
                                    prefix + "dataset");
     std::error_code ec;
     fsys::remove(work, ec);
@@ -337,7 +322,6 @@ DwcaResult ExportDwca(const std::string& path, const print::Criteria& criteria, 
     r.error = std::string(kExportZipError) + "\n\n" + e.what() + "; nothing was exported.";
     services.messages.tell(r.error, kExportZipErrorTitle, data::Icon::Error);
   }
-  if (!wasEof && wasAt >= 1 && wasAt <= labels.recordCount()) labels.go(wasAt);
   r.ok = r.error.empty();
   return r;
 }

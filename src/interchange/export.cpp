@@ -220,6 +220,14 @@ void WriteSummaryRec(std::string& out, const xbase::Record& rec, std::string_vie
   out += "\r\n";
 }
 
+KeptPosition::~KeptPosition() {
+  try {
+    if (!wasEof_ && wasAt_ >= 1 && wasAt_ <= area_.recordCount()) area_.go(wasAt_);
+  } catch (const std::exception&) {
+    // The record cannot be read any more; the walk's own error says why.
+  }
+}
+
 std::string ExportStatusText(uint32_t examined, uint32_t total) {
   const unsigned long pct = total == 0 ? 100 : static_cast<unsigned long>(
                                                    static_cast<uint64_t>(examined) * 100 / total);
@@ -302,8 +310,7 @@ ExportResult ExportLabelFile(const std::string& path, const print::Criteria& cri
   ExportResult r;
   r.file = path;
   xbase::WorkArea& labels = areas.get("labels");
-  const uint32_t wasAt = labels.recno();
-  const bool wasEof = labels.eof();
+  const KeptPosition kept(labels);
   const fsys::path target(path);
   const fsys::path work = xbase::replacingName(target);
   try {
@@ -357,8 +364,6 @@ ExportResult ExportLabelFile(const std::string& path, const print::Criteria& cri
     r.error = std::string(kExportVxwError) + "\n\n" + e.what();
     services.messages.tell(r.error, kExportVxwErrorTitle, data::Icon::Error);
   }
-  // The open file stays where the user left it.
-  if (!wasEof && wasAt >= 1 && wasAt <= labels.recordCount()) labels.go(wasAt);
   r.ok = r.error.empty();
   return r;
 }

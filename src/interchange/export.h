@@ -105,6 +105,22 @@ ExportResult Export(ExportFormat format, const std::string& path, const print::C
                     xbase::WorkAreas& areas, data::Services& services,
                     TextEncoding encoding = TextEncoding::Windows1252);
 
+// A walk over the label file that leaves it where the user had it: the record it was on is
+// made current again when the walk ends (when the file was past its end, it stays where the
+// walk left it).
+class KeptPosition {
+ public:
+  explicit KeptPosition(xbase::WorkArea& area) : area_(area), wasAt_(area.recno()), wasEof_(area.eof()) {}
+  ~KeptPosition();
+  KeptPosition(const KeptPosition&) = delete;
+  KeptPosition& operator=(const KeptPosition&) = delete;
+
+ private:
+  xbase::WorkArea& area_;
+  uint32_t wasAt_;
+  bool wasEof_;
+};
+
 // The text of the full export's status after `examined` of `total` records.
 std::string ExportStatusText(uint32_t examined, uint32_t total);
 
