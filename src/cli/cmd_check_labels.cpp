@@ -1,6 +1,7 @@
 // vxtool check-labels [criteria options] [--json]: the check of the batch before printing
 // (interchange/batch_check.h) over the records that meet the criteria options, as vxtool print
-// and export select them. One line per finding: the record number, the field, what is wrong
+// and export select them, with the layout records of the Print page (VXPrint.mem, --layout),
+// which decide the labels' height. One line per finding: the record number, the field, what is wrong
 // and the value; then the counts. Nothing is changed.
 //
 // Exit status 0 when the check ran, whatever it found (it warns, it never refuses); 1 when the
@@ -14,6 +15,7 @@
 #include "cli/criteria_options.h"
 #include "cli/interchange_cli.h"
 #include "cli/json.h"
+#include "cli/print_setup.h"
 #include "cli/run_context_options.h"
 #include "cli/terminal_services.h"
 #include "data/open_tables.h"
@@ -40,7 +42,7 @@ int runCheckLabels(const Args& args, Context& ctx) {
   const bool json = args.flag("json");
   std::unique_ptr<TerminalServices> term = commandTerminal(json);
   xbase::WorkAreas areas;
-  if (std::string e = data::OpenVXBFilesForReading(areas, rc, term->services()); !e.empty()) {
+  if (std::string e = openForReadingLabels(areas, rc, term->services(), args); !e.empty()) {
     ctx.err << "vxtool check-labels: " << xbase::cp1252::toUtf8(e) << "\n";
     return kFailure;
   }
@@ -94,7 +96,8 @@ const Registrar reg({
             "determinations before the collection; labels taller than a column and fields the "
             "print configuration leaves out. Changes nothing.",
     .options = withRunContextOptions(withCriteriaOptions(
-        {{"today", "DATE", "the date the future is counted from (YYYY-MM-DD; default today)"},
+        {layoutOption(),
+         {"today", "DATE", "the date the future is counted from (YYYY-MM-DD; default today)"},
          {"json", "", "print JSON"}})),
     .minArgs = 0,
     .maxArgs = 0,

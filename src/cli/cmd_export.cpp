@@ -15,6 +15,7 @@
 #include "cli/commands.h"
 #include "cli/criteria_options.h"
 #include "cli/interchange_cli.h"
+#include "cli/print_setup.h"
 #include "cli/run_context_options.h"
 #include "cli/terminal_services.h"
 #include "data/open_tables.h"
@@ -48,7 +49,7 @@ ExportFormat formatOf(const Args& args, const std::string& output) {
 void checkFormatOptions(const Args& args, ExportFormat format) {
   const bool text = format == ExportFormat::FullText || format == ExportFormat::Summary;
   if (args.value("encoding") && !text) throw UsageError("--encoding is for the text formats (txt, summary)");
-  for (const char* o : {"id-prefix", "title", "institution"})
+  for (const char* o : {"id-prefix", "title", "institution", "layout"})
     if (args.value(o) && format != ExportFormat::DarwinCore)
       throw UsageError("--" + std::string(o) + " is for the Darwin Core Archive (dwca)");
 }
@@ -66,7 +67,10 @@ int runExport(const Args& args, Context& ctx) {
   data::Services services{messages, t.files, t.status, t.progress, t.editor, t.urls, t.screens};
 
   xbase::WorkAreas areas;
-  if (std::string e = data::OpenVXBFilesForReading(areas, rc, services); !e.empty()) {
+  // The archive's title and institution come from the current heading and footing.
+  const std::string e = format == ExportFormat::DarwinCore ? openForReadingLabels(areas, rc, services, args)
+                                                            : data::OpenVXBFilesForReading(areas, rc, services);
+  if (!e.empty()) {
     ctx.err << "vxtool export: " << xbase::cp1252::toUtf8(e) << "\n";
     return kFailure;
   }
@@ -129,6 +133,7 @@ const Registrar reg({
          {"id-prefix", "TEXT", "dwca: what each occurrenceID begins with (default urn:vellox:FILE:)"},
          {"title", "TEXT", "dwca: the dataset's title (default the current heading)"},
          {"institution", "TEXT", "dwca: the institution (default the current institution footing)"},
+         layoutOption(),
          {"yes", "", "replace an existing OUTPUT without asking"},
          {"json", "", "print JSON"}})),
     .minArgs = 1,

@@ -274,9 +274,11 @@ DwcaResult ExportDwca(const std::string& path, const print::Criteria& criteria, 
   if (r.title.empty()) r.title = "Specimens of " + fileName;
   r.institution = !options.institution.empty() ? options.institution : layoutText(areas, "footingsin", "footer");
 
+  // libzip writes the archive (and its own temporary file) in a directory of ours beside the
+  // target, named as every replacement of this program is: a kill leaves the old archive and
+  // a directory that the next export, or the next opening of a label file there, removes.
   const fsys::path target(path);
-  fsys::path work = target;
-  work += ".vxzip";
+  const fsys::path work = xbase::replacingName(target);
   try {
     const auto& cols = DwcColumns();
     std::string occurrences;
@@ -311,13 +313,16 @@ DwcaResult ExportDwca(const std::string& path, const print::Criteria& criteria, 
     const std::string meta = MetaXml();
     const std::string eml = EmlXml(r.title, r.institution, options.pubDate.empty() ? Today().iso() : options.pubDate,
                                    prefix + "dataset");
+    xbase::removeStaleReplacements(target);
     std::error_code ec;
-    fsys::remove(work, ec);
-    writeZip(work, {{"meta.xml", &meta}, {"eml.xml", &eml}, {"occurrence.txt", &occurrences}});
-    xbase::replaceFile(work, target);
+    fsys::remove_all(work, ec);
+    fsys::create_directory(work);
+    writeZip(work / "archive.zip", {{"meta.xml", &meta}, {"eml.xml", &eml}, {"occurrence.txt", &occurrences}});
+    xbase::replaceFile(work / "archive.zip", target);
+    fsys::remove_all(work, ec);
   } catch (const std::exception& e) {
     std::error_code ec;
-    fsys::remove(work, ec);
+    fsys::remove_all(work, ec);
     r.written = 0;
     r.error = std::string(kExportZipError) + "\n\n" + e.what() + "; nothing was exported.";
     services.messages.tell(r.error, kExportZipErrorTitle, data::Icon::Error);

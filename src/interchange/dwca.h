@@ -9,8 +9,8 @@
 //                   label file's active order (no value holds a TAB or a line end: the
 //                   label's line breaks and TABs become blanks, its style markers go);
 //   eml.xml         the dataset's title, institution and date of publication.
-// It is written beside its target with libzip and renamed over it when complete: a failure
-// leaves the earlier file as it was.
+// It is written with libzip in a directory beside its target and renamed over it when
+// complete: a failure, or a kill, leaves the earlier file as it was.
 //
 // The mapping of the 56 label fields to the terms, with the rules of each column, is written
 // down in docs/darwin-core.md; DwcColumns() below is that table as code.

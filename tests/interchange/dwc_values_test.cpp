@@ -53,8 +53,9 @@ TEST(DwcValues, Coordinates) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.hemisphere);
     const Coordinate r = ParseCoordinate(c.text, c.hemisphere, c.latitude);
     EXPECT_EQ(r.status, c.status);
-    if (c.status == CoordStatus::Parsed || c.status == CoordStatus::OutOfRange || c.status == CoordStatus::NoHemisphere)
+    if (c.status == CoordStatus::Parsed || c.status == CoordStatus::OutOfRange || c.status == CoordStatus::NoHemisphere) {
       EXPECT_NEAR(r.degrees, c.degrees, 1e-9);
+    }
   }
 }
 

@@ -201,7 +201,13 @@ TEST(DwcArchive, WrittenFromTheLabelFileReplacingTheOldFileOnlyWhenComplete) {
   EXPECT_EQ(r.unstableIds, 2u);   // the second Smith 1, and the record without a number
   const std::string bytes = test::readFile(zip);
   EXPECT_EQ(bytes.substr(0, 2), "PK");
-  EXPECT_FALSE(std::filesystem::exists(zip + ".vxzip"));
+  auto temporaries = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path()))
+      n += e.path().filename().string().find(".vxtmp") != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(temporaries(), 0);
 
   // A target that cannot be written leaves what was there and says so.
   std::filesystem::create_directories(tmp / "dir.zip");
@@ -210,7 +216,7 @@ TEST(DwcArchive, WrittenFromTheLabelFileReplacingTheOldFileOnlyWhenComplete) {
   ASSERT_FALSE(ui.messages.empty());
   EXPECT_EQ(ui.messages.back().title, kExportZipErrorTitle);
   EXPECT_TRUE(std::filesystem::is_directory(tmp / "dir.zip"));
-  EXPECT_FALSE(std::filesystem::exists(tmp / "dir.zip.vxzip"));
+  EXPECT_EQ(temporaries(), 0);
 
   const std::string eml = EmlXml(o.title, "Herbarium \"X\"", o.pubDate, "urn:x");
   EXPECT_NE(eml.find("<title>Flora &amp; &lt;fauna&gt;</title>"), std::string::npos);

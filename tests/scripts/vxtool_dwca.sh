@@ -112,9 +112,21 @@ for k, v in want.items():
 assert b["establishmentMeans"] == "cultivated" and b["family"] == "" and b["eventDate"] == "2999-01-03"
 
 eml = ET.fromstring(z.read("eml.xml"))
-assert eml.find("dataset/title").text == "Specimens of herb"
+# The title is the current heading (VXPrint.mem's); the institution the option.
+assert eml.find("dataset/title").text == "HERBARIUM OF THE EXAMPLE COLLEGE", eml.find("dataset/title").text
 assert eml.find("dataset/creator/organizationName").text == "Herbarium XYZ"
 assert len(eml.find("dataset/pubDate").text) == 10
+PY
+
+# Without a heading ("none", record 1) the title says whose records they are; the institution is
+# the current institution footing.
+"$vxtool" export "$tmp/none.zip" --layout headings=1 --file herb "${opts[@]}" >/dev/null 2>&1
+"$py" - "$tmp/none.zip" <<'PY' || fail=1
+import sys, zipfile
+import xml.etree.ElementTree as ET
+eml = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read("eml.xml"))
+assert eml.find("dataset/title").text == "Specimens of herb", eml.find("dataset/title").text
+assert eml.find("dataset/creator/organizationName").text == "Herbarium of the Example College"
 PY
 
 # The check before printing finds what was planted, with the record and the field.
