@@ -535,6 +535,11 @@ class InterchangeScreensTest : public QObject {
     f.t.reopen();
     f.open();
     QCOMPARE(f.pg().btnCheck->text().remove('&'), QStringLiteral("Check"));
+    // Beside the print buttons, and under none of the page's other buttons (the form's Close).
+    auto onScreen = [](QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    for (QPushButton* b : f.form->findChildren<QPushButton*>())
+      if (b != f.pg().btnCheck && b->isVisible() && b->window() == f.form->window())
+        QVERIFY2(!onScreen(b).intersects(onScreen(f.pg().btnCheck)), qPrintable(b->objectName()));
     QTest::mouseClick(f.pg().btnCheck, Qt::LeftButton);
     auto* w = f.form->window()->findChild<vx::printsetup::VxCheck*>();
     QVERIFY(w && w->isVisible());
