@@ -9,8 +9,8 @@ Run it again after the reference data changes:
 Standard library only; any python3 will do. The output is deterministic (sorted, LF line ends),
 so a re-run over unchanged inputs leaves git clean.
 
-It writes families.csv, genera.csv, countries.csv, regions.csv and taxa.csv. The print-layout
-sources (prtconfig, headings, titles, footingspr, footingsin) and the sample label file are
+It writes families.csv, genera.csv, countries.csv, countryboxes.csv, regions.csv and taxa.csv.
+The print-layout sources (prtconfig, headings, titles, footingspr, footingsin) and the sample label file are
 written by hand and are not touched here. PROVENANCE.md beside the CSVs explains every rule
 below in prose; keep the two in step.
 """
@@ -151,6 +151,27 @@ def derive_countries(refdata, names):
     return rows
 
 
+def derive_country_boxes(refdata, names):
+    """One row per country of countries.csv: its ISO 3166-1 code and, where Natural Earth has
+    the country, its bounding box (country_bbox.csv, copied as it is)."""
+    boxes = {r["iso2"]: r for r in read(refdata, "country_bbox.csv")}
+    # Kosovo (XK) has a box but no ISO 3166-1 entry, so no row of the countries table names
+    # it; any other code missing there is a mistake in the reference data.
+    unknown = sorted(set(boxes) - set(names) - {"XK"})
+    if unknown:
+        fail("country_bbox.csv has codes that countries.csv lacks: " + ", ".join(unknown))
+    rows = []
+    for code, name in names.items():
+        b = boxes.get(code)
+        if b is None:
+            rows.append([name, code, "F", "", "", "", "", "F"])
+            continue
+        wraps = {"true": "T", "false": "F"}[b["wraps_antimeridian"]]
+        rows.append([name, code, "T", b["min_lat"], b["max_lat"], b["min_lon"], b["max_lon"], wraps])
+    rows.sort(key=lambda x: x[0].upper())
+    return rows
+
+
 def derive_regions(refdata, names):
     regions = read(refdata, "regions.csv")
     subdivisions = read(refdata, "subdivisions.csv")
@@ -246,6 +267,9 @@ def main():
     write(a.out, "genera.csv", ["genus", "famapg"], derive_genera(a.refdata, famcodes))
     write(a.out, "countries.csv", ["country", "statediv", "statefmt", "countydiv", "countyfmt"],
           derive_countries(a.refdata, names))
+    write(a.out, "countryboxes.csv",
+          ["country", "iso2", "hasbox", "minlat", "maxlat", "minlon", "maxlon", "wraps"],
+          derive_country_boxes(a.refdata, names))
     write(a.out, "regions.csv", ["iso2let", "country", "statename", "countyname"],
           derive_regions(a.refdata, names))
     write(a.out, "taxa.csv",

@@ -1,8 +1,9 @@
 // vxtool import INPUT [--format vxw|txt]: the import screen's work. Appends the records of
 // another label file (fields matched by name) or of a tab-delimited text file with a header
 // line of field names to the label file. The format defaults from INPUT's extension (".vxw" a
-// label file, anything else text). The screen's refusals hold: not the open label file, not a
-// file that does not exist.
+// label file, anything else text); --encoding utf-8 reads text as UTF-8 even without a byte
+// order mark. The screen's refusals hold: not the open label file, not a file that does not
+// exist.
 //
 // Exit status 0 when every record was appended; 1 when the file was refused or the import
 // stopped (the message says how many records were appended before).
@@ -36,6 +37,9 @@ ImportFormat formatOf(const Args& args, const std::string& input) {
 
 int runImport(const Args& args, Context& ctx) {
   const ImportFormat format = formatOf(args, args[0]);
+  if (args.value("encoding") && format != ImportFormat::Text)
+    throw UsageError("--encoding is for tab-delimited text (txt)");
+  const interchange::TextEncoding encoding = encodingFrom(args);
   data::RunContext rc = runContextFrom(args);
   const bool json = args.flag("json");
   std::unique_ptr<TerminalServices> term = commandTerminal(json);
@@ -55,7 +59,7 @@ int runImport(const Args& args, Context& ctx) {
     return kFailure;
   }
   const interchange::ImportResult r =
-      interchange::Import(format, *path, rc.MnVelloxFile, areas, services);
+      interchange::Import(format, *path, rc.MnVelloxFile, areas, services, encoding);
   t.status.clearStatus();
   if (!json) {
     if (r.columnsMatched == 0 && r.read != 0)
@@ -95,6 +99,9 @@ const Registrar reg({
             "one record per line, the first line naming the fields (other columns are ignored). "
             "Nothing is appended when the file cannot be read to its end.",
     .options = withRunContextOptions({{"format", "FORMAT", "vxw or txt (default from INPUT's extension)"},
+                                      {"encoding", "ENC",
+                                       "txt: windows-1252 (default; a file with the UTF-8 byte order mark is "
+                                       "read as UTF-8 all the same) or utf-8"},
                                       {"json", "", "print JSON"}}),
     .minArgs = 1,
     .maxArgs = 1,

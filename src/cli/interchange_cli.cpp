@@ -9,6 +9,7 @@
 #endif
 
 #include "cli/json.h"
+#include "data/file_system.h"
 #include "xbase/cp1252.h"
 
 namespace vx::cli {
@@ -21,6 +22,15 @@ std::unique_ptr<TerminalServices> commandTerminal(bool json) {
   const bool tty = isatty(STDERR_FILENO) != 0;
 #endif
   return std::make_unique<TerminalServices>(std::cin, std::cerr, std::cerr, tty);
+}
+
+interchange::TextEncoding encodingFrom(const Args& args) {
+  const std::optional<std::string> e = args.value("encoding");
+  if (!e) return interchange::TextEncoding::Windows1252;
+  const std::string v = data::AsciiLower(*e);
+  if (v == "windows-1252" || v == "cp1252" || v == "ansi") return interchange::TextEncoding::Windows1252;
+  if (v == "utf-8" || v == "utf8") return interchange::TextEncoding::Utf8;
+  throw UsageError("--encoding takes windows-1252 or utf-8");
 }
 
 void printReport(Context& ctx, bool json, const InterchangeReport& r) {

@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/terminal_services.h"
 #include "data/services.h"
+#include "interchange/file_choice.h"
 
 namespace vx::cli {
 
@@ -29,6 +30,9 @@ class TellingMessages : public data::MessageBoxes {
  private:
   data::MessageBoxes& to_;
 };
+
+// --encoding: "windows-1252" (also "cp1252", "ansi"; the default) or "utf-8" ("utf8").
+interchange::TextEncoding encodingFrom(const Args& args);
 
 // The terminal services of a command: with --json, everything the operation shows goes to
 // standard error, so that standard output holds the JSON object alone.

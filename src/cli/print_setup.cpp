@@ -37,16 +37,32 @@ void applyLayout(xbase::WorkAreas& areas, const std::string& list) {
   }
 }
 
+namespace {
+
+void restoreLayout(xbase::WorkAreas& areas, const data::RunContext& rc, const Args& args) {
+  const std::filesystem::path pdata = rc.BasePDataDir.empty() ? std::filesystem::path(".") : std::filesystem::path(rc.BasePDataDir);
+  if (auto mem = xbase::findFileNoCase(pdata, "VXPrint.mem")) print::RestorePrintSelection(areas, *mem);
+  if (auto list = args.value("layout")) applyLayout(areas, *list);
+}
+
+}  // namespace
+
 std::string openForPrinting(xbase::WorkAreas& areas, data::RunContext& rc, data::Services& services,
                             const Args& args) {
   // Printing only reads the label file, unless the printed proof code may be marked done.
   const bool marking = args.value("proof") && !args.flag("no-mark-done");
-  std::string result = marking ? data::OpenVXBFiles(areas, rc, services)
-                               : data::OpenVXBFilesForReading(areas, rc, services);
+  if (!marking) return openForReadingLabels(areas, rc, services, args);
+  std::string result = data::OpenVXBFiles(areas, rc, services);
   if (!result.empty()) return result;
-  const std::filesystem::path pdata = rc.BasePDataDir.empty() ? std::filesystem::path(".") : std::filesystem::path(rc.BasePDataDir);
-  if (auto mem = xbase::findFileNoCase(pdata, "VXPrint.mem")) print::RestorePrintSelection(areas, *mem);
-  if (auto list = args.value("layout")) applyLayout(areas, *list);
+  restoreLayout(areas, rc, args);
+  return "";
+}
+
+std::string openForReadingLabels(xbase::WorkAreas& areas, data::RunContext& rc, data::Services& services,
+                                 const Args& args) {
+  std::string result = data::OpenVXBFilesForReading(areas, rc, services);
+  if (!result.empty()) return result;
+  restoreLayout(areas, rc, args);
   return "";
 }
 

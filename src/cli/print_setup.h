@@ -1,4 +1,4 @@
-// What the printing commands (compose, print) share: the tables opened as the main form has
+// What the printing commands (compose, print, check-labels, export --format dwca) share: the tables opened as the main form has
 // them when its Print page is used, with the current layout records that "VXPrint.mem" names
 // (as the main form restores them) and the --layout overrides.
 //
@@ -27,5 +27,9 @@ void applyLayout(xbase::WorkAreas& areas, const std::string& list);
 // --layout. Returns "" or the opening's message (in Windows-1252).
 std::string openForPrinting(xbase::WorkAreas& areas, data::RunContext& rc, data::Services& services,
                             const Args& args);
+// The same for the commands that only read the label file (the check before printing, the
+// Darwin Core Archive, whose title is the current heading): always read-only.
+std::string openForReadingLabels(xbase::WorkAreas& areas, data::RunContext& rc, data::Services& services,
+                                 const Args& args);
 
 }  // namespace vx::cli

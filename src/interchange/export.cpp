@@ -220,6 +220,14 @@ void WriteSummaryRec(std::string& out, const xbase::Record& rec, std::string_vie
   out += "\r\n";
 }
 
+KeptPosition::~KeptPosition() {
+  try {
+    if (!wasEof_ && wasAt_ >= 1 && wasAt_ <= area_.recordCount()) area_.go(wasAt_);
+  } catch (const std::exception&) {
+    // The record cannot be read any more; the walk's own error says why.
+  }
+}
+
 std::string ExportStatusText(uint32_t examined, uint32_t total) {
   const unsigned long pct = total == 0 ? 100 : static_cast<unsigned long>(
                                                    static_cast<uint64_t>(examined) * 100 / total);
@@ -229,7 +237,7 @@ std::string ExportStatusText(uint32_t examined, uint32_t total) {
 }
 
 ExportResult vxexport_txt(const std::string& path, const print::Criteria& criteria, bool summary,
-                          xbase::WorkAreas& areas, data::Services& services) {
+                          xbase::WorkAreas& areas, data::Services& services, TextEncoding encoding) {
   ExportResult r;
   r.file = path;
   xbase::WorkArea& labels = areas.get("labels");
@@ -246,6 +254,15 @@ ExportResult vxexport_txt(const std::string& path, const print::Criteria& criter
     return r;
   }
   std::ostream& file = replacing->stream();
+  const bool utf8 = encoding == TextEncoding::Utf8;
+  // The buffer is converted as a whole: a line never holds half a character, and 1252 text
+  // converts byte by byte anyway.
+  auto flush = [&](std::string& text) {
+    if (utf8) text = xbase::cp1252::toUtf8(text);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    text.clear();
+  };
+  if (utf8) file.write("\xEF\xBB\xBF", 3);
   std::string buf = summary ? SummaryHeader() : FullHeader(labels.table());
   const uint32_t total = labels.recordCount();
   std::string lastStatus;
@@ -268,13 +285,12 @@ ExportResult vxexport_txt(const std::string& path, const print::Criteria& criter
         lastStatus.swap(status);
       }
       if (buf.size() >= (1u << 20)) {
-        file.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-        buf.clear();
+        flush(buf);
         if (!file) throw std::runtime_error("the file cannot be written");
       }
       labels.skip();
     }
-    file.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+    flush(buf);
     if (!file) throw std::runtime_error("the file cannot be written (disk full?); it is as it was");
     replacing->commit();
   } catch (const std::exception& e) {
@@ -294,8 +310,7 @@ ExportResult ExportLabelFile(const std::string& path, const print::Criteria& cri
   ExportResult r;
   r.file = path;
   xbase::WorkArea& labels = areas.get("labels");
-  const uint32_t wasAt = labels.recno();
-  const bool wasEof = labels.eof();
+  const KeptPosition kept(labels);
   const fsys::path target(path);
   const fsys::path work = xbase::replacingName(target);
   try {
@@ -349,18 +364,23 @@ ExportResult ExportLabelFile(const std::string& path, const print::Criteria& cri
     r.error = std::string(kExportVxwError) + "\n\n" + e.what();
     services.messages.tell(r.error, kExportVxwErrorTitle, data::Icon::Error);
   }
-  // The open file stays where the user left it.
-  if (!wasEof && wasAt >= 1 && wasAt <= labels.recordCount()) labels.go(wasAt);
   r.ok = r.error.empty();
   return r;
 }
 
 ExportResult Export(ExportFormat format, const std::string& path, const print::Criteria& criteria,
-                    xbase::WorkAreas& areas, data::Services& services) {
+                    xbase::WorkAreas& areas, data::Services& services, TextEncoding encoding) {
   switch (format) {
     case ExportFormat::LabelFile: return ExportLabelFile(path, criteria, areas, services);
-    case ExportFormat::FullText: return vxexport_txt(path, criteria, false, areas, services);
-    case ExportFormat::Summary: return vxexport_txt(path, criteria, true, areas, services);
+    case ExportFormat::FullText: return vxexport_txt(path, criteria, false, areas, services, encoding);
+    case ExportFormat::Summary: return vxexport_txt(path, criteria, true, areas, services, encoding);
+    case ExportFormat::DarwinCore: {
+      // ExportDwca (dwca.h) takes the archive's own options; nothing is written from here.
+      ExportResult r;
+      r.file = path;
+      r.error = "a Darwin Core Archive is written by ExportDwca";
+      return r;
+    }
   }
   return {};
 }

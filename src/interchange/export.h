@@ -86,9 +86,11 @@ struct ExportResult {
 // vxexport-txt: writes the full format (summary false) or the summary of the records of
 // `labels` that meet `criteria`, in the active order. The family names come from `families`
 // when it is open. A file that cannot be created, or writing that fails, is told in a box;
-// a partly written file is removed.
+// a partly written file is removed. In UTF-8 the file begins with the byte order mark, by
+// which the import (and the spreadsheets) know it.
 ExportResult vxexport_txt(const std::string& path, const print::Criteria& criteria, bool summary,
-                          xbase::WorkAreas& areas, data::Services& services);
+                          xbase::WorkAreas& areas, data::Services& services,
+                          TextEncoding encoding = TextEncoding::Windows1252);
 
 // The label-file format: a label file at `path` with the layout of the open label file, its
 // memo file and an index with the five orders, holding copies of the records that meet
@@ -96,9 +98,28 @@ ExportResult vxexport_txt(const std::string& path, const print::Criteria& criter
 ExportResult ExportLabelFile(const std::string& path, const print::Criteria& criteria,
                              xbase::WorkAreas& areas, data::Services& services);
 
-// The screen's Export button: the format's export to the accepted file.
+// The screen's Export button: the format's export to the accepted file. `encoding` applies to
+// the text formats (a label file is always Windows-1252, a Darwin Core Archive UTF-8, see
+// dwca.h for the archive's own options).
 ExportResult Export(ExportFormat format, const std::string& path, const print::Criteria& criteria,
-                    xbase::WorkAreas& areas, data::Services& services);
+                    xbase::WorkAreas& areas, data::Services& services,
+                    TextEncoding encoding = TextEncoding::Windows1252);
+
+// A walk over the label file that leaves it where the user had it: the record it was on is
+// made current again when the walk ends (when the file was past its end, it stays where the
+// walk left it).
+class KeptPosition {
+ public:
+  explicit KeptPosition(xbase::WorkArea& area) : area_(area), wasAt_(area.recno()), wasEof_(area.eof()) {}
+  ~KeptPosition();
+  KeptPosition(const KeptPosition&) = delete;
+  KeptPosition& operator=(const KeptPosition&) = delete;
+
+ private:
+  xbase::WorkArea& area_;
+  uint32_t wasAt_;
+  bool wasEof_;
+};
 
 // The text of the full export's status after `examined` of `total` records.
 std::string ExportStatusText(uint32_t examined, uint32_t total);

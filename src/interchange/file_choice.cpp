@@ -49,9 +49,10 @@ data::FileDialogRequest ExportFileRequest(ExportFormat format, const std::string
                                           const std::string& exportDir) {
   data::FileDialogRequest r;
   const bool vxw = format == ExportFormat::LabelFile;
-  r.types = {vxw ? "vxw" : "txt"};
+  const bool zip = format == ExportFormat::DarwinCore;
+  r.types = {vxw ? "vxw" : zip ? "zip" : "txt"};
   r.prompt = kExportPrompt;
-  r.title = vxw ? kVxwDialogTitle : kTxtDialogTitle;
+  r.title = vxw ? kVxwDialogTitle : zip ? kZipDialogTitle : kTxtDialogTitle;
   r.startDirectory = vxw ? BaseDataDir : exportDir;
   r.allowNewName = true;
   return r;
@@ -91,7 +92,7 @@ std::optional<std::string> AcceptExportFile(const std::optional<std::string>& ch
   if (!chosen || chosen->empty()) return std::nullopt;
   std::string path = *chosen;
   if (fsys::path(path).extension().empty())
-    path += format == ExportFormat::LabelFile ? ".vxw" : ".txt";
+    path += format == ExportFormat::LabelFile ? ".vxw" : format == ExportFormat::DarwinCore ? ".zip" : ".txt";
   if (NamesOpenLabelFile(path, BaseDataDir, MnVelloxFile, format == ExportFormat::LabelFile)) {
     services.messages.tell(kExportOpenFileWarning, kWarningTitle, data::Icon::Error);
     return std::nullopt;

@@ -11,7 +11,10 @@
 
 namespace vx::interchange {
 
-enum class ExportFormat { LabelFile, FullText, Summary };
+enum class ExportFormat { LabelFile, FullText, Summary, DarwinCore };
+// The code page of the text formats: Windows-1252 as the tables store it (the default), or
+// UTF-8 with a byte order mark, which spreadsheets and other programs of today read.
+enum class TextEncoding { Windows1252, Utf8 };
 enum class ImportFormat { LabelFile, Text };
 
 // --- The export screen "vxexport" ----------------------------------------------------------
@@ -21,7 +24,9 @@ inline constexpr const char* kExportInstructions =
     "Vellox for Windows format (*.vxw/*.fpt) , a tab-delimited text file (*.csv format) or "
     "tab-delimited summary file.";
 inline constexpr const char* kExportFormatCaptions[] = {
-    "VXWin Format (*.vxw)", "Tab-delimited Text (*.txt)", "Summary Tab-delimited Text (*.txt)"};
+    "VXWin Format (*.vxw)", "Tab-delimited Text (*.txt)", "Summary Tab-delimited Text (*.txt)",
+    "Darwin Core Archive (*.zip)"};
+inline constexpr const char* kEncodingCaptions[] = {"Windows-1252 (ANSI)", "UTF-8"};
 inline constexpr const char* kExportPrompt = "Export file";
 inline constexpr const char* kExportOpenFileWarning =
     "Warning! You can not export to your currently open Vellox for Windows file (*.vxw).";
@@ -49,6 +54,7 @@ inline constexpr const char* kWarningTitle = "WARNING!";
 inline constexpr const char* kVxwDialogTitle =
     "Enter a new name or select and overwrite an existing *.vxw file.";
 inline constexpr const char* kTxtDialogTitle = "Enter a new name or select an existing *.txt file.";
+inline constexpr const char* kZipDialogTitle = "Enter a new name or select an existing *.zip file.";
 
 // "Warning! The file you have chosen exists. Do you want to overwrite " + path + "?"
 std::string ExportExistsQuestion(const std::string& path);

@@ -75,14 +75,15 @@ void tellIndexProblem(data::Services& services, xbase::Table& table, ImportResul
 // Reading the text format: the header's columns, then one set of values per data line.
 class TextReader {
  public:
-  TextReader(std::istream& in, const xbase::Table& labels) : in_(in), labels_(labels) {}
+  TextReader(std::istream& in, const xbase::Table& labels, bool utf8)
+      : in_(in), labels_(labels), utf8Chosen_(utf8) {}
 
   // Reads the byte order mark and the header. Returns "" or why the file cannot be read.
   std::string start(ImportResult& r) {
     in_.clear();
     in_.seekg(0);
     line_ = 0;
-    utf8_ = false;
+    utf8_ = utf8Chosen_;
     std::streambuf* sb = in_.rdbuf();
     const int c0 = sb->sgetc();
     if (c0 == 0xEF) {
@@ -218,6 +219,7 @@ class TextReader {
   const xbase::Table& labels_;
   std::vector<int> columns_;
   uint64_t line_ = 0;
+  bool utf8Chosen_ = false;   // UTF-8 with or without the byte order mark
   bool utf8_ = false;
 };
 
@@ -278,7 +280,7 @@ std::string ImportStatusText(uint32_t count) {
 }
 
 ImportResult vximport(const std::string& pathIn, const std::string& /*name*/,
-                      xbase::WorkAreas& areas, data::Services& services) {
+                      xbase::WorkAreas& areas, data::Services& services, TextEncoding encoding) {
   ImportResult r;
   const std::string path = text::trim(pathIn);
   r.file = path;
@@ -295,7 +297,7 @@ ImportResult vximport(const std::string& pathIn, const std::string& /*name*/,
     return r;
   }
   xbase::WorkArea& labels = areas.get("labels");
-  TextReader reader(file, labels.table());
+  TextReader reader(file, labels.table(), encoding == TextEncoding::Utf8);
   std::string line;
   Values vals;
 
@@ -408,9 +410,9 @@ ImportResult ImportLabelFile(const std::string& path, xbase::WorkAreas& areas,
 }
 
 ImportResult Import(ImportFormat format, const std::string& path, const std::string& MnVelloxFile,
-                    xbase::WorkAreas& areas, data::Services& services) {
+                    xbase::WorkAreas& areas, data::Services& services, TextEncoding encoding) {
   if (format == ImportFormat::LabelFile) return ImportLabelFile(path, areas, services);
-  return vximport(path, MnVelloxFile, areas, services);
+  return vximport(path, MnVelloxFile, areas, services, encoding);
 }
 
 }  // namespace vx::interchange

@@ -12,8 +12,9 @@
 // is no text (NUL bytes, as in a file saved as "Unicode text"), a number too wide for its field
 // or a record that cannot be read stops the import with a message and leaves the label file as
 // it was. Control characters other than TAB are stored as blanks. A file that begins with the
-// UTF-8 byte order mark (a spreadsheet's "Unicode" text) is read as UTF-8 and converted; a
-// character that Windows-1252 cannot hold stops it too. The records are appended all or none
+// UTF-8 byte order mark (a spreadsheet's "Unicode" text) is read as UTF-8 and converted, and
+// so is every file when UTF-8 is chosen (with or without the mark); a character that
+// Windows-1252 cannot hold stops it too. The records are appended all or none
 // (Table::stageAppend): should writing fail part-way (disk full), the label file is as it was
 // and the message says that nothing was appended.
 #pragma once
@@ -65,7 +66,7 @@ struct ImportResult {
 // file's base name) is not otherwise used. A file that does not exist or cannot be opened is
 // told in a box ("... could not be found!" / "... could not be found.") and nothing happens.
 ImportResult vximport(const std::string& path, const std::string& name, xbase::WorkAreas& areas,
-                      data::Services& services);
+                      data::Services& services, TextEncoding encoding = TextEncoding::Windows1252);
 
 // Every record of the label file at `path` appended to `labels`: fields matched by name, a field
 // the open file lacks dropped, a field the chosen file lacks left blank, texts cut to the open
@@ -76,6 +77,7 @@ ImportResult ImportLabelFile(const std::string& path, xbase::WorkAreas& areas,
 
 // The screen's Import button.
 ImportResult Import(ImportFormat format, const std::string& path, const std::string& MnVelloxFile,
-                    xbase::WorkAreas& areas, data::Services& services);
+                    xbase::WorkAreas& areas, data::Services& services,
+                    TextEncoding encoding = TextEncoding::Windows1252);
 
 }  // namespace vx::interchange

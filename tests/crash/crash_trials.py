@@ -61,6 +61,7 @@ with open(herb, "r+b") as f:
         f.seek(hl + i * rl); f.write(b"*")
 run(["export", master + "/data/old.txt", "--file", "herb"], master)       # the old text export
 run(["export", master + "/data/out.vxw", "--file", "herb", "--recno-to", "5"], master)
+run(["export", master + "/data/out.zip", "--file", "herb", "--recno-to", "5"], master)   # an old archive
 subprocess.run([OLD_LAYOUT, master + "/data/old.vxw", str(N_OLD)], check=True)
 run(["new", "fresh"], master)
 
@@ -73,12 +74,14 @@ def complete(cmd):
 def cmd_import(d, wait=False):   return ["import", root + "/imp.txt", "--file", "herb"]
 def cmd_export_txt(d, wait=False): return ["export", d + "/data/old.txt", "--file", "herb", "--yes"]
 def cmd_export_vxw(d, wait=False): return ["export", d + "/data/out.vxw", "--file", "herb", "--yes"]
+def cmd_export_dwca(d, wait=False): return ["export", d + "/data/out.zip", "--file", "herb", "--yes"]
 def cmd_print(d, wait=False):    return ["print", "--proof", "C", "--mark-done", "--yes", "--file", "herb"]
 def cmd_purge(d, wait=False):    return ["purge", "--yes", "--file", "herb"]
 def cmd_migrate(d, wait=False):  return ["open", "--file", "old"]
 def cmd_reindex(d, wait=False):  return ["reindex", d + "/data/herb.vxw"]
 def cmd_new(d, wait=False):      return ["new", "fresh", "--force"]
-ARGS = {"import": cmd_import, "export-txt": cmd_export_txt, "export-vxw": cmd_export_vxw, "print": cmd_print,
+ARGS = {"import": cmd_import, "export-txt": cmd_export_txt, "export-vxw": cmd_export_vxw,
+        "export-dwca": cmd_export_dwca, "print": cmd_print,
         "purge": cmd_purge, "migration": cmd_migrate, "reindex": cmd_reindex, "new": cmd_new}
 def runner(name):
     def go(d, wait=False):
@@ -118,7 +121,7 @@ def verify(cmd, d, stage):
         if got not in options: return [f"{stage}: {name} is neither as before nor as after ({len(got)} records)"]
         return []
     data = d + "/data/"
-    if cmd in ("import", "purge", "reindex", "export-txt", "export-vxw"):
+    if cmd in ("import", "purge", "reindex", "export-txt", "export-vxw", "export-dwca"):
         p += same_or("herb.vxw", data + "herb.vxw", [before["herb"], records(after[cmd] + "/data/herb.vxw")])
     if cmd == "print":
         got = records(data + "herb.vxw")
@@ -132,6 +135,17 @@ def verify(cmd, d, stage):
         got = open(data + "old.txt", "rb").read()
         if got not in (open(master + "/data/old.txt", "rb").read(), open(after[cmd] + "/data/old.txt", "rb").read()):
             p.append(f"{stage}: old.txt is neither the old export nor the new one ({len(got)} bytes)")
+    if cmd == "export-dwca":
+        # The archive is the old one or the new one, whole; its members' times differ by run,
+        # so the records are compared.
+        import zipfile
+        def occurrences(path): return zipfile.ZipFile(path).read("occurrence.txt")
+        try:
+            got = occurrences(data + "out.zip")
+            if got not in (occurrences(master + "/data/out.zip"), occurrences(after[cmd] + "/data/out.zip")):
+                p.append(f"{stage}: out.zip is neither the old archive nor the new one")
+        except Exception as e:
+            p.append(f"{stage}: out.zip cannot be read ({e})")
     if cmd == "migration":
         try:
             got = [r[:3] for r in records(data + "old.vxw")]

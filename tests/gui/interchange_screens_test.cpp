@@ -2,7 +2,10 @@
 // clicks; the file dialogs and message boxes are answered by the fixture's scripted services.
 // Each screen is modal: what the user does on it is played from a timer while the Print
 // page's button waits for it, and the screen is closed afterwards should a check have failed.
+#include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -23,10 +26,12 @@
 #include "ui/labels/pglabelsbrow.h"
 #include "ui/labels/velloxmain.h"
 #include "ui/printsetup/pgprint.h"
+#include "ui/printsetup/vxcheck.h"
 #include "ui/printsetup/vxexport.h"
 #include "ui/printsetup/vximport.h"
 #include "ui_pgprint.h"
 #include "ui_vxexport.h"
+#include "ui_vxcheck.h"
 #include "ui_vximport.h"
 #include "xbase/table.h"
 
@@ -460,6 +465,133 @@ class InterchangeScreensTest : public QObject {
     QCOMPARE(f.page->currentTable(), std::string("labels"));
   }
 
+  // The export screen's Darwin Core Archive and UTF-8 text, and the import screen's UTF-8.
+  void anArchiveAndUtf8TextFromTheScreens() {
+    OpenForm f("herb");
+    threeLabels(f.t);
+    f.t.add({{"genus", "Z\xE9lkova"}, {"coll_last", "M\xFCller"}});
+    f.t.reopen();
+    f.open();
+    const std::string zip = f.t.ctx.BaseDir + "export/herb";   // typed without its extension
+    const std::string txt = f.t.ctx.BaseDir + "export/utf8.txt";
+    QVERIFY(f.exportScreen([&](VxExport& s) {
+      QVERIFY(!s.ui().cboEncoding->isEnabled());   // a label file has no choice
+      click(s.ui().optDwca);
+      QVERIFY(!s.ui().cboEncoding->isEnabled());
+      QCOMPARE(s.ui().cboEncoding->currentText(), QStringLiteral("UTF-8"));
+      f.t.ui.pickFile(zip);
+      click(s.ui().btnChooseFile);
+      QCOMPARE(f.t.ui.dialogs.back().types, std::vector<std::string>{"zip"});
+      QCOMPARE(f.t.ui.dialogs.back().title, std::string(vx::interchange::kZipDialogTitle));
+      QCOMPARE(s.ui().btnChooseFile->toolTip(), q(zip + ".zip"));
+      click(s.ui().btnExport);
+      QVERIFY(!s.isVisible());
+      QVERIFY(s.result() && s.result()->ok);
+      QCOMPARE(s.result()->written, 4u);
+    }));
+    QCOMPARE(readFile(zip + ".zip").substr(0, 2), std::string("PK"));
+
+    QVERIFY(f.exportScreen([&](VxExport& s) {
+      click(s.ui().optText);
+      QVERIFY(s.ui().cboEncoding->isEnabled());
+      QCOMPARE(s.ui().cboEncoding->currentIndex(), 0);   // Windows-1252 unless chosen
+      s.ui().cboEncoding->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(s.ui().cboEncoding, Qt::Key_Down);
+      QCOMPARE(s.ui().cboEncoding->currentText(), QStringLiteral("UTF-8"));
+      f.t.ui.pickFile(txt);
+      click(s.ui().btnChooseFile);
+      click(s.ui().btnExport);
+      QVERIFY(s.result() && s.result()->ok);
+    }));
+    const std::string text = readFile(txt);
+    QCOMPARE(text.substr(0, 3), std::string("\xEF\xBB\xBF"));
+    QVERIFY(text.find("Z\xC3\xA9lkova") != std::string::npos);
+
+    // The same text without its mark comes in right only when UTF-8 is chosen.
+    const std::string source = f.t.ctx.BaseDataDir + "in.txt";
+    writeFile(source, "GENUS\tCOLL_LAST\r\nZ\xC3\xA9lkova\tM\xC3\xBCller\r\n");
+    QVERIFY(f.importScreen([&](VxImport& s) {
+      QVERIFY(!s.ui().cboEncoding->isEnabled());
+      click(s.ui().optText);
+      QVERIFY(s.ui().cboEncoding->isEnabled());
+      s.ui().cboEncoding->setCurrentIndex(1);
+      f.t.ui.pickFile(source);
+      click(s.ui().btnChooseFile);
+      click(s.ui().btnImport);
+      QVERIFY(s.result() && s.result()->ok);
+    }));
+    QCOMPARE(f.t.labels().recordCount(), 5u);
+    QCOMPARE(f.t.labels().table().get(5, "genus").str().substr(0, 7), std::string("Z\xE9lkova"));
+    QCOMPARE(f.t.labels().table().get(5, "coll_last").str().substr(0, 6), std::string("M\xFCller"));
+  }
+
+  // The Print page's Check: a window of findings beside the form; a double-click, or Enter,
+  // goes to the record on the entry page, and the window stays for the next one.
+  void theCheckWindowGoesToTheRecordOnTheEntryPage() {
+    OpenForm f("herb");
+    threeLabels(f.t);
+    f.t.add({{"famcode", "153"}, {"genus", "Quercus"}, {"collno", "101"}, {"coll_last", "Smith"},
+             {"datecoll", "3 Jan 2999"}});
+    f.t.reopen();
+    f.open();
+    QCOMPARE(f.pg().btnCheck->text().remove('&'), QStringLiteral("Check"));
+    // Beside the print buttons, and under none of the page's other buttons (the form's Close).
+    auto onScreen = [](QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    for (QPushButton* b : f.form->findChildren<QPushButton*>())
+      if (b != f.pg().btnCheck && b->isVisible() && b->window() == f.form->window())
+        QVERIFY2(!onScreen(b).intersects(onScreen(f.pg().btnCheck)), qPrintable(b->objectName()));
+    QTest::mouseClick(f.pg().btnCheck, Qt::LeftButton);
+    auto* w = f.form->window()->findChild<vx::printsetup::VxCheck*>();
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Check Labels Before Printing"));
+    QVERIFY(!w->isModal());
+    QTableWidget* g = w->ui().grdFindings;
+    QVERIFY(g->rowCount() > 0);
+    QVERIFY(w->ui().lblSummary->text().startsWith("4 records checked: "));
+    auto rowOf = [&](const QString& recno, const QString& problem) {
+      for (int r = 0; r < g->rowCount(); ++r)
+        if (g->item(r, 0)->text() == recno && g->item(r, 2)->text().startsWith(problem)) return r;
+      return -1;
+    };
+    const int twin = rowOf("4", "same collector and number as record 1");
+    const int future = rowOf("4", "collection date lies in the future");
+    const int noFamily = rowOf("2", "family code empty");
+    QVERIFY(twin >= 0 && future >= 0 && noFamily >= 0);
+    QCOMPARE(g->item(future, 3)->text(), QStringLiteral("3 Jan 2999"));
+    QCOMPARE(g->item(future, 1)->text(), QStringLiteral("datecoll"));
+
+    QSignalSpy asked(w, &vx::printsetup::VxCheck::goToRecord);
+    // A double-click as the mouse makes it: the first click, then the second.
+    const QPoint at = g->visualItemRect(g->item(noFamily, 2)).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).at(0).value<uint32_t>(), 2u);
+    QCOMPARE(f.form->currentPage(), vx::labels::page::Labels);
+    QCOMPARE(f.t.labels().recno(), 2u);
+    QVERIFY(w->isVisible());
+
+    // From the keyboard: the list, a line, Enter.
+    w->activateWindow();
+    g->setFocus(Qt::OtherFocusReason);
+    g->selectRow(twin);
+    QTest::keyClick(g, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.t.labels().recno(), 4u);
+    QCOMPARE(f.form->currentPage(), vx::labels::page::Labels);
+    QVERIFY(f.t.ui.messages.empty());
+
+    // Check again after a mend: the finding is gone, the same window shows the new list.
+    f.t.labels().table().set(4, "datecoll", vx::xbase::Value("3 Jan 1999"));
+    f.form->showPage(vx::labels::page::Print);
+    QTest::mouseClick(f.pg().btnCheck, Qt::LeftButton);
+    QCOMPARE(f.form->window()->findChildren<vx::printsetup::VxCheck*>().size(), 1);
+    QCOMPARE(rowOf("4", "collection date lies in the future"), -1);
+    QVERIFY(rowOf("4", "same collector and number as record 1") >= 0);
+    w->close();
+  }
+
   // Both screens name every control after its caption.
   void theScreensNameTheirControls() {
     OpenForm f("herb");
@@ -472,6 +604,11 @@ class InterchangeScreensTest : public QObject {
     };
     QVERIFY(f.exportScreen([&](VxExport& s) { check(s); }));
     QVERIFY(f.importScreen([&](VxImport& s) { check(s); }));
+    QTest::mouseClick(f.pg().btnCheck, Qt::LeftButton);
+    auto* w = f.form->window()->findChild<vx::printsetup::VxCheck*>();
+    QVERIFY(w);
+    check(*w);
+    w->close();
   }
 };
 

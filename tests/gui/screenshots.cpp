@@ -1,5 +1,7 @@
 // Screenshots of the main menu, the entry page with the family and taxon pick lists over it,
-// the browse page, the Print page with its export and import screens and the Add Label page, taken from the X server's screen (run under Xvfb: tests/gui/screenshots.sh). Not a test: the pictures are for looking at.
+// the browse page, the Print page with its check window and its export and import screens and
+// the Add Label page, taken from the X server's screen (run under Xvfb: tests/gui/screenshots.sh).
+// Not a test: the pictures are for looking at.
 //   vx_gui_screenshots <output directory> <suffix>
 //   vx_gui_screenshots --grab <file>     the whole screen as it is (another program running)
 #include <QApplication>
@@ -153,7 +155,16 @@ int main(int argc, char** argv) {
         im.show();
         shoot(out + "/import" + suffix + ".png");
         im.reject();
-        form.closeForm();
+        // The window of the check before printing, beside the Print page.
+        form.prtCrit = {};
+        form.prtCrit.recNoHigh = t.labels().recordCount();
+        print->ui().btnCheck->click();
+        QTimer::singleShot(300, [&] {
+          shoot(out + "/check" + suffix + ".png");
+          for (QWidget* w : QApplication::allWidgets())
+            if (w->objectName() == "vxcheck") w->close();
+          form.closeForm();
+        });
       });
     });
   });

@@ -373,3 +373,55 @@ TEST_F(RoundTrip, FullExportImportedIntoAnEmptyLabelFileGivesEveryValueBack) {
 
 }  // namespace
 }  // namespace vx::interchange
+
+namespace vx::interchange {
+namespace {
+
+// Every character Windows-1252 has (but the style markers, which the export removes) through
+// a UTF-8 export and back, read once by its byte order mark and once, without the mark, by
+// the encoding chosen.
+TEST_F(RoundTrip, Utf8ExportAndImportKeepEveryWindows1252Character) {
+  std::string all;
+  for (int c = 0x21; c <= 0xFF; ++c) {   // a blank at either end would be trimmed
+    if (c == '~' || c == '^' || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D)
+      continue;
+    all.push_back(static_cast<char>(c));
+  }
+  const std::string word = "Z\xE9\xF1\xFC\x9A\x8A\x80";   // ZéñüšŠ€ in a character field
+  xbase::WorkArea& source = test::newLabelFile(areas, tmp.path(), "source");
+  test::appendRecord(source, {{"note", Value(all)}, {"genus", Value(word)}, {"sheets", Value(3)}});
+
+  const std::string txt = (tmp / "utf8.txt").string();
+  ASSERT_TRUE(vxexport_txt(txt, {}, false, areas, ui.services(), TextEncoding::Utf8).ok);
+  const std::string bytes = test::readFile(txt);
+  ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(bytes.find("Z\xC3\xA9\xC3\xB1\xC3\xBC\xC5\xA1\xC5\xA0\xE2\x82\xAC"), std::string::npos);
+  EXPECT_EQ(bytes.find("\xE9\xF1"), std::string::npos);   // no 1252 byte left
+  areas.close("labels");
+
+  test::writeFile(tmp / "nobom.txt", bytes.substr(3));
+  struct Case {
+    const char* file;
+    TextEncoding chosen;
+  };
+  for (const Case& c : {Case{"utf8.txt", TextEncoding::Windows1252}, Case{"nobom.txt", TextEncoding::Utf8}}) {
+    SCOPED_TRACE(c.file);
+    xbase::WorkAreas back;
+    const std::string name = std::string("back_") + (c.chosen == TextEncoding::Utf8 ? "u" : "w");
+    xbase::WorkArea& target = test::newLabelFile(back, tmp.path(), name);
+    ImportResult r = vximport((tmp / c.file).string(), name, back, ui.services(), c.chosen);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(target.recordCount(), 1u);
+    EXPECT_EQ(target.table().get(1, "note").str(), all);
+    EXPECT_EQ(target.table().get(1, "genus").str(), padded(word, 22));
+    EXPECT_EQ(target.table().get(1, "sheets").num(), 3);
+  }
+  // Read as 1252 without its mark, the same file would be mojibake: the choice matters.
+  xbase::WorkAreas wrong;
+  xbase::WorkArea& target = test::newLabelFile(wrong, tmp.path(), "wrong");
+  ASSERT_TRUE(vximport((tmp / "nobom.txt").string(), "wrong", wrong, ui.services()).ok);
+  EXPECT_NE(target.table().get(1, "genus").str(), padded(word, 22));
+}
+
+}  // namespace
+}  // namespace vx::interchange

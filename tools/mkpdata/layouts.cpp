@@ -38,6 +38,18 @@ const std::vector<TableLayout>& installedTables() {
         {"statefmt", 'C', 25},
         {"countydiv", 'C', 25},
         {"countyfmt", 'C', 25}}},
+      // Not one of the tables the program opens with the label file: the Darwin Core export
+      // and the check before printing read it when they run.
+      {"vxcountrybox.dbf",
+       "countryboxes.csv",
+       {{"country", 'C', 30},
+        {"iso2", 'C', 2},
+        {"hasbox", 'L', 1},
+        {"minlat", 'N', 11, 6},
+        {"maxlat", 'N', 11, 6},
+        {"minlon", 'N', 11, 6},
+        {"maxlon", 'N', 11, 6},
+        {"wraps", 'L', 1}}},
       {"vxregions.dbf",
        "regions.csv",
        {{"iso2let", 'C', 2}, {"country", 'C', 30}, {"statename", 'C', 45}, {"countyname", 'C', 45}}},

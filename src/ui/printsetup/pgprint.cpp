@@ -28,6 +28,8 @@
 #include "ui/labels/pglabelsbrow.h"
 #include "ui/labels/velloxmain.h"
 #include "ui/printsetup/print_controls.h"
+#include "interchange/batch_check.h"
+#include "ui/printsetup/vxcheck.h"
 #include "ui/printsetup/vxexport.h"
 #include "ui/printsetup/vximport.h"
 #include "ui_pgprint.h"
@@ -188,6 +190,7 @@ PgPrint::PgPrint(QWidget* tab, labels::VelloxMain& form)
   connect(u.Command3, &QPushButton::clicked, this, [this] { print(ui_->Command3, false, false); });
   connect(u.Command1, &QPushButton::clicked, this, [this] { openExport(); });
   connect(u.Command4, &QPushButton::clicked, this, [this] { openImport(); });
+  connect(u.btnCheck, &QPushButton::clicked, this, [this] { openCheck(); });
 
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     if (const Panel* p = panelOf(now)) activate(p);
@@ -561,6 +564,34 @@ void PgPrint::openExport() {
                   form_.areas(), form_.services(), page_);
   screen.exec();
   refresh();
+}
+
+void PgPrint::openCheck() {
+  if (!storeFocused()) return;
+  data::RunContext& ctx = form_.context();
+  data::Services& services = form_.services();
+  services.status.showStatus("Checking the labels ...");
+  interchange::CheckResult result;
+  try {
+    result = interchange::CheckLabels(form_.areas(), print::PrtCriteria(form_.prtCrit), ctx.BasePDataDir,
+                                      interchange::TodayDayNumber());
+  } catch (const std::exception& e) {
+    services.status.clearStatus();
+    services.messages.tell(std::string("The labels could not be checked: ") + e.what(), "", data::Icon::Error);
+    return;
+  }
+  services.status.clearStatus();
+  if (!check_) {
+    check_ = std::make_unique<VxCheck>(page_->window());
+    connect(check_.get(), &VxCheck::goToRecord, this, [this](uint32_t recno) {
+      xbase::WorkArea& labels = form_.labels();
+      if (recno < 1 || recno > labels.recordCount()) return;   // purged since the check
+      labels.go(recno);
+      form_.showPage(2);
+      form_.activateWindow();
+    });
+  }
+  check_->showResult(result);
 }
 
 void PgPrint::openImport() {

@@ -33,6 +33,7 @@ class VelloxMain;
 namespace vx::printsetup {
 
 struct LayoutControl;
+class VxCheck;
 
 class PgPrint : public QObject, public labels::FormPage {
   Q_OBJECT
@@ -75,6 +76,8 @@ class PgPrint : public QObject, public labels::FormPage {
   // The export and import screens, opened from Command1 and Command4.
   void openExport();
   void openImport();
+  // The check of the records that meet the criteria, in its window (btnCheck).
+  void openCheck();
 
   // Stores the box; false (with `message` set) when it refuses its text.
   bool leaveBox(QWidget* box, std::string* message);
@@ -91,6 +94,7 @@ class PgPrint : public QObject, public labels::FormPage {
   std::string current_ = "labels";
   QHash<const QWidget*, const LayoutControl*> bound_;
   bool suppressLeave_ = false;
+  std::unique_ptr<VxCheck> check_;
 };
 
 // Puts the Print page into the form (before it opens) and registers it as page 8.

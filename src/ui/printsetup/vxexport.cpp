@@ -1,7 +1,11 @@
 #include "ui/printsetup/vxexport.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include "data/file_system.h"
+#include "interchange/dwca.h"
 
 #include "interchange/file_choice.h"
 #include "ui/kit/qt_text.h"
@@ -19,6 +23,8 @@ VxExport::VxExport(std::string BaseDir, std::string BaseDataDir, std::string MnV
       BaseDataDir_(std::move(BaseDataDir)),
       MnVelloxFile_(std::move(MnVelloxFile)),
       exportDir_(interchange::ExportDirectory(BaseDir)),
+      // Where the run context puts the installed tables (vxcountrybox.dbf, for countryCode).
+      pdataDir_(BaseDir + "pdata" + std::string(1, data::PathStyle::native().separator)),
       criteria_(std::move(criteria)),
       areas_(areas),
       services_(services) {
@@ -29,16 +35,22 @@ VxExport::VxExport(std::string BaseDir, std::string BaseDataDir, std::string MnV
   u.optVxw->setText(QString::fromLatin1(interchange::kExportFormatCaptions[0]));
   u.optText->setText(QString::fromLatin1(interchange::kExportFormatCaptions[1]));
   u.optSummary->setText(QString::fromLatin1(interchange::kExportFormatCaptions[2]));
+  u.optDwca->setText(QString::fromLatin1(interchange::kExportFormatCaptions[3]));
+  for (int i = 0; i < 2; ++i) u.cboEncoding->setItemText(i, QString::fromLatin1(interchange::kEncodingCaptions[i]));
+  u.cboEncoding->setCurrentIndex(0);
   u.edtCriteria->setPlainText(kit::fromCore(criteria_.text));
   u.optVxw->setChecked(true);
   // The text exports are offered in the export directory, which is made when it is missing.
   // Should that fail, the dialog opens where it can and the export says what went wrong.
   interchange::EnsureExportDirectory(exportDir_);
 
-  for (QRadioButton* o : {u.optVxw, u.optText, u.optSummary})
+  for (QRadioButton* o : {u.optVxw, u.optText, u.optSummary, u.optDwca})
     connect(o, &QRadioButton::toggled, this, [this](bool on) {
-      if (on) setChosenFile({});
+      if (!on) return;
+      setChosenFile({});
+      showEncoding();
     });
+  showEncoding();
   connect(u.btnChooseFile, &QPushButton::clicked, this, [this] { chooseFile(); });
   connect(u.btnExport, &QPushButton::clicked, this, [this] { exportFile(); });
   connect(u.btnCancel, &QPushButton::clicked, this, [this] { reject(); });
@@ -51,7 +63,23 @@ VxExport::~VxExport() = default;
 ExportFormat VxExport::format() const {
   if (ui_->optText->isChecked()) return ExportFormat::FullText;
   if (ui_->optSummary->isChecked()) return ExportFormat::Summary;
+  if (ui_->optDwca->isChecked()) return ExportFormat::DarwinCore;
   return ExportFormat::LabelFile;
+}
+
+interchange::TextEncoding VxExport::encoding() const {
+  return ui_->cboEncoding->currentIndex() == 1 ? interchange::TextEncoding::Utf8
+                                               : interchange::TextEncoding::Windows1252;
+}
+
+void VxExport::showEncoding() {
+  // Only the text formats have a choice: a label file is 1252, an archive UTF-8.
+  const ExportFormat f = format();
+  const bool text = f == ExportFormat::FullText || f == ExportFormat::Summary;
+  ui_->cboEncoding->setEnabled(text);
+  ui_->lblEncoding->setEnabled(text);
+  if (f == ExportFormat::DarwinCore) ui_->cboEncoding->setCurrentIndex(1);
+  else if (f == ExportFormat::LabelFile) ui_->cboEncoding->setCurrentIndex(0);
 }
 
 void VxExport::chooseFile() {
@@ -72,7 +100,13 @@ void VxExport::exportFile() {
   // records done): the status window says what is going on.
   if (f == ExportFormat::LabelFile)
     services_.status.showStatus("Exporting to " + data::PathText(path) + " ...");
-  result_ = interchange::Export(f, path, criteria_, areas_, services_);
+  if (f == ExportFormat::DarwinCore) {
+    interchange::DwcaOptions o;
+    o.pdataDir = pdataDir_;
+    result_ = interchange::ExportDwca(path, criteria_, o, areas_, services_);
+  } else {
+    result_ = interchange::Export(f, path, criteria_, areas_, services_, encoding());
+  }
   services_.status.clearStatus();
   accept();
 }

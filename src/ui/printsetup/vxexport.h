@@ -1,5 +1,6 @@
 // The export screen vxexport: the records of the open label file that meet the print criteria,
-// exported as a label file, as tab-delimited text or as a tab-delimited summary. The Print
+// exported as a label file, as tab-delimited text, as a tab-delimited summary or as a Darwin
+// Core Archive; the text formats in Windows-1252 or UTF-8. The Print
 // page opens it with BaseDir, BaseDataDir, MnVelloxFile and the criteria of PrtCriteria().
 //
 // The screen binds its controls to interchange/export.h and file_choice.h: the dialog of
@@ -35,6 +36,7 @@ class VxExport : public InterchangeScreen {
 
   Ui::vxexport& ui() { return *ui_; }
   interchange::ExportFormat format() const;
+  interchange::TextEncoding encoding() const;
   const std::string& exportDirectory() const { return exportDir_; }
   // What the export did, once Export has been pressed.
   const std::optional<interchange::ExportResult>& result() const { return result_; }
@@ -45,7 +47,9 @@ class VxExport : public InterchangeScreen {
 
  private:
   std::unique_ptr<Ui::vxexport> ui_;
-  std::string BaseDataDir_, MnVelloxFile_, exportDir_;
+  void showEncoding();
+
+  std::string BaseDataDir_, MnVelloxFile_, exportDir_, pdataDir_;
   print::Criteria criteria_;
   xbase::WorkAreas& areas_;
   data::Services& services_;

@@ -1,5 +1,6 @@
 #include "ui/printsetup/vximport.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -26,12 +27,17 @@ VxImport::VxImport(std::string /*BaseDir*/, std::string BaseDataDir, std::string
   u.optVxw->setText(QString::fromLatin1(interchange::kImportFormatCaptions[0]));
   u.optText->setText(QString::fromLatin1(interchange::kImportFormatCaptions[1]));
   u.lblWarning->setText(QString::fromLatin1(interchange::kImportWarning));
+  for (int i = 0; i < 2; ++i) u.cboEncoding->setItemText(i, QString::fromLatin1(interchange::kEncodingCaptions[i]));
+  u.cboEncoding->setCurrentIndex(0);
   u.optVxw->setChecked(true);
 
   for (QRadioButton* o : {u.optVxw, u.optText})
     connect(o, &QRadioButton::toggled, this, [this](bool on) {
-      if (on) setChosenFile({});
+      if (!on) return;
+      setChosenFile({});
+      showEncoding();
     });
+  showEncoding();
   connect(u.btnChooseFile, &QPushButton::clicked, this, [this] { chooseFile(); });
   connect(u.btnImport, &QPushButton::clicked, this, [this] { importFile(); });
   connect(u.btnCancel, &QPushButton::clicked, this, [this] { reject(); });
@@ -43,6 +49,19 @@ VxImport::~VxImport() = default;
 
 ImportFormat VxImport::format() const {
   return ui_->optText->isChecked() ? ImportFormat::Text : ImportFormat::LabelFile;
+}
+
+interchange::TextEncoding VxImport::encoding() const {
+  return ui_->cboEncoding->currentIndex() == 1 ? interchange::TextEncoding::Utf8
+                                               : interchange::TextEncoding::Windows1252;
+}
+
+void VxImport::showEncoding() {
+  // A label file has no choice; text with the UTF-8 byte order mark is read as UTF-8 whatever
+  // is chosen.
+  const bool text = format() == ImportFormat::Text;
+  ui_->cboEncoding->setEnabled(text);
+  ui_->lblEncoding->setEnabled(text);
 }
 
 void VxImport::chooseFile() {
@@ -62,7 +81,7 @@ void VxImport::importFile() {
   // the status window): the status window says what is going on.
   if (f == ImportFormat::LabelFile)
     services_.status.showStatus("Importing " + data::PathText(path) + " ...");
-  result_ = interchange::Import(f, path, MnVelloxFile_, areas_, services_);
+  result_ = interchange::Import(f, path, MnVelloxFile_, areas_, services_, encoding());
   services_.status.clearStatus();
   accept();
 }

@@ -31,6 +31,7 @@ class VxImport : public InterchangeScreen {
 
   Ui::vximport& ui() { return *ui_; }
   interchange::ImportFormat format() const;
+  interchange::TextEncoding encoding() const;
   // What the import did, once Import has been pressed.
   const std::optional<interchange::ImportResult>& result() const { return result_; }
 
@@ -39,6 +40,8 @@ class VxImport : public InterchangeScreen {
   void importFile();
 
  private:
+  void showEncoding();
+
   std::unique_ptr<Ui::vximport> ui_;
   std::string BaseDataDir_, MnVelloxFile_;
   xbase::WorkAreas& areas_;
