@@ -432,6 +432,10 @@ void finishInterruptedRewrite(const fs::path& table, bool readOnly, FileLock& lo
       fs::rename(*m, target, ec);
       if (ec) throw failed(ec);
     }
+#ifdef _WIN32
+    // Windows renames over no file that is open, our own lock's handle included.
+    if (next.held()) lock.release();
+#endif
     fs::rename(tnew, table, ec);
     if (ec) throw failed(ec);
     if (next.held()) lock = std::move(next);
@@ -1222,6 +1226,9 @@ std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Fiel
     next = FileLock::acquire(tmp, FileLock::Kind::Exclusive);
     out.writeAt(0, header);
   }
+#ifdef _WIN32
+  held.release();   // Windows renames over no file that is open, our lock's handle included
+#endif
   if (memo) {
     fs::rename(tmp, tnew, ec);
     if (ec) throw failed(ec);
@@ -1412,14 +1419,21 @@ void Table::rewrite(const std::vector<FieldPlan>& plans, bool purge, uint8_t ver
   }
   rewriteStep("written");
 
-  // Swap. Handles are closed first: Windows does not rename over an open file.
+  // Swap. Handles are closed first: Windows does not rename over an open file, and on Windows
+  // that means the old file's lock too (the new file is locked already).
   impl.dbf.close();
   if (impl.memo) impl.memo->close();
   impl.memo.reset();
+#ifdef _WIN32
+  impl.lock.release();
+#endif
   auto renameOrThrow = [&](const fs::path& from, const fs::path& to) {
     fs::rename(from, to, ec);
     if (ec) {
       std::string why = ec.message();
+#ifdef _WIN32
+      try { impl.lock = FileLock::acquire(path_, FileLock::Kind::Exclusive); } catch (...) {}
+#endif
       try { load(); } catch (...) {}
       throw XbaseError(name, "cannot replace the table (" + why + ")");
     }
