@@ -82,17 +82,10 @@ class Backup {
       std::filesystem::rename(copies_[i], files_[i], ec);
       // Windows renames over no open file: where the step failed before it changed anything,
       // the copy is the file's own bytes and goes; otherwise it stays for the next opening.
-      if (!ec) continue;
-      if (!sameBytes(copies_[i], files_[i])) {
-        // Written back in place instead (the table's handles share writing); the copy stays
-        // until its bytes are all back.
-        std::ifstream from(copies_[i], std::ios::binary);
-        std::ofstream to(files_[i], std::ios::binary | std::ios::trunc);
-        to << from.rdbuf();
-        to.close();
-        if (!from || !to) continue;
-      }
-      std::filesystem::remove(copies_[i], ec);
+      // Windows renames over no open file. Where the step failed before it changed anything
+      // the copy is the file's own bytes and goes; otherwise the file is left part-migrated,
+      // every value in it, as a killed migration leaves it: the next opening completes it.
+      if (ec && sameBytes(copies_[i], files_[i])) std::filesystem::remove(copies_[i], ec);
     }
     copies_.clear();
   }
