@@ -4,9 +4,11 @@
 # tab-delimited text and as the summary: every file they write is the same, byte for byte
 # (RichText_File.rtf, the print work table, the text exports, the exported label file with
 # its memo and index), and the sample itself is left the same by both.
-#   tests/windows/same_output.sh LINUX_VXTOOL WINDOWS_VXTOOL_EXE STAGED_TREE
+# With a fourth argument, the installed tables mkpdata.exe wrote under Wine (the Windows
+# build's stage/) are compared with those of the Linux build's stage/ too.
+#   tests/windows/same_output.sh LINUX_VXTOOL WINDOWS_VXTOOL_EXE STAGED_TREE [LINUX_STAGE WINDOWS_STAGE]
 set -euo pipefail
-linux="$1"; windows="$2"; tree="$3"
+linux="$(realpath "$1")"; windows="$(realpath "$2")"; tree="$(realpath "$3")"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 wine="$here/../../tools/windows/wine.sh"
 tmp="$(mktemp -d)"
@@ -60,6 +62,15 @@ for f in sample.vxw sample.fpt sample.cdx; do compare "vxwin/data/$f"; done
 # Text is written with CR LF on both.
 if [ -f "$tmp/windows/out/labels.txt" ] && ! head -c 4000 "$tmp/windows/out/labels.txt" | grep -q $'\r$'; then
   echo "FAIL labels.txt: no CR LF line ends"; fail=1
+fi
+if [ $# -ge 5 ]; then
+  for d in pdata data print; do
+    if diff -r "$4/$d" "$5/$d" >/dev/null; then
+      echo "ok   mkpdata's $d/ ($(ls "$4/$d" | wc -l) files)"
+    else
+      echo "FAIL mkpdata's $d/ differs: $(diff -rq "$4/$d" "$5/$d" | head -3 | tr '\n' ' ')"; fail=1
+    fi
+  done
 fi
 [ "$fail" -eq 0 ] && echo "same output: Linux and Windows wrote the same bytes"
 exit "$fail"
