@@ -4,7 +4,9 @@ if(VX_GUI)
   # The Qt the program is linked against, its Windows platform plugin and the style plugin,
   # beside vellox.exe in prg\ (Qt looks for plugins in the program's own directory).
   foreach(lib Core Gui Widgets PrintSupport)
-    install(FILES "$<TARGET_FILE:Qt6::${lib}>" DESTINATION prg)
+    if(TARGET Qt6::${lib})
+      install(FILES "$<TARGET_FILE:Qt6::${lib}>" DESTINATION prg)
+    endif()
   endforeach()
   install(FILES "$<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>" DESTINATION prg/platforms)
   if(TARGET Qt6::QWindowsVistaStylePlugin)

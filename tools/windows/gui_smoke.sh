@@ -45,23 +45,23 @@ shot 1-main-menu
 xdotool search --name "VELLOX FOR WINDOWS" >/dev/null 2>&1 ||
   { echo "FAIL the main menu did not come up"; cat "$tmp/vellox.log"; exit 1; }
 
-# "Vellox Data Files (add, edit, print)": the main form on the sample.
-xdotool key alt+v
-sleep 8
+# "Vellox Data Files (add, edit, print)", the chosen option: the main form on the sample.
+xdotool key Return
+sleep 10
 shot 2-main-form
-
-# The Print page, by its tab, then "Print (draft current)" and OK to the count question.
-"$here/../../tools/windows/gui_click.sh" "Print" 2>/dev/null || true
-sleep 3
+# The Print page by its tab, then "Print (draft current)", OK to the count question and to
+# the message that says where the labels are (where the resizer puts them on 1280x1024).
+xdotool mousemove 881 35 click 1
+sleep 4
 shot 3-print-page
-xdotool key alt+p 2>/dev/null || true
-sleep 4
-shot 4-print-question
+xdotool mousemove 444 71 click 1
+sleep 5
+shot 4-count-question
 xdotool key Return
-sleep 4
-shot 5-after-print
+sleep 5
+shot 5-labels-stored
 xdotool key Return
-sleep 2
+sleep 1
 if [ -s "$rtf" ] && grep -q 'rtf' "$rtf"; then
   echo "ok   a label printed: RichText_File.rtf, $(wc -c <"$rtf") bytes"
 else
