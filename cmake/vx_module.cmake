@@ -24,10 +24,18 @@ function(vx_test_dir name)
     VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VX_BINARY_DIR="${PROJECT_BINARY_DIR}"
     VX_STAGE_DIR="${VX_STAGE_DIR}")
-  # NO_PRETTY_VALUES: a parameterised case is named by its name generator, not by a dump of
-  # the parameter's bytes.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "VX_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator (Wine) a suite is one test: listing and starting every case in a
+    # process of its own would spend more time starting Wine than testing.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1500
+      ENVIRONMENT "VX_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+  else()
+    # NO_PRETTY_VALUES: a parameterised case is named by its name generator, not by a dump of
+    # the parameter's bytes.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+      PROPERTIES ENVIRONMENT "VX_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+  endif()
 endfunction()
 
 # A program of the installation tree's prg/: installed there by `cmake --install`, and listed

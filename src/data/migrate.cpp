@@ -1,5 +1,8 @@
 #include "data/migrate.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "xbase/error.h"
@@ -43,6 +46,13 @@ Action actionFor(const Table& t, const MigrationStep& s) {
   return Action::None;
 }
 
+static bool sameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  if (!x || !y) return false;
+  return std::equal(std::istreambuf_iterator<char>(x), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(y), std::istreambuf_iterator<char>());
+}
+
 // The table's files, copied aside before the first change so that a failure can put them back.
 class Backup {
  public:
@@ -55,6 +65,9 @@ class Backup {
       // Pushed first: a copy cut short (disk full) goes with the others.
       copies_.push_back(copy);
       std::error_code ec;
+      // Removed first: the copy of an earlier, killed migration is not overwritten everywhere
+      // (the C++ runtime of mingw-w64 refuses an existing target whatever the options say).
+      std::filesystem::remove(copy, ec);
       std::filesystem::copy_file(f, copy, std::filesystem::copy_options::overwrite_existing, ec);
       if (ec) {
         removeCopies();
@@ -67,6 +80,12 @@ class Backup {
     for (size_t i = 0; i < files_.size(); ++i) {
       std::error_code ec;
       std::filesystem::rename(copies_[i], files_[i], ec);
+      // Windows renames over no open file: where the step failed before it changed anything,
+      // the copy is the file's own bytes and goes; otherwise it stays for the next opening.
+      // Windows renames over no open file. Where the step failed before it changed anything
+      // the copy is the file's own bytes and goes; otherwise the file is left part-migrated,
+      // every value in it, as a killed migration leaves it: the next opening completes it.
+      if (ec && sameBytes(copies_[i], files_[i])) std::filesystem::remove(copies_[i], ec);
     }
     copies_.clear();
   }

@@ -65,7 +65,9 @@ std::string fieldText(const xbase::Record& rec, const char* name) {
 // Table::open knows, the table's rename to "<target>.vxnew" is the point of no return, then the
 // memo, the table and the index are renamed into place. Killed before that point, the old table
 // with its memo stays; after it, the next opening completes the new one.
-void swapInTable(const fsys::path& built, const fsys::path& target) {
+// `held` is the caller's lock on the old table, let go where Windows needs it gone: it renames
+// over no open file.
+void swapInTable(const fsys::path& built, const fsys::path& target, xbase::FileLock& held) {
   const fsys::path dir = target.parent_path().empty() ? fsys::path(".") : target.parent_path();
   const fsys::path work = built.parent_path();
   const std::string stem = target.stem().string();
@@ -90,6 +92,11 @@ void swapInTable(const fsys::path& built, const fsys::path& target) {
   } else if (oldMemo) {
     fsys::remove(*oldMemo);   // a stale companion the new table does not have
   }
+#ifdef _WIN32
+  held.release();
+#else
+  (void)held;
+#endif
   xbase::replaceFile(suffixed(target, ".vxnew"), target);
   if (newIndex) xbase::replaceFile(*newIndex, dir / newIndex->filename());
 }
@@ -354,7 +361,7 @@ ExportResult ExportLabelFile(const std::string& path, const print::Criteria& cri
       }
       for (const xbase::OrderDef& o : data::labelOrders()) copy->buildOrder(o);
     }
-    swapInTable(work / target.filename(), target);
+    swapInTable(work / target.filename(), target, held);
     fsys::remove_all(work, ec);
   } catch (const std::exception& e) {
     std::error_code ec;

@@ -21,7 +21,13 @@ std::optional<std::filesystem::path> findFileNoCase(const std::filesystem::path&
   std::error_code ec;
   const fs::path base = dir.empty() ? fs::path(".") : dir;
   fs::path exact = dir / fs::path(std::string(name));
+#ifndef _WIN32
   if (fs::is_regular_file(exact, ec)) return exact;
+#else
+  // Any spelling opens the file here; the directory's own is the one that messages name and
+  // that a rename over the file keeps.
+  if (!fs::is_regular_file(exact, ec)) return std::nullopt;
+#endif
 
   std::optional<fs::path> best;
   fs::directory_iterator it(base, ec), end;
@@ -31,6 +37,7 @@ std::optional<std::filesystem::path> findFileNoCase(const std::filesystem::path&
     if (!equalsNoCase(fn, name)) continue;
     std::error_code ec2;
     if (!fs::is_regular_file(p, ec2)) continue;
+    if (fn == name) return exact;
     if (!best || fn < best->filename().string()) best = dir / p.filename();
   }
   return best;

@@ -183,10 +183,55 @@ bool syncFile(const std::filesystem::path& path) {
   return ok;
 }
 
+namespace {
+
+// The rename with POSIX semantics (Windows 10 1607 and later, on NTFS): the name moves to the
+// new file even while another program has the old one open, and that program goes on reading
+// the old bytes. False with the error set when the system or the volume does not have it.
+bool renamePosix(const std::filesystem::path& from, const std::filesystem::path& to) {
+  HANDLE h = CreateFileW(from.c_str(), DELETE | SYNCHRONIZE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const std::wstring target = std::filesystem::absolute(to).wstring();
+  // FILE_RENAME_INFO with its name inline; the Flags member is the newer form of the union.
+  std::string buf(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t), '\0');
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buf.data());
+  constexpr DWORD kReplaceIfExists = 0x1, kPosixSemantics = 0x2;
+  constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+  *reinterpret_cast<DWORD*>(info) = kReplaceIfExists | kPosixSemantics;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, target.c_str(), target.size() * sizeof(wchar_t));
+  const bool ok = SetFileInformationByHandle(h, kFileRenameInfoEx, info,
+                                             static_cast<DWORD>(buf.size())) != 0;
+  const DWORD e = GetLastError();
+  CloseHandle(h);
+  SetLastError(e);
+  return ok;
+}
+
+}  // namespace
+
 void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+  if (renamePosix(from, to)) return;
+  // The classic rename refuses a target that anyone holds open. Holders that only glance at a
+  // file (a virus scanner, the search indexer, a preview pane) let go within moments, so a
+  // refusal is tried again for a little while before it is reported.
+  DWORD e = 0;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return;
+    e = GetLastError();
+    if (e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION && e != ERROR_LOCK_VIOLATION)
+      break;
+    Sleep(50);
+  }
+  if (e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION)
     throw XbaseError(to.filename().string(),
-                     "cannot be replaced (error " + std::to_string(GetLastError()) + ")");
+                     "cannot be replaced: another program has it open (error " +
+                         std::to_string(e) + ")");
+  throw XbaseError(to.filename().string(), "cannot be replaced (error " + std::to_string(e) + ")");
 }
 
 #else

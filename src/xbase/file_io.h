@@ -79,8 +79,11 @@ unsigned long processId();
 // Asks the operating system to put the file's bytes on the disk (fsync; FlushFileBuffers on
 // Windows). False when it could not.
 bool syncFile(const std::filesystem::path& path);
-// Renames `from` over `to` (MoveFileEx with MOVEFILE_REPLACE_EXISTING on Windows, which does
-// not rename over a file otherwise). Throws XbaseError naming `to`.
+// Renames `from` over `to`. On Windows, where a plain rename never goes over an existing file,
+// the rename with POSIX semantics where the system has it (a program reading the old file keeps
+// it), else MoveFileEx with MOVEFILE_REPLACE_EXISTING, which a program holding the target open
+// refuses: tried again briefly, then reported. Throws XbaseError naming `to`; `from` and `to`
+// are then as they were.
 void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // A file written whole: its bytes go to "<target>.vxtmp-<pid>" in the target's directory, and

@@ -358,6 +358,10 @@ void finishInterruptedRewrite(const fs::path& table, bool readOnly, FileLock& lo
       fs::rename(*m, target, ec);
       if (ec) throw failed(ec);
     }
+#ifdef _WIN32
+    // Windows renames over no file that is open, our own lock's handle included.
+    if (next.held()) lock.release();
+#endif
     fs::rename(tnew, table, ec);
     if (ec) throw failed(ec);
     if (next.held()) lock = std::move(next);
@@ -1148,6 +1152,9 @@ std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Fiel
     next = FileLock::acquire(tmp, FileLock::Kind::Exclusive);
     out.writeAt(0, header);
   }
+#ifdef _WIN32
+  held.release();   // Windows renames over no file that is open, our lock's handle included
+#endif
   if (memo) {
     fs::rename(tmp, tnew, ec);
     if (ec) throw failed(ec);

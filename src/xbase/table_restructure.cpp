@@ -222,15 +222,22 @@ struct Table::Rewrite {
   }
 
   void swapIn() {
-    // Handles are closed first: Windows does not rename over an open file.
+    // Handles are closed first: Windows does not rename over an open file, and on Windows
+    // that means the old file's lock too (the new file is locked already).
     impl.dbf.close();
     if (impl.memo) impl.memo->close();
     impl.memo.reset();
+#ifdef _WIN32
+    impl.lock.release();
+#endif
     auto renameOrThrow = [&](const fs::path& from, const fs::path& to) {
       std::error_code ec;
       fs::rename(from, to, ec);
       if (ec) {
         std::string why = ec.message();
+#ifdef _WIN32
+        try { impl.lock = FileLock::acquire(t.path_, FileLock::Kind::Exclusive); } catch (...) {}
+#endif
         try { t.load(); } catch (...) {}
         throw XbaseError(name, "cannot replace the table (" + why + ")");
       }

@@ -23,6 +23,10 @@ data::StartupInputs posixInputs(const data::FileSystem& fs) {
 }
 
 TEST(RunContextOptions, OverridesOverTheStartupRules) {
+#ifdef _WIN32
+  // The overrides are made absolute by the real file system, which gives drive paths here.
+  GTEST_SKIP() << "POSIX paths; the Windows rules run in windows_platform_test";
+#endif
   data::MemoryFileSystem fs(data::PathStyle::posix());
   fs.addDirectory("/opt/vxwin_data/");
   fs.addDirectory("/srv/herb_data/");
@@ -115,7 +119,7 @@ TEST(TerminalServices, FileDialogAndNewFileScreen) {
   data::FileDialogRequest r;
   r.startDirectory = "/d/herb";
   r.newButton = true;
-  EXPECT_EQ(t.openFile(r), "/d/herb/Untitled");
+  EXPECT_EQ(t.openFile(r), std::string("/d/herb") + data::PathStyle::native().separator + "Untitled");
   EXPECT_EQ(t.vxwnewfile("/d/herb/"), "Herbarium2020.VXW");
   EXPECT_EQ(t.openFile(r), std::nullopt);   // an empty line cancels
   EXPECT_EQ(t.openFile(r), std::nullopt);   // and so does the end of the input

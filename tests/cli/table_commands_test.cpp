@@ -46,10 +46,15 @@ using vxtest::TempDir;
 // The member names and value forms are what scripts rely on; the numbers are those of the
 // file's header bytes (30 0F 04 1C, 2 records, 360, 55, flags 01, code page 03).
 TEST(InfoCommand, JsonShape) {
+  auto jsonPath = [](const fs::path& p) {   // a JSON string's content: "\\" for "\"
+    std::string out;
+    for (char c : p.string()) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out;
+  };
   Result r = vxtool({"info", fixture("dbf/foxprodb/types.dbf").string(), "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "{\"file\":\"" + fixture("dbf/foxprodb/types.dbf").string() +
+            "{\"file\":\"" + jsonPath(fixture("dbf/foxprodb/types.dbf")) +
                 "\",\"version\":48,\"codepage\":3,\"table_flags\":1,\"last_update\":\"20150428\","
                 "\"records\":2,\"header_length\":360,\"record_length\":55,\"fields\":["
                 "{\"name\":\"CONTACT_TY\",\"type\":\"I\",\"length\":4,\"decimals\":0,\"offset\":1,\"flags\":4},"
@@ -57,7 +62,7 @@ TEST(InfoCommand, JsonShape) {
                 "\"memo\":null,\"tags\":[{\"name\":\"TYPE_ID\",\"key\":\"contact_type_id\",\"for\":\"\","
                 "\"unique\":false,\"candidate\":true,\"descending\":false}]}\n");
   r = vxtool({"info", fixture("go-foxpro-dbf/testdata/TEST.DBF").string(), "--json"});
-  EXPECT_NE(r.out.find("\"memo\":{\"file\":\"" + fixture("go-foxpro-dbf/testdata/TEST.FPT").string() +
+  EXPECT_NE(r.out.find("\"memo\":{\"file\":\"" + jsonPath(fixture("go-foxpro-dbf/testdata/TEST.DBF").parent_path() / "TEST.FPT") +
                        "\",\"block_size\":64}"),
             std::string::npos)
       << r.out;

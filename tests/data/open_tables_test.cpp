@@ -42,8 +42,8 @@ struct Install {
         labels->table().set(r, "genus", Value(genus));
       }
     }
-    ctx.BaseDataDir = (dir.path() / "data").string() + "/";
-    ctx.BasePDataDir = (dir.path() / "pdata").string() + "/";
+    ctx.BaseDataDir = vxtest::dirText(dir.path() / "data");
+    ctx.BasePDataDir = vxtest::dirText(dir.path() / "pdata");
     ctx.MnVelloxFile = "herb";
   }
   std::string open() { return data::OpenVXBFiles(areas, ctx, ui.services()); }
@@ -111,9 +111,7 @@ TEST(OpenVXBFiles, MissingTableStopsTheOpeningWithItsMessage) {
 TEST(OpenVXBFiles, UnreadableTableNamesTheFileAndTheProblem) {
   Install in;
   {
-    std::FILE* f = std::fopen(in.pdata("vxgenera.dbf").c_str(), "wb");
-    std::fputs("not a table", f);
-    std::fclose(f);
+    vxtest::writeFile(in.pdata("vxgenera.dbf"), "not a table");
   }
   std::string msg = in.open();
   EXPECT_EQ(msg.rfind("Failed to open genus file.", 0), 0u) << msg;
@@ -268,20 +266,25 @@ TEST(LabelFileHooks, NewFileReplacesTheOldTableMemoAndIndexInAnyLetterCase) {
     xbase::WorkAreas areas;
     ASSERT_EQ(data::openLabelFile(areas, data, "herb"), "");
   }
-  fs::rename(data / "herb.cdx", data / "HERB.CDX");
-  fs::rename(data / "herb.fpt", data / "Herb.FPT");
-  fs::rename(data / "herb.vxw", data / "HERB.VXW");
+  // Through another name: Windows may take a rename that only changes letter case for none.
+  auto respell = [&](const char* from, const char* to) {
+    fs::rename(data / from, data / "respelling");
+    fs::rename(data / "respelling", data / to);
+  };
+  respell("herb.cdx", "HERB.CDX");
+  respell("herb.fpt", "Herb.FPT");
+  respell("herb.vxw", "HERB.VXW");
   xbase::WorkAreas areas;
   auto hooks = data::labelFileHooks(areas);
-  ASSERT_EQ(hooks.create(data.string() + "/", "herb.vxw"), "");
-  EXPECT_FALSE(fs::exists(data / "HERB.CDX"));
+  ASSERT_EQ(hooks.create(vxtest::dirText(data), "herb.vxw"), "");
+  EXPECT_FALSE(vxtest::hasEntrySpelt(data, "HERB.CDX"));
   // The memo is replaced with the table, under its own spelling: a new, empty memo file.
-  EXPECT_FALSE(fs::exists(data / "herb.fpt"));
+  EXPECT_FALSE(vxtest::hasEntrySpelt(data, "herb.fpt"));
   EXPECT_EQ(fs::file_size(data / "Herb.FPT"), 512u);
   // The table itself is replaced under its own spelling, not joined by a second one.
-  EXPECT_TRUE(fs::exists(data / "HERB.VXW"));
-  EXPECT_FALSE(fs::exists(data / "herb.vxw"));
-  ASSERT_EQ(hooks.open(data.string() + "/", "herb"), "");
+  EXPECT_TRUE(vxtest::hasEntrySpelt(data, "HERB.VXW"));
+  EXPECT_FALSE(vxtest::hasEntrySpelt(data, "herb.vxw"));
+  ASSERT_EQ(hooks.open(vxtest::dirText(data), "herb"), "");
   auto& labels = areas.get("labels");
   EXPECT_EQ(labels.recordCount(), 0u);
   EXPECT_EQ(labels.orders().size(), 5u);

@@ -196,6 +196,9 @@ TEST(RunContext, DeriveBaseDirTable) {
 
 // The same rules through std::filesystem, on a directory tree made for the test.
 TEST(RunContext, RealFileSystem) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the POSIX rules; the Windows ones against the real system: windows_platform_test";
+#endif
   namespace fs = std::filesystem;
   fs::path root = fs::temp_directory_path() / ("vx_run_context_" + std::to_string(getpid()));
   fs::remove_all(root);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/test_support.h"
 #include "data/label_file.h"
 #include "data/label_layout.h"
 #include "xbase/keys.h"
@@ -145,8 +146,8 @@ struct Installation {
     return a;
   }
 
-  std::string printDirText() const { return printDir.string() + "/"; }
-  std::string rtfDirText() const { return rtfDir.string() + "/"; }
+  std::string printDirText() const { return vxtest::dirText(printDir); }
+  std::string rtfDirText() const { return vxtest::dirText(rtfDir); }
   fs::path rtfFile() const { return rtfDir / "RichText_File.rtf"; }
 };
 

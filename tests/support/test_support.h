@@ -14,7 +14,25 @@
 #include <string_view>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 namespace vxtest {
+
+// A directory as a run-context value: with the platform's separator at its end.
+inline std::string dirText(const std::filesystem::path& p) {
+  return p.string() + static_cast<char>(std::filesystem::path::preferred_separator);
+}
+
+// Whether `dir` holds an entry spelt exactly `name` (Windows finds "HERB.VXW" as "herb.vxw").
+inline bool hasEntrySpelt(const std::filesystem::path& dir, const std::string& name) {
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename().string() == name) return true;
+  return false;
+}
 
 // A fresh directory under the system's temporary directory, removed with everything in it
 // when the object goes. Names are random, so parallel test processes never share one.
@@ -44,7 +62,7 @@ class TempDir {
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path operator/(std::string_view name) const { return path_ / std::string(name); }
   // The directory as a run-context value: with its separator at the end.
-  std::string dir() const { return path_.string() + "/"; }
+  std::string dir() const { return dirText(path_); }
 
  private:
   std::filesystem::path path_;
@@ -70,6 +88,26 @@ inline void writeFile(const std::filesystem::path& p, std::string_view bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+// Which file a name names now (inode, or volume and file index on Windows): a file renamed
+// over another is another file even with the same bytes. 0 when the name names nothing.
+inline uint64_t fileIdentity(const std::filesystem::path& p) {
+#ifdef _WIN32
+  HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (!ok) return 0;
+  return (uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow) ^
+         (uint64_t(info.dwVolumeSerialNumber) << 40);
+#else
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_ino);
+#endif
 }
 
 // Overwrites bytes at `offset` (growing the file with NULs when it is shorter).

@@ -7,7 +7,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 namespace vx::testutil {
 
@@ -69,6 +71,10 @@ std::string shellQuote(const std::string& s) {
 }
 
 std::optional<std::string> runPerl(const std::string& script, const std::vector<std::string>& args) {
+#ifdef _WIN32
+  (void)script, (void)args, (void)shellQuote;
+  return std::nullopt;   // no Perl for the Windows build
+#else
   if (!fs::exists("/usr/bin/perl")) return std::nullopt;
   std::string cmd = "/usr/bin/perl -e " + shellQuote(script);
   for (const auto& a : args) cmd += " " + shellQuote(a);
@@ -82,6 +88,7 @@ std::optional<std::string> runPerl(const std::string& script, const std::vector<
   int status = ::pclose(p);
   if (status != 0) return std::nullopt;
   return out;
+#endif
 }
 
 std::string unhex(const std::string& h) {
@@ -95,6 +102,19 @@ std::string unhex(const std::string& h) {
 
 ToolRun runVxtool(const std::vector<std::string>& args) {
   ToolRun r;
+#ifdef _WIN32
+  // cmd.exe quoting: the arguments the tests pass hold no double quotes.
+  std::string cmd = "\"\"" + (fs::path(VX_BINARY_DIR) / "src" / "cli" / "vxtool.exe").string() + "\"";
+  for (const auto& a : args) cmd += " \"" + a + "\"";
+  cmd += " 2>&1\"";
+  std::FILE* p = ::_popen(cmd.c_str(), "rb");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  r.status = ::_pclose(p);
+  return r;
+#else
   std::string cmd = shellQuote((fs::path(VX_BINARY_DIR) / "src" / "cli" / "vxtool").string());
   for (const auto& a : args) cmd += " " + shellQuote(a);
   cmd += " 2>&1";
@@ -106,6 +126,7 @@ ToolRun runVxtool(const std::vector<std::string>& args) {
   const int status = ::pclose(p);
   if (status != -1 && WIFEXITED(status)) r.status = WEXITSTATUS(status);
   return r;
+#endif
 }
 
 bool perlIndexAvailable() {

@@ -408,6 +408,9 @@ TEST(WorkAreaForeignTags, ConvertedAtTheFirstChange) {
   }
   wa->setOrder("caracter");
   EXPECT_NO_THROW(wa->seek("A"));
+#ifdef _WIN32
+  return;   // Perl's reader is a Linux package; the Linux build runs this comparison
+#endif
   ASSERT_TRUE(tu::perlIndexAvailable()) << "Perl's XBase::Index is not installed (libdbd-xbase-perl)";
   auto perl = tu::perlReadTag(wa->index()->path(), "CARACTER", 'C');
   ASSERT_TRUE(perl);
