@@ -1,6 +1,8 @@
 #include "interchange/dwca.h"
 
+#ifdef VX_HAVE_LIBZIP
 #include <zip.h>
+#endif
 
 #include <exception>
 #include <filesystem>
@@ -105,6 +107,11 @@ std::string layoutText(xbase::WorkAreas& areas, const char* alias, const char* f
 
 // The zip, written through libzip; throws with libzip's reason.
 void writeZip(const fsys::path& path, const std::vector<std::pair<const char*, const std::string*>>& files) {
+#ifndef VX_HAVE_LIBZIP
+  (void)path;
+  (void)files;
+  throw std::runtime_error("this program was built without the Darwin Core Archive export");
+#else
   int err = 0;
   zip_t* za = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (!za) {
@@ -130,6 +137,7 @@ void writeZip(const fsys::path& path, const std::vector<std::pair<const char*, c
     zip_discard(za);
     throw std::runtime_error("the file cannot be written (" + why + ")");
   }
+#endif
 }
 
 }  // namespace

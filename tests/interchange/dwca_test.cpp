@@ -184,6 +184,9 @@ TEST(CountryBoxes, TheInstalledTableHasEveryCountryOfTheCountriesTable) {
 }
 
 TEST(DwcArchive, WrittenFromTheLabelFileReplacingTheOldFileOnlyWhenComplete) {
+#ifndef VX_HAVE_LIBZIP
+  GTEST_SKIP() << "built without libzip (the Windows cross-build)";
+#endif
   test::ScratchDir tmp;
   xbase::WorkAreas areas;
   data::ScriptedServices ui;
