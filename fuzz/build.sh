@@ -47,16 +47,29 @@ fi
 modules_of() {
   case "$1" in
     import) echo data print interchange ;;
+    rtf) echo rtf ;;
+    rtf_layout) echo rtf render ;;
   esac
 }
 built=" "
+# src/render and the target that drives it need Qt GUI (not instrumented: only our code is).
+qt_flags() {
+  case "$1" in
+    render|rtf_layout) pkg-config --cflags Qt6Gui | sed 's/-I/-isystem /g'; echo -fPIC ;;
+  esac
+}
+qt_libs() {
+  case "$1" in
+    rtf_layout) pkg-config --libs Qt6Gui ;;
+  esac
+}
 for t in "${targets[@]}"; do
   for m in $(modules_of "$t"); do
     case "$built" in *" $m "*) continue ;; esac
     mkdir -p "$obj/$m"
     rm -f "$obj/$m"/*.o
     printf '%s\n' "$SRC/../$m"/*.cpp | xargs -P "$JOBS" -I{} sh -c \
-      'f="{}"; o="$obj/'"$m"'/$(basename "$f" .cpp).o"; '"$CXX"' '"${flags[*]}"' -fsanitize=fuzzer-no-link -c "$f" -o "$o"' \
+      'f="{}"; o="$obj/'"$m"'/$(basename "$f" .cpp).o"; '"$CXX"' '"${flags[*]} $(qt_flags "$m" | tr '\n' ' ')"' -fsanitize=fuzzer-no-link -c "$f" -o "$o"' \
       || { echo "build.sh: compiling src/$m failed" >&2; exit 1; }
     built="$built$m "
   done
@@ -66,5 +79,7 @@ for t in "${targets[@]}"; do
   echo "build.sh: fuzz_$t"
   mods=()
   for m in $(modules_of "$t"); do mods+=("$obj/$m"/*.o); done
-  "$CXX" "${flags[@]}" -fsanitize=fuzzer "$here/fuzz_$t.cpp" "${mods[@]}" "$obj"/*.o -o "$out/fuzz_$t"
+  # shellcheck disable=SC2046
+  "$CXX" "${flags[@]}" $(qt_flags "$t") -fsanitize=fuzzer "$here/fuzz_$t.cpp" "${mods[@]}" "$obj"/*.o \
+    $(qt_libs "$t") -o "$out/fuzz_$t"
 done

@@ -5,7 +5,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 fx="$(cd "$here/../tests/fixtures" && pwd)"
 c="$here/corpus"
-mkdir -p "$c/table" "$c/cdx" "$c/mem" "$c/expr" "$c/workarea" "$c/text" "$c/import"
+mkdir -p "$c/table" "$c/cdx" "$c/mem" "$c/expr" "$c/workarea" "$c/text" "$c/import" "$c/rtf"
 marker=$'\n==VXFUZZ==\n'
 
 n=0
@@ -134,5 +134,34 @@ for name, fox in (("dos_label_fox", True), ("dos_label_dbase", False)):
     with open(f"{out}/{name}", "wb") as f:
         f.write(b"\x01" + bytes(hdr) + bytes(body) + b"\x1a" + marker + bytes(memo))
 PY
+
+# RTF: a label document as the print run writes one (header, the two-column line, the label
+# blocks with borders, shading, tabs and escapes), a fragment, and things outside the subset;
+# plus any .rtf among the fixtures.
+/usr/bin/python3 - "$c/rtf" <<'PY'
+import sys
+out = sys.argv[1]
+hdr = (b"{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033\r\n{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\r\n"
+       b"\\viewkind4\\uc1\\pard\\f0\\fs20 \\fi-288\\li288\\ri3480 \r\n")
+seeds = {
+    "r1": hdr + b"\\margt720\\margb720\\margl720\\margr720\\cols2\\colsx360 "
+          b"{\\pard\\keep\\keepn\\fi0\\li0\\brdrb\\brdrs\\brdrw15\\brsp20\\fs20\\qc\\chshdng1000 \\b HERBARIUM\\b0 \\chshdng0\\par }\r\n"
+          b"{\\pard\\keep\\keepn\\fi-288\\li288\\sa0\\fs20\\b \\ul Quercus\\ul0  \\i alba\\i0  L.\\b0\\par }\r\n"
+          b"{\\pard\\keep\\keepn\\fi0\\li0\\tqr\\tx5045 A. B. Smith # 12\\tab 12 May 2019\\par }\r\n"
+          b"{\\pard\\keep\\keepn\\fi0\\li288\\ with caf\\'e9 \\{x\\} a\\\\b x\\~y\\line z\\par }\r\n"
+          b"{\\pard\\sa80 \\par }\r\n}",
+    "r2": b"{\\pard\\keep\\keepn\\fi0\\li0\\sb60\\brdrt\\brdrs\\brdrw10\\fs16\\qr Footing\\par }\r\n{\\pard\\sa80 \\par }",
+    "r3": b"{\\rtf1{\\*\\generator x;}{\\info{\\title t}}{\\field{\\*\\fldinst HYPERLINK \"a\"}{\\fldrslt b}}"
+          b"{\\object{\\*\\objdata 01}}\\bin3 {}}\\u8364?\\uc0\\u233 x}",
+}
+for name, data in seeds.items():
+    open(f"{out}/{name}", "wb").write(data)
+PY
+n=0
+while IFS= read -r -d '' f; do
+  n=$((n + 1)); cp "$f" "$c/rtf/fixture_$n"
+done < <(find "$fx" -type f -iname '*.rtf' -print0)
+mkdir -p "$c/rtf_layout"
+cp "$c/rtf"/* "$c/rtf_layout/"
 
 echo "seed.sh: $(for d in "$c"/*; do printf '%s %s  ' "$(basename "$d")" "$(ls "$d" | wc -l)"; done)"

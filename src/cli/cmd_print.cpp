@@ -13,12 +13,18 @@
 // the last line is the path of the file written. With --json the messages go to standard
 // error and standard output holds the JSON object alone.
 //
-// Exit status 0 when RichText_File.rtf was written; 1 when nothing was (no report definition,
-// the count question cancelled, the file could not be written, a report type that cannot be
-// previewed yet).
+// --pdf FILE then lays out the labels of the RichText_File.rtf just written, two columns to a
+// page as a word processor would, and writes them as PDF (--paper letter|a4 for another paper
+// than the file's own, US Letter); the PDF's path is the last line. It needs a vxtool built
+// with the Qt parts (see label_pdf.h), and a "richtext_file" configuration.
+//
+// Exit status 0 when RichText_File.rtf (and the PDF asked for) was written; 1 when nothing
+// was (no report definition, the count question cancelled, the file could not be written, a
+// report type that cannot be previewed yet, the PDF could not be written).
 //
 // JSON (--json): {"type":"RICHTEXT_FILE","report":"richtext_file","labels":3,"confirmed":true,
-//                 "file":"/.../RichText_File.rtf"|null,"marked":0}
+//                 "file":"/.../RichText_File.rtf"|null,"marked":0}, and with --pdf also
+//                 "pdf":"/.../labels.pdf"|null,"pages":2
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -33,6 +39,7 @@
 #include "cli/commands.h"
 #include "cli/criteria_options.h"
 #include "cli/json.h"
+#include "cli/label_pdf.h"
 #include "cli/print_setup.h"
 #include "cli/run_context_options.h"
 #include "cli/terminal_services.h"
@@ -95,6 +102,17 @@ int runPrint(const Args& args, Context& ctx) {
         throw UsageError("--current prints one record without criteria; --" + o.name + " does not go with it");
   }
 
+  const std::optional<std::string> pdf = args.value("pdf");
+  std::string paper;
+  if (auto p = args.value("paper")) {
+    if (!pdf) throw UsageError("--paper goes with --pdf");
+    paper = paperOption(*p);
+  }
+  if (pdf && !labelPdfWriter()) {
+    ctx.err << "vxtool print: --pdf: " << kNoPdfWriter << "\n";
+    return kFailure;
+  }
+
   data::RunContext rc = runContextFrom(args);
   // With --json standard output carries the JSON alone: the run's messages go to standard
   // error.
@@ -134,6 +152,17 @@ int runPrint(const Args& args, Context& ctx) {
 
   const print::PrintRunResult r = print::vxwinprint(areas, rc.BasePrtDir, rc.BasePrintRTFDir, !args.flag("full"),
                                                     criteria, values.proofed, services);
+  // The labels of the file just written, as PDF.
+  std::optional<LabelPdfOutcome> pdfDone;
+  if (pdf && r.file) {
+    if (r.type != print::ReportType::RichTextFile) {
+      pdfDone = LabelPdfOutcome{false, "--pdf prints the labels of RichText_File.rtf", 0, 0};
+    } else {
+      pdfDone = labelPdfWriter()(LabelPdfRequest{*r.file, *pdf, "Labels of " + xbase::cp1252::toUtf8(rc.MnVelloxFile), paper});
+    }
+    if (!pdfDone->ok) ctx.err << "vxtool print: " << pdfDone->error << "\n";
+  }
+  const bool pdfOk = !pdf || (pdfDone && pdfDone->ok);
   if (args.flag("json")) {
     JsonWriter json(ctx.out);
     json.beginObject();
@@ -145,12 +174,19 @@ int runPrint(const Args& args, Context& ctx) {
     if (r.file) json.string(*r.file);
     else json.null();
     json.member("marked", static_cast<int64_t>(r.marked));
+    if (pdf) {
+      json.key("pdf");
+      if (pdfOk) json.string(*pdf);
+      else json.null();
+      json.member("pages", static_cast<int64_t>(pdfDone ? pdfDone->pages : 0));
+    }
     json.endObject();
     ctx.out << "\n";
   } else if (r.file) {
     ctx.out << *r.file << "\n";
+    if (pdf && pdfOk) ctx.out << *pdf << "\n";
   }
-  if (r.file) return kOk;
+  if (r.file) return pdfOk ? kOk : kFailure;
   if (r.started && !r.confirmed) ctx.warn("cancelled: nothing was printed");
   return kFailure;
 }
@@ -171,6 +207,8 @@ const Registrar reg({
          {"mark-done", "", "answer Yes to the proof-code question"},
          {"no-mark-done", "", "answer No to the proof-code question"},
          layoutOption(),
+         {"pdf", "FILE", "also write the labels as PDF, two columns to a page"},
+         {"paper", "SIZE", "with --pdf: letter or a4 (default: the RTF file's, US Letter)"},
          {"json", "", "print JSON"}})),
     .minArgs = 0,
     .maxArgs = 0,

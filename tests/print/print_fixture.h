@@ -70,4 +70,37 @@ struct Composition {
   }
 };
 
+// The worked example of label composition: the record and the layout records whose label is
+// the twelve paragraphs the label tests expect.
+inline Composition workedExample() {
+  Composition c;
+  FieldMap& r = c.label;
+  r.set("genus", "Quercus").set("species", "alba").set("authority", "Aa").set("famcode", "FAGA");
+  r.set("country", "UNITED STATES").set("state", "Ohio").set("county", "Franklin");
+  r.set("locality", "Along the river, 2 km N of town.").set("elevstr", "250 m");
+  r.set("habitat", "Floodplain forest.").set("pltdesc", "Tree 20 m.");
+  r.set("note", "Common in the area. |DN| Keyed with the regional flora.");
+  r.set("det", "C. D. Jones").set("detdate", "2019");
+  r.set("coll_first", "A. B.").set("coll_last", "Smith").set("collno", "1234").set("collwith", "E. F. Brown");
+  r.set("datecoll", "12 May 2019").set("common", "white oak");
+  r.set("latcoord", "40.12").set("latns", "N").set("longcoord", "83.05").set("longew", "W").set("datum", "WGS84");
+  r.set("photos", true);
+  c.lookups.families["FAGA"] = "Fagaceae";
+
+  FieldMap& k = c.config;
+  k.set("fampos", "A").set("famalign", "L").set("ffontsize", 10).set("epifontsty", "U").set("sciwrap", "1");
+  k.set("detprefix", "det.").set("ancestpos", "C").set("collprefix", "").set("withprefix", "with");
+  k.set("cnumprefix", "#").set("collrstyle", "N").set("nfontsize", 10).set("comprefix", "Common name:");
+  k.set("prtcommon", true).set("photos", "photographs").set("addmater", "Additional material:");
+  k.set("addseparat", ",").set("projpos", "C");
+
+  c.heading = FieldMap().setRecno(2);
+  c.heading.set("header", "HERBARIUM OF THE EXAMPLE COLLEGE").set("fontsize", 10).set("fontstyle", "B");
+  c.heading.set("align", "C");
+  c.title = FieldMap().setRecno(2);
+  c.title.set("title", "PLANTS OF *").set("fontsize", 12).set("fontstyle", "B").set("align", "C");
+  c.title.set("spaceafter", 60);
+  return c;
+}
+
 }  // namespace vx::print::testing

@@ -1,0 +1,313 @@
+// RtfLayout: each paragraph is one QTextLayout, its lines placed by hand so that RTF's indents,
+// tab stops, borders and spacing come out as a word processor draws them.
+#include "render/rtf_layout.h"
+
+#include <QColor>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPen>
+#include <QTextLine>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "xbase/cp1252.h"
+
+namespace vx::render {
+
+qreal twipScale(const QPaintDevice& device) { return device.logicalDpiX() / 1440.0; }
+
+namespace {
+
+// The family the system draws for a font of the document.
+QString resolveFamily(const std::string& name, const std::string& family) {
+  static std::mutex m;
+  static std::map<std::pair<std::string, std::string>, QString> cache;
+  std::lock_guard<std::mutex> lock(m);
+  auto key = std::make_pair(name, family);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  const QStringList families = QFontDatabase::families();
+  auto has = [&](const QString& f) { return families.contains(f, Qt::CaseInsensitive); };
+  const QString wanted = QString::fromUtf8(xbase::cp1252::toUtf8(name));
+  QString chosen;
+  if (!wanted.isEmpty() && has(wanted)) {
+    chosen = wanted;
+  } else {
+    // Metric twins first, so that lines break where they break on Windows.
+    const QString lower = wanted.toLower();
+    QString twin;
+    if (lower == "arial" || lower == "helvetica" || lower.startsWith("arial ")) twin = "Liberation Sans";
+    else if (lower.startsWith("times")) twin = "Liberation Serif";
+    else if (lower.startsWith("courier")) twin = "Liberation Mono";
+    else if (family == "roman") twin = "Liberation Serif";
+    else if (family == "modern") twin = "Liberation Mono";
+    else twin = "Liberation Sans";
+    chosen = has(twin) ? twin : (wanted.isEmpty() ? QString("Sans Serif") : wanted);
+  }
+  cache.emplace(key, chosen);
+  return chosen;
+}
+
+}  // namespace
+
+QFont fontFor(const rtf::Document& doc, const rtf::CharFormat& format) {
+  const rtf::Font* f = doc.font(format.font);
+  QFont font(resolveFamily(f ? f->name : std::string("Arial"), f ? f->family : std::string("swiss")));
+  font.setPixelSize(std::clamp(format.halfPoints, 2, 2000) * 10);   // 1440 dpi: a pixel is a twip
+  font.setBold(format.bold);
+  font.setItalic(format.italic);
+  font.setUnderline(format.underline);
+  // Word kerns no pairs unless told (\kerning); LibreOffice does, and so breaks a few lines
+  // a word later than Word and we do.
+  font.setKerning(false);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  font.setStyleStrategy(QFont::PreferOutline);
+  return font;
+}
+
+GuiSession::GuiSession() {
+  if (QGuiApplication::instance()) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "vellox";
+  static char* argv[] = {name, nullptr};
+  app_ = std::make_unique<QGuiApplication>(argc, argv);
+}
+
+GuiSession::~GuiSession() = default;
+
+namespace {
+
+QString toQt(const std::string& cp1252) {
+  QString s = QString::fromUtf8(xbase::cp1252::toUtf8(cp1252));
+  // One character for one byte: positions in the runs and in the laid-out text agree.
+  if (s.size() != static_cast<qsizetype>(cp1252.size())) {
+    s.clear();
+    for (char c : cp1252) s += QString::fromUtf8(xbase::cp1252::toUtf8(std::string(1, c))).left(1);
+  }
+  for (QChar& ch : s) {
+    if (ch == QChar('\n')) ch = QChar::LineSeparator;
+    else if (ch.unicode() < 0x20 && ch != QChar('\t')) ch = QChar(' ');
+  }
+  return s;
+}
+
+QColor shadingColor(int shading) {
+  const int g = 255 - static_cast<int>(255.0 * std::clamp(shading, 0, 10000) / 10000.0 + 0.5);
+  return QColor(g, g, g);
+}
+
+}  // namespace
+
+struct RtfLayout::Impl {
+  struct Para {
+    rtf::Paragraph source;
+    QString text;
+    std::unique_ptr<QTextLayout> layout;
+    qreal top = 0, height = 0;
+    qreal topBorderY = -1, bottomBorderY = -1;   // the lines' centres; -1: none
+    qreal left = 0, right = 0;                   // the indents' edges, for the borders
+  };
+  rtf::Document doc;   // fonts and page; the paragraphs live in `paras`
+  std::vector<Para> paras;
+  std::vector<LineBox> lines;
+  qreal width = 0, height = 0;
+
+  void drawParagraph(QPainter& p, const Para& para, QPointF origin, qreal fromY, qreal toY) const {
+    constexpr qreal eps = 0.5;
+    auto inside = [&](qreal top, qreal bottom) { return top >= fromY - eps && bottom <= toY + eps; };
+    p.save();
+    p.setPen(Qt::black);
+    for (int i = 0; i < para.layout->lineCount(); ++i) {
+      const QTextLine line = para.layout->lineAt(i);
+      const QRectF r = line.rect();
+      if (!inside(r.top(), r.bottom())) continue;
+      // Character shading behind the text of its runs.
+      size_t pos = 0;
+      for (const rtf::Run& run : para.source.runs) {
+        const size_t end = pos + run.text.size();
+        if (run.format.shading > 0) {
+          const int a = std::max<int>(static_cast<int>(pos), line.textStart());
+          const int b = std::min<int>(static_cast<int>(end), line.textStart() + line.textLength());
+          if (a < b) {
+            const qreal x1 = line.cursorToX(a), x2 = line.cursorToX(b);
+            p.fillRect(QRectF(origin.x() + std::min(x1, x2), origin.y() + r.top(), std::abs(x2 - x1), r.height()),
+                       shadingColor(run.format.shading));
+          }
+        }
+        pos = end;
+      }
+      line.draw(&p, origin);
+    }
+    auto border = [&](qreal y, int w) {
+      if (y < 0 || !inside(y - w / 2.0, y + w / 2.0)) return;
+      QPen pen(Qt::black);
+      pen.setWidthF(std::max(1, w));
+      pen.setCapStyle(Qt::FlatCap);
+      p.setPen(pen);
+      p.drawLine(QPointF(origin.x() + para.left, origin.y() + y), QPointF(origin.x() + para.right, origin.y() + y));
+    };
+    border(para.topBorderY, para.source.format.top.width);
+    border(para.bottomBorderY, para.source.format.bottom.width);
+    p.restore();
+  }
+};
+
+RtfLayout::RtfLayout(const rtf::Document& doc, size_t first, size_t end) : d_(std::make_unique<Impl>()) {
+  d_->doc.wholeDocument = doc.wholeDocument;
+  d_->doc.codePage = doc.codePage;
+  d_->doc.defaultFont = doc.defaultFont;
+  d_->doc.fonts = doc.fonts;
+  d_->doc.page = doc.page;
+  end = std::min(end, doc.paragraphs.size());
+  for (size_t i = first; i < end; ++i) {
+    Impl::Para p;
+    p.source = doc.paragraphs[i];
+    d_->paras.push_back(std::move(p));
+  }
+}
+
+RtfLayout RtfLayout::fromRtf(std::string_view bytes) { return RtfLayout(rtf::parse(bytes)); }
+
+RtfLayout::~RtfLayout() = default;
+RtfLayout::RtfLayout(RtfLayout&&) noexcept = default;
+RtfLayout& RtfLayout::operator=(RtfLayout&&) noexcept = default;
+
+void RtfLayout::layout(qreal width) {
+  Impl& d = *d_;
+  d.width = width;
+  d.lines.clear();
+  qreal y = 0;
+  for (size_t pi = 0; pi < d.paras.size(); ++pi) {
+    Impl::Para& para = d.paras[pi];
+    const rtf::ParagraphFormat& f = para.source.format;
+    para.text = QString();
+    for (const rtf::Run& r : para.source.runs) para.text += toQt(r.text);
+    if (!para.layout) para.layout = std::make_unique<QTextLayout>();
+    QTextLayout& tl = *para.layout;
+    tl.clearLayout();
+    tl.setText(para.text);
+    tl.setFont(fontFor(d.doc, para.source.runs.empty() ? para.source.mark : para.source.runs.front().format));
+    QList<QTextLayout::FormatRange> ranges;
+    int pos = 0;
+    for (const rtf::Run& r : para.source.runs) {
+      QTextLayout::FormatRange range;
+      range.start = pos;
+      range.length = static_cast<int>(r.text.size());
+      range.format.setFont(fontFor(d.doc, r.format));
+      ranges.push_back(range);
+      pos += range.length;
+    }
+    tl.setFormats(ranges);
+    QTextOption opt;
+    switch (f.align) {
+      case rtf::Align::Left: opt.setAlignment(Qt::AlignLeft); break;
+      case rtf::Align::Right: opt.setAlignment(Qt::AlignRight); break;
+      case rtf::Align::Center: opt.setAlignment(Qt::AlignHCenter); break;
+      case rtf::Align::Justify: opt.setAlignment(Qt::AlignJustify); break;
+    }
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    opt.setTabStopDistance(720);   // RTF's default tab stops, every half inch
+    QList<QTextOption::Tab> tabs;
+    qreal lastTab = 0;
+    for (const rtf::TabStop& t : f.tabs) {
+      QTextOption::TabType type = QTextOption::LeftTab;
+      if (t.kind == rtf::TabKind::Right) type = QTextOption::RightTab;
+      else if (t.kind == rtf::TabKind::Center) type = QTextOption::CenterTab;
+      else if (t.kind == rtf::TabKind::Decimal) type = QTextOption::DelimiterTab;
+      tabs.push_back(QTextOption::Tab(t.position, type, t.kind == rtf::TabKind::Decimal ? QChar('.') : QChar()));
+      lastTab = std::max<qreal>(lastTab, t.position);
+    }
+    std::sort(tabs.begin(), tabs.end(), [](const QTextOption::Tab& a, const QTextOption::Tab& b) {
+      return a.position < b.position;
+    });
+    opt.setTabs(tabs);
+    tl.setTextOption(opt);
+
+    para.top = y;
+    y += f.spaceBefore;
+    para.topBorderY = para.bottomBorderY = -1;
+    para.left = f.leftIndent;
+    para.right = std::max<qreal>(para.left, width - f.rightIndent);
+    if (f.top.width > 0) {
+      para.topBorderY = y + f.top.width / 2.0;
+      y += f.top.width + f.top.space;
+    }
+    tl.beginLayout();
+    bool firstLine = true;
+    // Guards against a damaged paragraph of thousands of lines one character wide.
+    constexpr qreal kMinWidth = 144;
+    for (;;) {
+      QTextLine line = tl.createLine();
+      if (!line.isValid()) break;
+      const qreal x = f.leftIndent + (firstLine ? f.firstIndent : 0);
+      qreal w = width - x - f.rightIndent;
+      // A tab stop beyond the right indent still holds (the long collector form puts its date
+      // at a right tab past \ri): the line reaches as far as the last tab stop, within the width.
+      if (lastTab > x + w) w = std::min(lastTab, width) - x;
+      w = std::max(w, kMinWidth);
+      line.setLeadingIncluded(true);   // single spacing as word processors measure it
+      line.setLineWidth(w);
+      line.setPosition(QPointF(x, y));
+      y += line.height();
+      firstLine = false;
+    }
+    tl.endLayout();
+    if (f.bottom.width > 0) {
+      y += f.bottom.space;
+      para.bottomBorderY = y + f.bottom.width / 2.0;
+      y += f.bottom.width;
+    }
+    y += f.spaceAfter;
+    para.height = y - para.top;
+    for (int i = 0; i < tl.lineCount(); ++i) {
+      const QTextLine line = tl.lineAt(i);
+      LineBox box;
+      box.paragraph = static_cast<int>(pi);
+      const QRectF nat = line.naturalTextRect();
+      box.rect = QRectF(nat.x(), line.y(), nat.width(), line.height());
+      box.baseline = line.y() + line.ascent();
+      box.text = para.text.mid(line.textStart(), line.textLength());
+      d.lines.push_back(std::move(box));
+    }
+  }
+  d.height = y;
+}
+
+qreal RtfLayout::width() const { return d_->width; }
+qreal RtfLayout::height() const { return d_->height; }
+size_t RtfLayout::paragraphCount() const { return d_->paras.size(); }
+const rtf::Paragraph& RtfLayout::paragraph(size_t i) const { return d_->paras.at(i).source; }
+qreal RtfLayout::paragraphTop(size_t i) const { return d_->paras.at(i).top; }
+qreal RtfLayout::paragraphHeight(size_t i) const { return d_->paras.at(i).height; }
+const std::vector<LineBox>& RtfLayout::lines() const { return d_->lines; }
+QString RtfLayout::paragraphText(size_t i) const { return d_->paras.at(i).text; }
+
+rtf::CharFormat RtfLayout::formatAt(size_t paragraph, size_t position) const {
+  const rtf::Paragraph& p = d_->paras.at(paragraph).source;
+  size_t pos = 0;
+  for (const rtf::Run& r : p.runs) {
+    if (position < pos + r.text.size()) return r.format;
+    pos += r.text.size();
+  }
+  return p.mark;
+}
+
+void RtfLayout::paint(QPainter& painter, QPointF topLeft) const {
+  paintSlice(painter, topLeft, 0, std::max<qreal>(d_->height, 1));
+}
+
+void RtfLayout::paintSlice(QPainter& painter, QPointF topLeft, qreal fromY, qreal toY) const {
+  const QPointF origin = topLeft - QPointF(0, fromY);
+  for (const Impl::Para& para : d_->paras) {
+    if (!para.layout || para.top + para.height < fromY || para.top > toY) continue;
+    d_->drawParagraph(painter, para, origin, fromY, toY);
+  }
+}
+
+}  // namespace vx::render
