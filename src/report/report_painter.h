@@ -21,8 +21,8 @@ inline double toFru(double logical) { return logical * print::report::kFruPerInc
 
 QFont qtFont(const print::report::Font& font);
 
-// How an RTF document (a label of the "RTF" type) is measured and drawn. The plain renderer
-// shows its text without its formatting; the RTF renderer replaces it where it is built in.
+// How an RTF document (a label of the "RTF" type) is measured and drawn: by the RTF renderer
+// (rtf_documents.h), or by the plain one, which shows its text without its formatting.
 class DocumentRenderer {
  public:
   virtual ~DocumentRenderer() = default;

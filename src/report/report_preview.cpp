@@ -13,17 +13,18 @@
 #include <QPrinter>
 #include <QToolBar>
 
+#include "report/rtf_documents.h"
 #include "ui/kit/qt_text.h"
 
 namespace vx::report {
 
 namespace pr = print::report;
 
-QtReportEngine::QtReportEngine(QWidget* parent) : parent_(parent), documents_(defaultDocumentRenderer()) {}
+QtReportEngine::QtReportEngine(QWidget* parent) : parent_(parent), documents_(rtfDocumentRenderer()) {}
 QtReportEngine::~QtReportEngine() = default;
 
 void QtReportEngine::setDocumentRenderer(std::unique_ptr<DocumentRenderer> renderer) {
-  documents_ = renderer ? std::move(renderer) : defaultDocumentRenderer();
+  documents_ = renderer ? std::move(renderer) : rtfDocumentRenderer();
 }
 
 void setUpPrinter(QPrinter& printer, const pr::Layout& layout) {

@@ -32,7 +32,8 @@ class QtReportEngine : public print::ReportEngine {
   void previewAndPrint(const print::report::ReportDefinition& def, print::report::ReportData& data,
                        const std::string& printDir) override;
 
-  // The RTF renderer of labels ("RTF" type); the plain one until set.
+  // What measures and paints the label documents of the "RTF" type: the RTF renderer unless
+  // another is set (empty: the RTF renderer again).
   void setDocumentRenderer(std::unique_ptr<DocumentRenderer> renderer);
 
   // Instead of the preview's modal loop: called with the preview set up and shown; it must
