@@ -272,7 +272,11 @@ class Engine {
       it.x += x;
       it.y += y;
       // Cut at the printable area.
-      if (it.x >= areaW_ || it.y >= areaH_) {
+      if (it.x < 0) {
+        it.width += it.x;
+        it.x = 0;
+      }
+      if (it.x >= areaW_ || it.y >= areaH_ || it.width < 0) {
         noticeOnce(*it.object, "it lies outside the page and is not printed");
         continue;
       }

@@ -140,6 +140,11 @@ class ReportPreviewTest : public QObject {
       preview->setCurrentPage(2);
       QCOMPARE(preview->currentPage(), 2);
       QVERIFY(!d.findChild<QLabel*>(QStringLiteral("lblReportNotices")));
+      if (const char* dir = std::getenv("VX_REPORT_PDF_DIR"); dir && *dir) {
+        d.resize(900, 700);
+        QCoreApplication::processEvents();
+        d.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/preview.png"));
+      }
       d.findChild<QAction*>(QStringLiteral("actSavePdf"))->trigger();
       d.findChild<QAction*>(QStringLiteral("actPrintReport"))->trigger();
       QVERIFY(!d.isVisible());   // printing closes the preview
@@ -251,6 +256,11 @@ class ReportPreviewTest : public QObject {
     QString notice;
     engine().drivePreview = [&](QPrintPreviewDialog& d) {
       if (auto* l = d.findChild<QLabel*>(QStringLiteral("lblReportNotices"))) notice = l->text();
+      if (const char* dir = std::getenv("VX_REPORT_PDF_DIR"); dir && *dir) {
+        d.resize(900, 500);
+        QCoreApplication::processEvents();
+        d.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/preview_notice.png"));
+      }
     };
     t->ui.answer(Button::OK).answer(Button::OK);
     QTest::mouseClick(pg().btnPrintReport, Qt::LeftButton);
