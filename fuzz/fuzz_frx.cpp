@@ -35,53 +35,27 @@ class Measured : public Measure {
 };
 
 // Three label-like rows, made once.
-class Rows : public ReportData {
- public:
-  explicit Rows(const std::filesystem::path& dir) {
-    table_ = xbase::Table::create(dir / "rows.dbf", {{"genus", 'C', 22}, {"note", 'M', 4}, {"famcode", 'C', 4}});
-    table_->append({{0, xbase::Value("Quercus")}, {1, xbase::Value("a note\r\nof two lines")}, {2, xbase::Value("153")}});
-    table_->append({{0, xbase::Value("Acer")}});
-    table_->append({{1, xbase::Value(std::string(3000, 'x'))}});
-    row_.familyBase = static_cast<int>(table_->fields().size());
-    host_ = std::make_shared<ReportHost>(std::vector<xbase::FieldDef>{{"family", 'C', 22, 0, 0, 1}}, row_.familyBase);
-  }
-  const std::string& alias() const override { return alias_; }
-  const std::vector<xbase::FieldDef>& fields() const override { return table_->fields(); }
-  std::shared_ptr<const xbase::ExprHost> host() const override { return host_; }
-  bool first() override {
-    at_ = 0;
-    return next();
-  }
-  bool next() override {
-    if (at_ >= table_->recordCount()) return false;
-    row_.row.emplace(table_->record(++at_));
-    return true;
-  }
-  const ReportRow& row() const override { return row_; }
-  uint32_t expected() const override { return table_->recordCount(); }
-
- private:
-  std::unique_ptr<xbase::Table> table_;
-  std::string alias_ = "labels";
-  std::shared_ptr<ReportHost> host_;
-  ReportRow row_;
-  uint32_t at_ = 0;
-};
-
-Rows& rows() {
+ReportData& rows() {
   static const std::filesystem::path dir = [] {
     std::filesystem::path d = vxfuzz::scratch().parent_path() / (vxfuzz::scratch().filename().string() + "-rows");
     std::filesystem::create_directories(d);
     return d;
   }();
-  static Rows r(dir);
-  return r;
+  static const std::unique_ptr<xbase::Table> table = [] {
+    auto t = xbase::Table::create(dir / "rows.dbf", {{"genus", 'C', 22}, {"note", 'M', 4}, {"famcode", 'C', 4}});
+    t->append({{0, xbase::Value("Quercus")}, {1, xbase::Value("a note\r\nof two lines")}, {2, xbase::Value("153")}});
+    t->append({{0, xbase::Value("Acer")}});
+    t->append({{1, xbase::Value(std::string(3000, 'x'))}});
+    return t;
+  }();
+  static const std::unique_ptr<ReportData> data = tableData(*table, "labels", {{"family", 'C', 22, 0, 0, 1}});
+  return *data;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Rows& source = rows();
+  ReportData& source = rows();
   vxfuzz::clearScratch();
   const auto [frx, frt] = vxfuzz::split(std::string_view(reinterpret_cast<const char*>(data), size));
   const std::filesystem::path path = vxfuzz::scratch() / "r.frx";

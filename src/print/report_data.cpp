@@ -192,35 +192,35 @@ class LabelFileData : public ReportData {
   std::unique_ptr<LabelContext> ctx_;
 };
 
-class WorkTableData : public ReportData {
+// A table in record order; its rows link no family.
+class TableData : public ReportData {
  public:
-  explicit WorkTableData(xbase::WorkAreas& areas) : work_(areas.get("vxwinprint").table()) {
-    fields_ = work_.fields();
-    row_.familyBase = static_cast<int>(fields_.size());
-    host_ = std::make_shared<ReportHost>(std::vector<xbase::FieldDef>{}, row_.familyBase);
+  TableData(const xbase::Table& table, std::string alias, std::vector<xbase::FieldDef> familyFields)
+      : table_(table), alias_(std::move(alias)) {
+    row_.familyBase = static_cast<int>(table_.fields().size());
+    host_ = std::make_shared<ReportHost>(std::move(familyFields), row_.familyBase);
   }
   const std::string& alias() const override { return alias_; }
-  const std::vector<xbase::FieldDef>& fields() const override { return fields_; }
+  const std::vector<xbase::FieldDef>& fields() const override { return table_.fields(); }
   std::shared_ptr<const xbase::ExprHost> host() const override { return host_; }
-  uint32_t expected() const override { return work_.recordCount(); }
+  uint32_t expected() const override { return table_.recordCount(); }
   const ReportRow& row() const override { return row_; }
   bool first() override {
     recno_ = 0;
     return next();
   }
   bool next() override {
-    if (recno_ >= work_.recordCount()) {
+    if (recno_ >= table_.recordCount()) {
       row_.row.reset();
       return false;
     }
-    row_.row.emplace(work_.record(++recno_));
+    row_.row.emplace(table_.record(++recno_));
     return true;
   }
 
  private:
-  const xbase::Table& work_;
-  std::string alias_ = "vxwinprint";
-  std::vector<xbase::FieldDef> fields_;
+  const xbase::Table& table_;
+  std::string alias_;
   std::shared_ptr<ReportHost> host_;
   ReportRow row_;
   uint32_t recno_ = 0;
@@ -232,6 +232,13 @@ std::unique_ptr<ReportData> labelFileData(xbase::WorkAreas& areas, const Criteri
   return std::make_unique<LabelFileData>(areas, criteria);
 }
 
-std::unique_ptr<ReportData> workTableData(xbase::WorkAreas& areas) { return std::make_unique<WorkTableData>(areas); }
+std::unique_ptr<ReportData> workTableData(xbase::WorkAreas& areas) {
+  return tableData(areas.get("vxwinprint").table(), "vxwinprint");
+}
+
+std::unique_ptr<ReportData> tableData(const xbase::Table& table, std::string alias,
+                                      std::vector<xbase::FieldDef> familyFields) {
+  return std::make_unique<TableData>(table, std::move(alias), std::move(familyFields));
+}
 
 }  // namespace vx::print::report

@@ -83,6 +83,11 @@ std::unique_ptr<ReportData> labelFileData(xbase::WorkAreas& areas, const Criteri
 // The work table `vxwinprint` (open in `areas`) in record order.
 std::unique_ptr<ReportData> workTableData(xbase::WorkAreas& areas);
 
+// Any table under `alias` in record order, with a families alias of `familyFields` that no
+// row links (for tools and tests). The table must outlive the result.
+std::unique_ptr<ReportData> tableData(const xbase::Table& table, std::string alias,
+                                      std::vector<xbase::FieldDef> familyFields = {});
+
 // Whether an object shows the work table's label document (it names "vxwinprint.label").
 bool showsLabelDocument(std::string_view exprOrName);
 

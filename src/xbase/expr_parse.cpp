@@ -732,14 +732,8 @@ class Parser {
     return n;
   }
 
-  // A function of the host, by its exact name; its arguments are checked against the kinds it
-  // declares.
-  std::unique_ptr<Node> parseHostCall(const Token& nameTok, const std::string& up) {
-    const std::vector<ExprHost::Function>& fns = host_->functions();
-    size_t which = 0;
-    while (which < fns.size() && upperAscii(fns[which].name) != up) ++which;
-    if (which == fns.size()) return nullptr;
-    const ExprHost::Function& fn = fns[which];
+  // "(" arguments ")" of a call.
+  std::vector<std::unique_ptr<Node>> parseArgs() {
     expect(Tok::LParen, "(");
     std::vector<std::unique_ptr<Node>> args;
     if (cur().kind != Tok::RParen) {
@@ -750,6 +744,18 @@ class Parser {
       }
     }
     expect(Tok::RParen, ")");
+    return args;
+  }
+
+  // A function of the host, by its exact name; its arguments are checked against the kinds it
+  // declares.
+  std::unique_ptr<Node> parseHostCall(const Token& nameTok, const std::string& up) {
+    const std::vector<ExprHost::Function>& fns = host_->functions();
+    size_t which = 0;
+    while (which < fns.size() && upperAscii(fns[which].name) != up) ++which;
+    if (which == fns.size()) return nullptr;
+    const ExprHost::Function& fn = fns[which];
+    std::vector<std::unique_ptr<Node>> args = parseArgs();
     const int count = static_cast<int>(args.size());
     const int most = static_cast<int>(fn.args.size());
     const std::string fname = fn.name + "()";
@@ -788,16 +794,7 @@ class Parser {
                                 "() is not available in an index or filter expression");
       fail(nameTok.pos, "unknown function " + nameTok.text + "()");
     }
-    expect(Tok::LParen, "(");
-    std::vector<std::unique_ptr<Node>> args;
-    if (cur().kind != Tok::RParen) {
-      for (;;) {
-        args.push_back(parseOr());
-        if (cur().kind != Tok::Comma) break;
-        take();
-      }
-    }
-    expect(Tok::RParen, ")");
+    std::vector<std::unique_ptr<Node>> args = parseArgs();
     std::string fname = std::string(fi->name) + "()";
     int count = static_cast<int>(args.size());
     if (count < fi->minArgs || count > fi->maxArgs) {

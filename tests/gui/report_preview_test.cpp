@@ -85,11 +85,18 @@ class ReportPreviewTest : public QObject {
     }
     return pdf;
   }
-  void twoLabels() {
-    t->add({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "alba"}, {"locality", "Along the river."},
-            {"coll_last", "Smith"}, {"collno", "1234"}, {"proofed", "p"}});
-    t->add({{"famcode", "240Q"}, {"genus", "Acer"}, {"species", "rubrum"}, {"locality", "Wet woods."},
-            {"coll_last", "Jones"}, {"collno", "77"}});
+  // Labels enough for both columns of a page: Quercus first (with the proof code), then Acer
+  // and Quercus by turns.
+  void labelsForColumns() {
+    for (int i = 0; i < 16; ++i) {
+      if (i % 2 == 0)
+        t->add({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "alba"},
+                {"locality", "Along the river, " + std::to_string(i + 1) + " km N of town."}, {"coll_last", "Smith"},
+                {"collno", std::to_string(1234 + i)}, {"datecoll", "12 May 2019"}, {"proofed", i == 0 ? "p" : ""}});
+      else
+        t->add({{"famcode", "240Q"}, {"genus", "Acer"}, {"species", "rubrum"}, {"locality", "Wet woods."},
+                {"coll_last", "Jones"}, {"collno", std::to_string(70 + i)}});
+    }
     t->reopen();
   }
   // The preview's printer dialog, answered with a PDF file as the printer.
@@ -188,7 +195,7 @@ class ReportPreviewTest : public QObject {
         cleanup();
         init();
       }
-      twoLabels();
+      labelsForColumns();
       openOnPrint(c.report);
       const fs::path pdf = out / (std::string(c.report) + ".pdf");
       printInto(pdf);
@@ -200,8 +207,8 @@ class ReportPreviewTest : public QObject {
       t->ui.answer(Button::OK).answer(Button::OK);
       QTest::mouseClick(pg().btnPrintReport, Qt::LeftButton);
       QVERIFY(t->ui.scriptUsedUp());
-      QCOMPARE(pages, 1);
-      QCOMPARE(engine().last().rows, 2);
+      QCOMPARE(pages, engine().last().pages);
+      QCOMPARE(engine().last().rows, 16);
       QVERIFY2(engine().last().notices.isEmpty(), qPrintable(engine().last().notices.join('\n')));
       keep(pdf, (std::string(c.report) + ".pdf").c_str());
       const QString text = pdfText(pdf);

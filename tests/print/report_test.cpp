@@ -211,35 +211,18 @@ TEST(ReportDefinitionRead, DamagedDefinitions) {
 // --- Layout ---------------------------------------------------------------------------------
 
 // Rows of a small table, with the families alias and the report functions.
-class TableRows : public ReportData {
+class TableRows {
  public:
   TableRows(const fs::path& dir, const std::vector<Row>& rows) {
     table_ = xbase::Table::create(dir / "rows.dbf", {{"genus", 'C', 22}, {"note", 'M', 4}, {"famcode", 'C', 4}});
     for (const Row& r : rows) print::testing::appendRow(*table_, r);
-    row_.familyBase = static_cast<int>(table_->fields().size());
-    host_ = std::make_shared<ReportHost>(std::vector<xbase::FieldDef>{{"family", 'C', 22, 0, 0, 1}}, row_.familyBase);
+    data_ = tableData(*table_, "labels", {{"family", 'C', 22, 0, 0, 1}});
   }
-  const std::string& alias() const override { return alias_; }
-  const std::vector<xbase::FieldDef>& fields() const override { return table_->fields(); }
-  std::shared_ptr<const xbase::ExprHost> host() const override { return host_; }
-  bool first() override {
-    at_ = 0;
-    return next();
-  }
-  bool next() override {
-    if (at_ >= table_->recordCount()) return false;
-    row_.row.emplace(table_->record(++at_));
-    return true;
-  }
-  const ReportRow& row() const override { return row_; }
-  uint32_t expected() const override { return table_->recordCount(); }
+  operator ReportData&() { return *data_; }
 
  private:
   std::unique_ptr<xbase::Table> table_;
-  std::string alias_ = "labels";
-  std::shared_ptr<ReportHost> host_;
-  ReportRow row_;
-  uint32_t at_ = 0;
+  std::unique_ptr<ReportData> data_;
 };
 
 std::vector<Row> genera(int n) {
@@ -377,6 +360,7 @@ TEST(ReportLayout, BadObjectsAreEmptyWithANotice) {
   };
   for (const Case& c : cases) def.bands[0].objects.push_back(object(c.kind, c.expr, 0));
   def.bands[0].objects.back().left = 200000;
+  def.bands[0].objects.push_back(object(ObjectKind::Label, "half off", 0, -5000));   // cut at the edge
   TableRows rows(dir, {{{"genus", "Abies"}}});
   FixedMeasure m;
   LayoutOptions options;
@@ -388,12 +372,14 @@ TEST(ReportLayout, BadObjectsAreEmptyWithANotice) {
   ASSERT_EQ(l.pages.size(), 1u);
   std::vector<std::string> shown;
   for (const Item& it : l.pages[0].items) shown.push_back(it.content);
-  ASSERT_EQ(shown.size(), 11u);   // all but the one off the page
+  ASSERT_EQ(shown.size(), 12u);   // all but the one off the page
   EXPECT_EQ(shown[0], "Abies");
   EXPECT_EQ(shown[1], "");        // no family linked
   for (size_t i = 2; i < 9; ++i) EXPECT_EQ(shown[i], "") << i;
   EXPECT_EQ(shown[9], (dir / "pics" / "there.png").string());
   EXPECT_EQ(shown[10], "");
+  EXPECT_DOUBLE_EQ(l.pages[0].items[11].x, 0);
+  EXPECT_DOUBLE_EQ(l.pages[0].items[11].width, 15000);
   fs::remove_all(dir);
 }
 
