@@ -3,7 +3,7 @@
 // dialog. Closing the preview without printing is the user's choice, not an error.
 //
 // What could not be shown (an expression that does not compile, a missing picture, an object
-// off the page) is listed in a notice above the preview, naming the definition and each object.
+// off the page) is listed in a notice under the pages, naming the definition and each object.
 //
 // Tests replace the three modal steps (the preview's own loop, the printer dialog and the PDF
 // file dialog) by scripts of their own, and so drive the very same preview offscreen.
