@@ -43,6 +43,8 @@ std::string displayText(const Value& v) {
 
 namespace {
 
+constexpr uint32_t kProgressRows = 100;
+
 // An object made ready for the rows: its expressions compiled, or why they could not be.
 struct Prepared {
   const ReportObject* object = nullptr;
@@ -93,6 +95,10 @@ class Engine {
       }
       placeDetail();
       ++out_.rows;
+      if (options_.progress && out_.rows % kProgressRows == 0 && !options_.progress(out_.rows)) {
+        out_.stopped = true;
+        break;
+      }
       any = data_.next();
     }
     if (const PreparedBand* s = find(BandKind::Summary)) {

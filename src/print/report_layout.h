@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ struct LayoutOptions {
   std::string pictureDir;
   // A report that would need more pages stops there, with a notice.
   uint32_t maxPages = 20000;
+  // Called every so many rows with the rows laid out so far; false stops the layout there
+  // (Layout::stopped).
+  std::function<bool(uint32_t rows)> progress;
 };
 
 struct Layout {
@@ -61,6 +65,7 @@ struct Layout {
   std::vector<Page> pages;
   std::vector<std::string> notices;       // what could not be shown, each naming the object
   uint32_t rows = 0;                      // detail rows printed
+  bool stopped = false;                   // the progress callback asked to stop
 };
 
 // Lays out `def` over every row of `data`. `def` must outlive the result (items point at its

@@ -11,7 +11,9 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QToolBar>
+#include <algorithm>
 
 #include "report/rtf_documents.h"
 #include "ui/kit/qt_text.h"
@@ -67,9 +69,27 @@ void QtReportEngine::previewAndPrint(const pr::ReportDefinition& def, pr::Report
   QtMeasure measure(*documents_);
   pr::LayoutOptions options;
   options.pictureDir = printDir;
+  // A long report shows how far it has got and can be stopped; stopped, nothing is previewed
+  // and the run goes on as after a print.
+  QProgressDialog progress(QStringLiteral("Preparing the report ") + kit::fromCore(def.name) + QStringLiteral("..."),
+                           QStringLiteral("Cancel"), 0, static_cast<int>(std::min<uint32_t>(data.expected(), 1u << 30)),
+                           parent_);
+  progress.setWindowTitle(QStringLiteral("Print"));
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  progress.setAutoReset(false);
+  options.progress = [&progress](uint32_t rows) {
+    progress.setValue(static_cast<int>(std::min<uint32_t>(rows, static_cast<uint32_t>(progress.maximum()))));
+    return !progress.wasCanceled();
+  };
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const pr::Layout layout = pr::layOut(def, data, measure, options);
   QApplication::restoreOverrideCursor();
+  progress.close();
+  if (layout.stopped) {
+    last_.rows = static_cast<int>(layout.rows);
+    return;
+  }
   last_.pages = static_cast<int>(layout.pages.size());
   last_.rows = static_cast<int>(layout.rows);
   for (const std::string& n : layout.notices) last_.notices << kit::fromCore(n);

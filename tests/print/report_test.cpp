@@ -214,6 +214,7 @@ TEST(ReportDefinitionRead, DamagedDefinitions) {
 class TableRows {
  public:
   TableRows(const fs::path& dir, const std::vector<Row>& rows) {
+    fs::create_directories(dir);
     table_ = xbase::Table::create(dir / "rows.dbf", {{"genus", 'C', 22}, {"note", 'M', 4}, {"famcode", 'C', 4}});
     for (const Row& r : rows) print::testing::appendRow(*table_, r);
     data_ = tableData(*table_, "labels", {{"family", 'C', 22, 0, 0, 1}});
@@ -296,6 +297,19 @@ TEST(ReportLayout, ColumnsAndPagesFillInOrder) {
   EXPECT_EQ(count("Header"), 2);
   EXPECT_EQ(count("Footer"), 2);
   EXPECT_EQ(count("The end"), 1);
+  EXPECT_FALSE(l.stopped);
+  // Stopped by its progress callback after the first hundred rows: what was laid out so far.
+  TableRows many(dir / "many", genera(250));
+  LayoutOptions options;
+  std::vector<uint32_t> seen;
+  options.progress = [&](uint32_t rows) {
+    seen.push_back(rows);
+    return rows < 100;
+  };
+  const Layout stopped = layOut(def, many, m, options);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_EQ(stopped.rows, 100u);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{100}));
   for (const Item& it : l.pages[1].items) {
     if (it.content == "Footer") { EXPECT_DOUBLE_EQ(it.y, l.pageHeight - 2 * l.margin - 3000); }
   }
