@@ -16,6 +16,9 @@ maxlen=()
 [ "$t" = table ] && maxlen=(-max_len=65536)
 # Some of the DOS tables among the seeds of import are large; the mutations need not be.
 [ "$t" = import ] && maxlen=(-max_len=20000)
+# Qt's font configuration keeps its caches to the end: not ours to report (lsan_qt.supp).
+[ "$t" = rtf_layout ] && export LSAN_OPTIONS="suppressions=$here/lsan_qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+  QT_QPA_PLATFORM=offscreen
 cd "$d"
 exec "$here/out/fuzz_$t" -fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
   -max_total_time="$secs" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=10 \

@@ -178,7 +178,7 @@ int runPrint(const Args& args, Context& ctx) {
       json.key("pdf");
       if (pdfOk) json.string(*pdf);
       else json.null();
-      json.member("pages", static_cast<int64_t>(pdfDone ? pdfDone->pages : 0));
+      json.member("pages", static_cast<int64_t>(pdfOk && pdfDone ? pdfDone->pages : 0));
     }
     json.endObject();
     ctx.out << "\n";
@@ -197,7 +197,8 @@ const Registrar reg({
     .summary = "Print labels: the print run of the Print page",
     .help = "Selects label records by the criteria options (or --current N), composes their labels and writes "
             "the two-column file RichText_File.rtf into the RTF directory, as the print buttons do; then "
-            "offers to mark the printed proof code as done (\"D\").",
+            "offers to mark the printed proof code as done (\"D\"). With --pdf the labels of that file are also "
+            "laid out two columns to a page and written as PDF.",
     .options = withRunContextOptions(withCriteriaOptions(
         {{"current", "N", "print record N alone (no criteria)"},
          {"draft", "", "one label per record (the default)"},

@@ -220,7 +220,12 @@ void RtfLayout::layout(qreal width) {
       if (t.kind == rtf::TabKind::Right) type = QTextOption::RightTab;
       else if (t.kind == rtf::TabKind::Center) type = QTextOption::CenterTab;
       else if (t.kind == rtf::TabKind::Decimal) type = QTextOption::DelimiterTab;
-      tabs.push_back(QTextOption::Tab(t.position, type, t.kind == rtf::TabKind::Decimal ? QChar('.') : QChar()));
+      // RTF measures a tab stop from the column's edge, Qt from where the line begins: from
+      // the left indent here (a first line indented otherwise is off by its \fi, which
+      // this program never writes with tab stops).
+      const qreal at = t.position - f.leftIndent;
+      if (at <= 0) continue;
+      tabs.push_back(QTextOption::Tab(at, type, t.kind == rtf::TabKind::Decimal ? QChar('.') : QChar()));
       lastTab = std::max<qreal>(lastTab, t.position);
     }
     std::sort(tabs.begin(), tabs.end(), [](const QTextOption::Tab& a, const QTextOption::Tab& b) {

@@ -63,7 +63,9 @@ void checkSheet(const LabelSheet& sheet, size_t labels) {
     // Within the column, but for the space after a label's last paragraph (80 twips).
     EXPECT_LE(p.at.y() + (p.toY - p.fromY), kBottom + 80 + 0.5);
     const bool whole = p.fromY == 0 && (i + 1 == ps.size() || ps[i + 1].label != p.label);
-    if (!whole) EXPECT_GT(p.toY - p.fromY, 0);
+    if (!whole) {
+      EXPECT_GT(p.toY - p.fromY, 0);
+    }
     if (!whole && p.fromY == 0) {
       // Only a label taller than a column is broken.
       RtfLayout l(sheet.document(), sheet.labelParagraphs(p.label).first, sheet.labelParagraphs(p.label).second);
@@ -112,7 +114,9 @@ TEST(LabelSheet, OnlyALabelTallerThanAColumnBreaks) {
   RtfLayout l(sheet.document(), sheet.labelParagraphs(1).first, sheet.labelParagraphs(1).second);
   l.layout(sheet.columnWidth());
   for (size_t i = 0; i < tall.size(); ++i) {
-    if (i > 0) EXPECT_DOUBLE_EQ(tall[i].fromY, tall[i - 1].toY);
+    if (i > 0) {
+      EXPECT_DOUBLE_EQ(tall[i].fromY, tall[i - 1].toY);
+    }
     if (i + 1 < tall.size()) {
       bool atLine = false;
       for (const LineBox& b : l.lines()) atLine = atLine || std::abs(b.rect.bottom() - tall[i].toY) < 0.01;

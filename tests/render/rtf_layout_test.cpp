@@ -217,6 +217,33 @@ TEST(RtfLayout, LabelBlocks) {
       ASSERT_EQ(QColor(img.pixel(x, y)), QColor(Qt::white)) << "painted at " << x * 10 << "," << y * 10;
 }
 
+// Tab stops count from the column's edge, whatever the left indent; a right tab ends its text
+// there, a left tab begins it there.
+TEST(RtfLayout, TabStopsFromTheColumnEdge) {
+  struct Case {
+    std::string controls;
+    bool right;       // check the line's right edge (else where the text after the tab begins)
+    qreal at;
+  };
+  for (const Case& c : std::vector<Case>{{"\\li0\\tqr\\tx5045", true, 5045},
+                                         {"\\li1000\\tqr\\tx3000", true, 3000},
+                                         {"\\li288\\fi0\\tqr\\tx5045", true, 5045},
+                                         {"\\li1000\\tx3000", false, 3000},
+                                         {"\\li0\\tx2000", false, 2000}}) {
+    RtfLayout l = RtfLayout::fromRtf("{\\pard" + c.controls + " a\\tab b\\par }");
+    l.layout(kColumn);
+    ASSERT_EQ(l.lines().size(), 1u) << c.controls;
+    const QRectF r = l.lines()[0].rect;
+    if (c.right) {
+      EXPECT_NEAR(r.right(), c.at, 20) << c.controls;
+    } else {
+      // "b" is the last character: the line ends one glyph after the stop.
+      EXPECT_GT(r.right(), c.at) << c.controls;
+      EXPECT_LT(r.right(), c.at + 150) << c.controls;
+    }
+  }
+}
+
 TEST(RtfLayout, EscapesShowAsText) {
   RtfLayout l = RtfLayout::fromRtf(labelDocument({
       "{\\pard\\fi0\\li0 a\\\\b \\{c\\} caf\\'e9 \\'b0 x\\~y\\par }",

@@ -18,6 +18,10 @@ tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 tmp="$(cd "$tmp" && pwd -P)"
 fail=0
+if "$VX_STAGE_DIR/prg/vxtool" pdf "$tmp/none.rtf" "$tmp/none.pdf" 2>&1 | grep -q "built without PDF output"; then
+  echo "SKIP: this vxtool was built without the Qt parts, so without PDF output"
+  exit 0
+fi
 
 inst="$tmp/vxwin"
 cp -r "$VX_STAGE_DIR" "$inst"
