@@ -47,6 +47,7 @@ fi
 modules_of() {
   case "$1" in
     import) echo data print interchange ;;
+    frx) echo data print ;;
     rtf) echo rtf ;;
     rtf_layout) echo rtf render ;;
   esac

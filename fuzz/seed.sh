@@ -5,7 +5,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 fx="$(cd "$here/../tests/fixtures" && pwd)"
 c="$here/corpus"
-mkdir -p "$c/table" "$c/cdx" "$c/mem" "$c/expr" "$c/workarea" "$c/text" "$c/import" "$c/rtf"
+mkdir -p "$c/table" "$c/cdx" "$c/mem" "$c/expr" "$c/workarea" "$c/text" "$c/import" "$c/rtf" "$c/frx"
 marker=$'\n==VXFUZZ==\n'
 
 n=0
@@ -19,6 +19,14 @@ while IFS= read -r -d '' f; do
     fi
   done
 done < <(find "$fx" -type f \( -iname '*.dbf' -o -iname '*.dbc' -o -iname '*.frx' -o -iname '*.lbx' \) -print0)
+
+# Report definitions with their memo files (fuzz_frx.cpp).
+n=0
+while IFS= read -r -d '' f; do
+  n=$((n + 1))
+  m="${f%.*}.frt"
+  if [ -f "$m" ]; then { cat "$f"; printf '%s' "$marker"; cat "$m"; } >"$c/frx/frx_$n"; else cp "$f" "$c/frx/frx_$n"; fi
+done < <(find "$fx" -type f -iname '*.frx' -print0)
 
 n=0
 while IFS= read -r -d '' f; do

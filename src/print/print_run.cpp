@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "data/file_system.h"
+#include "print/report_data.h"
 #include "print/report_def.h"
+#include "print/report_model.h"
 #include "print/rtf.h"
 #include "print/table_label.h"
 #include "xbase/cp1252.h"
@@ -137,8 +139,8 @@ std::string writeErrorMessage(const std::string& path) {
 
 std::string notAvailableMessage(ReportType type, const std::string& reportName) {
   const std::string what = type == ReportType::RTF ? "the labels composed for it" : "the label file";
-  return "The report \"" + reportName + "\" cannot be previewed or printed yet: this version has no report engine for " +
-         "report definitions of type " + nameOf(type) + " (" + what + ").\r\n" +
+  return "The report \"" + reportName + "\" cannot be previewed or printed here: there is no report engine for " +
+         "report definitions of type " + nameOf(type) + " (" + what + ") outside the desktop program.\r\n" +
          "Choose the configuration \"richtext_file\" to write the labels to RichText_File.rtf.";
 }
 
@@ -163,7 +165,8 @@ uint32_t markProofedDone(xbase::WorkAreas& areas, const std::string& proofCode) 
 }
 
 PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, const std::string& rtfDir, bool draft,
-                          const Criteria& criteria, const std::string& proofCode, data::Services& services) {
+                          const Criteria& criteria, const std::string& proofCode, data::Services& services,
+                          ReportEngine* engine) {
   PrintRunResult result;
   xbase::WorkArea& labels = areas.get("labels");
   const bool withCriteria = !criteria.empty();
@@ -185,6 +188,25 @@ PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, 
   // 3. What kind of report it is.
   result.type = reportTypeOf(result.report, frx->string());
 
+  // The preview and printing of a definition; false when it could not be read (the user has
+  // been told).
+  auto preview = [&](report::ReportData& data) {
+    if (!engine) {
+      services.messages.tell(notAvailableMessage(result.type, result.report), "Print", Icon::Information);
+      return true;
+    }
+    report::ReportDefinition def;
+    try {
+      def = report::readReportDefinition(*frx);
+    } catch (const report::ReportError& e) {
+      services.messages.tell(e.what(), "Print", Icon::Error);
+      return false;
+    }
+    result.previewed = true;
+    engine->previewAndPrint(def, data, frx->parent_path().string());
+    return true;
+  };
+
   auto askMarkDone = [&] {
     if (isBlank(proofCode)) return;
     result.markAsked = true;
@@ -202,8 +224,19 @@ PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, 
     result.confirmed = services.messages.ask(countQuestion(result.labels), "", Icon::Question, Buttons::OKCancel) ==
                        Button::OK;
     if (result.confirmed) {
-      services.messages.tell(notAvailableMessage(result.type, result.report), "Print", Icon::Information);
-      askMarkDone();
+      // Without criteria the walk over every record leaves the current record where it was.
+      const bool had = onRecord(labels);
+      const uint32_t before = labels.recno();
+      bool shown = false;
+      {
+        std::unique_ptr<report::ReportData> data = report::labelFileData(areas, criteria);
+        shown = preview(*data);
+      }
+      if (!withCriteria) {
+        if (had) labels.go(before);
+        else labels.goBottom(), labels.skip();
+      }
+      if (shown) askMarkDone();
     }
     if (withCriteria) labels.goTop();
     return result;
@@ -278,6 +311,7 @@ PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, 
       services.messages.ask(countQuestion(result.labels), "", Icon::Question, Buttons::OKCancel) == Button::OK;
 
   // 4.5, 4.6
+  bool shownRTF = true;
   if (result.confirmed) {
     if (result.type == ReportType::RichTextFile) {
       // The run context's directories are full paths already; a relative one (the current
@@ -296,14 +330,15 @@ PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, 
         services.messages.tell(writeErrorMessage(shown));
       }
     } else {
-      services.messages.tell(notAvailableMessage(result.type, result.report), "Print", Icon::Information);
+      std::unique_ptr<report::ReportData> data = report::workTableData(areas);
+      shownRTF = preview(*data);
     }
   }
 
   // 4.7
   areas.close("vxwinprint");
   // 4.8
-  if (result.confirmed) askMarkDone();
+  if (result.confirmed && shownRTF) askMarkDone();
   // 4.9
   if (withCriteria) labels.goTop();
   return result;

@@ -13,9 +13,9 @@
 //     beside its final name and renamed over it, so a file that cannot be written (a word
 //     processor holds it, the disk is full) leaves the earlier file as it was.
 //
-// The report engine that previews and prints "RTF" and "VXW" definitions does not exist yet:
-// those runs compose (or select) their labels as they will, ask the count question, then say
-// that previewing such a report is not available, and go on with the proof-code question.
+// "RTF" and "VXW" definitions are previewed and printed by a ReportEngine (the desktop
+// program's is src/report/); a caller without one (vxtool) gets a message that such a report
+// cannot be previewed there, and the run goes on with the proof-code question.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,22 @@ class WorkAreas;
 }
 
 namespace vx::print {
+
+namespace report {
+struct ReportDefinition;
+class ReportData;
+}  // namespace report
+
+// Previews a report definition over its rows, then prints it after the printer dialog. The
+// user may page through, zoom, print, save a PDF or close the preview: all of it ends the same
+// way for the run, which goes on as after a print.
+class ReportEngine {
+ public:
+  virtual ~ReportEngine() = default;
+  // `printDir` is where the definition lies (its pictures are found there).
+  virtual void previewAndPrint(const report::ReportDefinition& def, report::ReportData& data,
+                               const std::string& printDir) = 0;
+};
 
 enum class ReportType { RichTextFile, RTF, VXW };
 // "RICHTEXT_FILE", "RTF", "VXW".
@@ -53,7 +69,7 @@ std::string progressText(uint32_t count, uint32_t total);   // "Examining and fo
 std::string countQuestion(uint64_t labels);                 // "The next routine will print N labels."
 std::string storedMessage(const std::string& path);         // "The labels are stored in ..."
 std::string writeErrorMessage(const std::string& path);     // "The there was an error writing to ..."
-// What a run of a report type without its engine says instead of the preview.
+// What a run of a report type without an engine says instead of the preview.
 std::string notAvailableMessage(ReportType type, const std::string& reportName);
 
 // The report type of the configured report `name` (trimmed) whose definition is `frx`: a name
@@ -73,6 +89,7 @@ struct PrintRunResult {
   bool writeFailed = false;          // it could not be written
   bool markAsked = false;            // the proof-code question was asked
   uint32_t marked = 0;               // records whose proof code became "D"
+  bool previewed = false;            // a report definition went to the engine
 };
 
 // The print run over the open tables of `areas` (`labels`, the layout tables, `families`,
@@ -82,8 +99,12 @@ struct PrintRunResult {
 // `proofCode` is prtCritProofed. Walks `labels` in its current order and leaves it on its
 // first record after a run with criteria. Throws XbaseError when a table or a report
 // definition cannot be read or the work table cannot be written.
+// `engine` previews and prints "RTF" and "VXW" definitions; without one they are not shown. A
+// definition the engine cannot read is named in a message and ends the run there (nothing was
+// printed, so the proof-code question is not asked).
 PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, const std::string& rtfDir, bool draft,
-                          const Criteria& criteria, const std::string& proofCode, data::Services& services);
+                          const Criteria& criteria, const std::string& proofCode, data::Services& services,
+                          ReportEngine* engine = nullptr);
 
 // The "D" marking: every record of `labels` whose `proofed` equals `proofCode` exactly (letter
 // case and all; the code taken as the C(1) field holds it) gets "D". Returns how many

@@ -64,15 +64,18 @@ const RecordFields& TableLabelSource::current() const {
 std::string TableLabelSource::compose(std::string_view text) const { return compose(current(), text); }
 
 std::string TableLabelSource::compose(const RecordFields& label, std::string_view text) const {
-  LabelContext ctx{label,
-                   prtconfig_->fields(),
-                   headings_->fields(),
-                   titles_->fields(),
-                   footingspr_->fields(),
-                   footingsin_->fields(),
-                   family_,
-                   country_};
-  return LabelRTF(ctx, text);
+  return LabelRTF(context(label), text);
+}
+
+LabelContext TableLabelSource::context(const RecordFields& label) const {
+  return LabelContext{label,
+                      prtconfig_->fields(),
+                      headings_->fields(),
+                      titles_->fields(),
+                      footingspr_->fields(),
+                      footingsin_->fields(),
+                      family_,
+                      country_};
 }
 
 const RecordFields& TableLabelSource::prtconfig() const { return prtconfig_->fields(); }

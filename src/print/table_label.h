@@ -43,6 +43,11 @@ class TableLabelSource {
 
   const RecordFields& prtconfig() const;
 
+  // The composition context of a label record read before, with this source's layout records
+  // and look-ups (what the formatting functions of a report definition read). `label` must
+  // outlive it.
+  LabelContext context(const RecordFields& label) const;
+
  private:
   struct Held;
   static std::unique_ptr<Held> currentOf(xbase::WorkAreas& areas, std::string_view alias);

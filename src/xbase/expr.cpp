@@ -13,6 +13,14 @@ Expr Expr::compile(std::string_view text, const std::vector<FieldDef>& fields,
   return e;
 }
 
+Expr Expr::compile(std::string_view text, const std::vector<FieldDef>& fields, std::string_view alias,
+                   std::shared_ptr<const ExprHost> host) {
+  Expr e;
+  e.text_ = std::string(text);
+  e.root_ = std::shared_ptr<const expr_detail::Node>(expr_detail::parse(text, fields, alias, std::move(host)));
+  return e;
+}
+
 Value Expr::eval(const FieldSource& record) const { return expr_detail::evalValue(*root_, record); }
 
 Value::Kind Expr::type() const { return expr_detail::kindOf(root_->type); }

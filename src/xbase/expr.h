@@ -29,6 +29,31 @@ namespace expr_detail {
 struct Node;
 }
 
+// What a host program adds to the language for expressions of its own (a report definition's
+// fields): other tables reached by their alias (`families.family`), and functions of its own.
+// Index keys and filters have no host. The functions are still the host's fixed list: an
+// expression can call nothing else, and the host decides what each one may read.
+class ExprHost {
+ public:
+  struct Alias {
+    std::string name;              // the alias, any case
+    std::vector<FieldDef> fields;  // its fields; field i is index `base` + i of the source
+    int base = 0;                  // at least the size of the expression's own field list
+  };
+  struct Function {
+    std::string name;              // called by this exact name (any case), never abbreviated
+    std::string args;              // the kind of each argument: 'C', 'N' or 'L'; its length is the most
+    int minArgs = 0;
+    char result = 'C';             // 'C', 'N' or 'L'
+  };
+  virtual ~ExprHost() = default;
+  virtual const std::vector<Alias>& aliases() const = 0;
+  virtual const std::vector<Function>& functions() const = 0;
+  // Evaluates functions()[index] with its arguments (of the kinds declared) for the record
+  // `src`. The result must be of the declared kind. May throw ExprError.
+  virtual Value call(size_t index, const std::vector<Value>& args, const FieldSource& src) const = 0;
+};
+
 class Expr {
  public:
   // `alias` is the table's alias; a field may be written `alias.field` or `alias->field`, and
@@ -37,6 +62,10 @@ class Expr {
   // IIF(x, "a", 1) never reach a record.
   static Expr compile(std::string_view text, const std::vector<FieldDef>& fields,
                       std::string_view alias = {});
+  // The same with a host's aliases and functions, which must outlive nothing: the compiled
+  // expression keeps the host alive.
+  static Expr compile(std::string_view text, const std::vector<FieldDef>& fields, std::string_view alias,
+                      std::shared_ptr<const ExprHost> host);
 
   Value eval(const FieldSource& record) const;
   const std::string& text() const { return text_; }

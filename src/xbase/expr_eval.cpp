@@ -8,6 +8,7 @@
 
 #include "xbase/cp1252.h"
 #include "xbase/error.h"
+#include "xbase/expr.h"
 #include "xbase/expr_internal.h"
 #include "xbase/strings.h"
 
@@ -316,6 +317,14 @@ double foxRound(double n, int decimals) {
   return neg ? -v : v;
 }
 
+// A host function's result, its arguments evaluated first.
+Value hostCall(const Node& n, const FieldSource& src) {
+  std::vector<Value> args;
+  args.reserve(n.kids.size());
+  for (const auto& k : n.kids) args.push_back(evalValue(*k, src));
+  return n.host->call(static_cast<size_t>(n.field), args, src);
+}
+
 void evalChar(const Node& n, const FieldSource& src, std::string& out) {
   const auto& k = n.kids;
   switch (n.op) {
@@ -325,6 +334,11 @@ void evalChar(const Node& n, const FieldSource& src, std::string& out) {
     case Op::Field:
       src.appendText(n.field, out);
       return;
+    case Op::HostCall: {
+      const Value v = hostCall(n, src);
+      if (v.isChar()) out += v.str();
+      return;
+    }
     case Op::Iif:
       evalChar(*k[evalLogical(*k[0], src) ? 1 : 2], src, out);
       return;
@@ -484,6 +498,10 @@ void evalChar(const Node& n, const FieldSource& src, std::string& out) {
 double evalNum(const Node& n, const FieldSource& src) {
   const auto& k = n.kids;
   switch (n.op) {
+    case Op::HostCall: {
+      const Value v = hostCall(n, src);
+      return v.isNum() ? v.num() : 0.0;
+    }
     case Op::Const:
       return n.constant.num();
     case Op::Field: {
@@ -623,6 +641,10 @@ Date evalDate(const Node& n, const FieldSource& src) {
 bool evalLogical(const Node& n, const FieldSource& src) {
   const auto& k = n.kids;
   switch (n.op) {
+    case Op::HostCall: {
+      const Value v = hostCall(n, src);
+      return v.isLogical() && v.logical();
+    }
     case Op::Const:
       return n.constant.logical();
     case Op::Field: {

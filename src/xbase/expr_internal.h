@@ -16,6 +16,10 @@
 #include "xbase/field.h"
 #include "xbase/value.h"
 
+namespace vx::xbase {
+class ExprHost;
+}
+
 namespace vx::xbase::expr_detail {
 
 enum class Type : uint8_t { Char, Num, Logical, Date };
@@ -37,6 +41,8 @@ enum class Op : uint8_t {
   // Logical.
   Eq, ExactEq, Ne, Lt, Le, Gt, Ge, Contains, And, Or, Not, Empty, IsAlpha, IsDigit, IsUpper,
   IsLower, Deleted, Between, Inlist,
+  // A function of the host program (ExprHost); `field` is its index there. Any type.
+  HostCall,
 };
 
 struct Node {
@@ -48,13 +54,14 @@ struct Node {
   int field = -1;
   int depth = 1;               // levels of nodes below and including this one
   Value constant;              // Op::Const
+  std::shared_ptr<const ExprHost> host;   // Op::HostCall
   std::vector<std::unique_ptr<Node>> kids;
 
   bool isConst() const { return op == Op::Const; }
 };
 
 std::unique_ptr<Node> parse(std::string_view text, const std::vector<FieldDef>& fields,
-                            std::string_view alias);
+                            std::string_view alias, std::shared_ptr<const ExprHost> host = nullptr);
 
 // Evaluation. The character form appends to `out`.
 void evalChar(const Node& n, const FieldSource& src, std::string& out);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "xbase/error.h"
+#include "xbase/expr.h"
 #include "xbase/expr_internal.h"
 #include "xbase/strings.h"
 
@@ -103,8 +104,9 @@ class NullSource : public FieldSource {
 
 class Parser {
  public:
-  Parser(std::string_view text, const std::vector<FieldDef>& fields, std::string_view alias)
-      : text_(text), fields_(fields), alias_(upperAscii(alias)) {}
+  Parser(std::string_view text, const std::vector<FieldDef>& fields, std::string_view alias,
+         std::shared_ptr<const ExprHost> host)
+      : text_(text), fields_(fields), alias_(upperAscii(alias)), host_(std::move(host)) {}
 
   std::unique_ptr<Node> run() {
     if (text_.size() > kMaxExprText)
@@ -121,6 +123,7 @@ class Parser {
   std::string_view text_;
   const std::vector<FieldDef>& fields_;
   std::string alias_;
+  std::shared_ptr<const ExprHost> host_;
   std::vector<Token> toks_;
   size_t at_ = 0;
   int nesting_ = 0;
@@ -357,7 +360,9 @@ class Parser {
     return n;
   }
 
-  static bool pure(Op op) { return op != Op::Field && op != Op::Recno && op != Op::Deleted; }
+  static bool pure(Op op) {
+    return op != Op::Field && op != Op::Recno && op != Op::Deleted && op != Op::HostCall;
+  }
 
   // Computes a character node's fixed width, then folds a node whose operands are all
   // constants into a constant (so SPACE(10) or "a"+"b" cost nothing per record). An error
@@ -397,6 +402,7 @@ class Parser {
     auto cnum = [&](size_t i) { return k[i]->isConst() ? constInt(*k[i]) : -1LL; };
     switch (n.op) {
       case Op::Field: {
+        if (static_cast<size_t>(n.field) >= fields_.size()) break;   // a host alias's field: set by fieldRef
         const FieldDef& f = fields_[static_cast<size_t>(n.field)];
         n.width = (f.type == 'C' || f.type == 'V' || f.type == 'Q') ? f.length : -1;
         break;
@@ -672,6 +678,15 @@ class Parser {
     std::string q = upperAscii(qualifier.text);
     if (q == "M" && alias_ != "M")
       fail(qualifier.pos, "memory variables are not available in an index or filter expression");
+    if (host_ && q != alias_) {
+      for (const ExprHost::Alias& a : host_->aliases()) {
+        if (upperAscii(a.name) != q) continue;
+        Token name = take();
+        if (name.kind != Tok::Ident || cur().kind == Tok::LParen)
+          fail(name.pos, "expected a field name after " + qualifier.text);
+        return fieldRef(name, a.fields, a.base, qualifier.text);
+      }
+    }
     if (alias_.empty() || q != alias_)
       fail(qualifier.pos, "unknown alias " + qualifier.text +
                               (alias_.empty() ? "" : " (this table is " + alias_ + ")"));
@@ -681,10 +696,13 @@ class Parser {
     return fieldRef(name);
   }
 
-  std::unique_ptr<Node> fieldRef(const Token& t) {
-    int idx = findField(fields_, t.text);
-    if (idx < 0) fail(t.pos, "unknown field " + t.text);
-    const FieldDef& f = fields_[static_cast<size_t>(idx)];
+  std::unique_ptr<Node> fieldRef(const Token& t) { return fieldRef(t, fields_, 0, {}); }
+
+  std::unique_ptr<Node> fieldRef(const Token& t, const std::vector<FieldDef>& fields, int base,
+                                 const std::string& alias) {
+    int idx = findField(fields, t.text);
+    if (idx < 0) fail(t.pos, "unknown field " + (alias.empty() ? t.text : alias + "." + t.text));
+    const FieldDef& f = fields[static_cast<size_t>(idx)];
     Type type;
     switch (f.type) {
       case 'N': case 'F': case 'I': case 'B': case 'Y': case 'T':
@@ -701,27 +719,14 @@ class Parser {
         break;
     }
     auto n = make(Op::Field, type, t.pos);
-    n->field = idx;
-    setWidth(*n);
+    n->field = base + idx;
+    if (base == 0) setWidth(*n);
+    else if (type == Type::Char && (f.type == 'C' || f.type == 'V' || f.type == 'Q')) n->width = f.length;
     return n;
   }
 
-  const FuncInfo* lookup(const std::string& up) const {
-    for (const auto& f : kFunctions)
-      if (nameMatches(up, f.name)) return &f;
-    return nullptr;
-  }
-
-  std::unique_ptr<Node> parseCall(const Token& nameTok) {
-    std::string up = upperAscii(nameTok.text);
-    const FuncInfo* fi = lookup(up);
-    if (!fi) {
-      for (const char* r : kRefused)
-        if (nameMatches(up, r))
-          fail(nameTok.pos, std::string("function ") + r +
-                                "() is not available in an index or filter expression");
-      fail(nameTok.pos, "unknown function " + nameTok.text + "()");
-    }
+  // "(" arguments ")" of a call.
+  std::vector<std::unique_ptr<Node>> parseArgs() {
     expect(Tok::LParen, "(");
     std::vector<std::unique_ptr<Node>> args;
     if (cur().kind != Tok::RParen) {
@@ -732,6 +737,57 @@ class Parser {
       }
     }
     expect(Tok::RParen, ")");
+    return args;
+  }
+
+  // A function of the host, by its exact name; its arguments are checked against the kinds it
+  // declares.
+  std::unique_ptr<Node> parseHostCall(const Token& nameTok, const std::string& up) {
+    const std::vector<ExprHost::Function>& fns = host_->functions();
+    size_t which = 0;
+    while (which < fns.size() && upperAscii(fns[which].name) != up) ++which;
+    if (which == fns.size()) return nullptr;
+    const ExprHost::Function& fn = fns[which];
+    std::vector<std::unique_ptr<Node>> args = parseArgs();
+    const int count = static_cast<int>(args.size());
+    const int most = static_cast<int>(fn.args.size());
+    const std::string fname = fn.name + "()";
+    if (count < fn.minArgs || count > most) {
+      const std::string want = fn.minArgs == most ? std::to_string(most)
+                                                  : std::to_string(fn.minArgs) + " to " + std::to_string(most);
+      fail(nameTok.pos, fname + " takes " + want + " argument" + (want == "1" ? "" : "s") + ", not " +
+                            std::to_string(count));
+    }
+    auto typeOf = [](char k) { return k == 'N' ? Type::Num : k == 'L' ? Type::Logical : Type::Char; };
+    for (int i = 0; i < count; ++i)
+      needType(*args[static_cast<size_t>(i)], typeOf(fn.args[static_cast<size_t>(i)]),
+               fname + " argument " + std::to_string(i + 1));
+    auto n = make(Op::HostCall, typeOf(fn.result), nameTok.pos);
+    n->field = static_cast<int>(which);
+    n->host = host_;
+    n->kids = std::move(args);
+    return finish(std::move(n));
+  }
+
+  const FuncInfo* lookup(const std::string& up) const {
+    for (const auto& f : kFunctions)
+      if (nameMatches(up, f.name)) return &f;
+    return nullptr;
+  }
+
+  std::unique_ptr<Node> parseCall(const Token& nameTok) {
+    std::string up = upperAscii(nameTok.text);
+    if (host_)
+      if (auto n = parseHostCall(nameTok, up)) return n;
+    const FuncInfo* fi = lookup(up);
+    if (!fi) {
+      for (const char* r : kRefused)
+        if (nameMatches(up, r))
+          fail(nameTok.pos, std::string("function ") + r +
+                                "() is not available in an index or filter expression");
+      fail(nameTok.pos, "unknown function " + nameTok.text + "()");
+    }
+    std::vector<std::unique_ptr<Node>> args = parseArgs();
     std::string fname = std::string(fi->name) + "()";
     int count = static_cast<int>(args.size());
     if (count < fi->minArgs || count > fi->maxArgs) {
@@ -844,8 +900,8 @@ class Parser {
 }  // namespace
 
 std::unique_ptr<Node> parse(std::string_view text, const std::vector<FieldDef>& fields,
-                            std::string_view alias) {
-  return Parser(text, fields, alias).run();
+                            std::string_view alias, std::shared_ptr<const ExprHost> host) {
+  return Parser(text, fields, alias, std::move(host)).run();
 }
 
 }  // namespace vx::xbase::expr_detail

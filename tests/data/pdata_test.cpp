@@ -18,6 +18,10 @@
 #include "mkpdata/csv.h"
 #include "mkpdata/layouts.h"
 #include "mkpdata/translit.h"
+#include "print/print_run.h"
+#include "print/report_data.h"
+#include "print/report_layout.h"
+#include "print/report_model.h"
 #include "xbase/cp1252.h"
 #include "xbase/table.h"
 #include "support/test_support.h"
@@ -329,6 +333,55 @@ TEST(RichTextReport, IsAFoxProReportWithAHeaderAndADetailBand) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(vx::xbase::cp1252::lower(bytes).find("vxwinprint.label"), std::string::npos);
   }
+}
+
+// The label reports and the list: of the type their use needs, on their paper, and with
+// every expression compiling against the label file and the installed families table.
+TEST(InstalledReports, TypesPaperColumnsAndExpressions) {
+  namespace rp = vx::print::report;
+  struct Case {
+    const char* name;
+    vx::print::ReportType type;
+    int paper;
+    int columns;
+  };
+  const Case cases[] = {{"richtext_file", vx::print::ReportType::RichTextFile, 1, 1},
+                        {"labels_a4", vx::print::ReportType::RTF, 9, 2},
+                        {"labels_letter", vx::print::ReportType::RTF, 1, 2},
+                        {"labellist", vx::print::ReportType::VXW, 1, 1}};
+  const fs::path dir = fs::temp_directory_path() / "vx_installed_reports";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto labels = Table::create(dir / "labels.vxw", vx::data::labelCreationFields());
+  auto work = Table::create(dir / "vxwinprint.dbf", {{"family", 'C', 50}, {"genus", 'C', 22}, {"species", 'C', 22},
+                                                      {"label", 'G', 4}, {"rtftext", 'M', 4}});
+  auto families = openStaged("pdata", "vxfamily.dbf");
+  ASSERT_TRUE(families);
+  for (const Case& c : cases) {
+    const fs::path frx = kStage / "print" / (std::string(c.name) + ".frx");
+    EXPECT_EQ(vx::print::reportTypeOf(c.name, frx.string()), c.type) << c.name;
+    const rp::ReportDefinition def = rp::readReportDefinition(frx);
+    EXPECT_EQ(def.paper.size, c.paper) << c.name;
+    EXPECT_EQ(def.columns, c.columns) << c.name;
+    // The columns and their objects fit the printable area of a quarter-inch margin.
+    const double area = def.paper.width() - 2 * 2500;
+    EXPECT_LE(def.leftMargin + c.columns * def.columnWidth + (c.columns - 1) * def.columnSpacing, area) << c.name;
+    // An "RTF" report prints the work table, the others the label file.
+    const std::unique_ptr<rp::ReportData> rows = c.type == vx::print::ReportType::RTF
+                                                     ? rp::tableData(*work, "vxwinprint")
+                                                     : rp::tableData(*labels, "labels", families->fields());
+    struct NoMeasure : rp::Measure {
+      double textHeight(const std::string&, const rp::Font&, double) const override { return 0; }
+      double documentHeight(const std::string&, double) const override { return 0; }
+    } measure;
+    const rp::Layout l = rp::layOut(def, *rows, measure);
+    std::string notices;
+    for (const std::string& n : l.notices) notices += n + "\n";
+    EXPECT_TRUE(l.notices.empty()) << c.name << ": " << notices;
+  }
+  labels.reset();
+  work.reset();
+  fs::remove_all(dir);
 }
 
 // --- The generator's pieces. ---

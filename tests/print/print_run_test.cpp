@@ -353,7 +353,7 @@ TEST(PrintRun, RtfTypeComposesWholeDocumentsIntoTheLabelField) {
 
   ASSERT_EQ(ui.messages.size(), 2u);
   EXPECT_EQ(ui.messages[0].text, "The next routine will print 2 labels.");
-  EXPECT_NE(ui.messages[1].text.find("cannot be previewed or printed yet"), std::string::npos);
+  EXPECT_NE(ui.messages[1].text.find("cannot be previewed or printed here"), std::string::npos);
 }
 
 TEST(PrintRun, VxwTypeCountsEveryRecordOfTheLabelFile) {

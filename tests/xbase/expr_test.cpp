@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -592,4 +593,83 @@ TEST(Expr, ExpressionsFromFoxProFilesCompile) {
   }
   FakeRecord none;
   EXPECT_EQ(Expr::compile(".NOT.DELETED().AND..T..AND..NOT..F.", fields).eval(none), Value(true));
+}
+
+// A host's aliases and functions: reached by their alias and exact name, checked like the
+// built-in ones, evaluated through the host; without the host none of it exists.
+namespace {
+
+class Host : public vx::xbase::ExprHost {
+ public:
+  Host() {
+    aliases_.push_back({"families", {{"FAMILY", 'C', 22, 0, 0, 1}}, 100});
+    functions_.push_back({"FmtName", "CN", 0, 'C'});
+    functions_.push_back({"IsOld", "", 0, 'L'});
+  }
+  const std::vector<Alias>& aliases() const override { return aliases_; }
+  const std::vector<Function>& functions() const override { return functions_; }
+  Value call(size_t index, const std::vector<Value>& args, const FieldSource& src) const override {
+    ++calls;
+    if (index == 1) return Value(src.recno() < 10);
+    std::string out = "<" + (args.empty() ? std::string("none") : args[0].str());
+    if (args.size() > 1) out += ":" + std::to_string(static_cast<int>(args[1].num()));
+    return Value(out + ">");
+  }
+  mutable int calls = 0;
+
+ private:
+  std::vector<Alias> aliases_;
+  std::vector<Function> functions_;
+};
+
+// FakeRecord with a families row at 100.
+class LinkedRecord : public FakeRecord {
+ public:
+  Value field(int index) const override {
+    return index == 100 ? Value(pad("Fagaceae", 22)) : FakeRecord::field(index);
+  }
+};
+
+}  // namespace
+
+TEST(Expr, HostAliasesAndFunctions) {
+  auto host = std::make_shared<Host>();
+  LinkedRecord r;
+  auto run = [&](const std::string& text) {
+    return Expr::compile(text, FakeRecord::fields(), "labels", host).eval(r);
+  };
+  EXPECT_EQ(run("FmtName()"), Value("<none>"));
+  EXPECT_EQ(run("fmtname(TRIM(name), qty)"), Value("<M\xFCller:42>"));
+  EXPECT_EQ(run("IIF(IsOld(), 'old', 'new') + families.family"), Value("old" + FakeRecord::pad("Fagaceae", 22)));
+  EXPECT_EQ(run("UPPER(families->family)"), Value(FakeRecord::pad("FAGACEAE", 22)));
+  EXPECT_EQ(Expr::compile("families.family", FakeRecord::fields(), "labels", host).width(), 22);
+  // Evaluated for each record, never folded at compile time.
+  const int before = host->calls;
+  Expr e = Expr::compile("FmtName('x')", FakeRecord::fields(), "labels", host);
+  EXPECT_EQ(host->calls, before);
+  e.eval(r);
+  e.eval(r);
+  EXPECT_EQ(host->calls, before + 2);
+
+  struct Refused {
+    const char* text;
+    const char* says;
+  };
+  for (const Refused& c : {Refused{"FmtNam()", "unknown function FmtNam()"},
+                           Refused{"FmtName('a', 1, 2)", "FmtName() takes 0 to 2 arguments, not 3"},
+                           Refused{"FmtName(1)", "FmtName() argument 1"},
+                           Refused{"family", "unknown field family"},
+                           Refused{"families.genus", "unknown field families.genus"},
+                           Refused{"other.family", "unknown alias other"},
+                           Refused{"FILE('x')", "FILE() is not available"}}) {
+    try {
+      Expr::compile(c.text, FakeRecord::fields(), "labels", host);
+      ADD_FAILURE() << c.text << " compiled";
+    } catch (const ExprError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.text << ": " << e.what();
+    }
+  }
+  // Without a host, neither the alias nor the functions exist.
+  EXPECT_NE(compileError("FmtName()").find("unknown function"), std::string::npos);
+  EXPECT_NE(compileError("families.family").find("unknown alias"), std::string::npos);
 }

@@ -1,6 +1,7 @@
 #include "mkpdata/build.h"
 
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "data/label_layout.h"
 #include "mkpdata/translit.h"
 #include "print/print_selection.h"
+#include "print/report_model.h"
 #include "xbase/field.h"
 #include "xbase/memvars.h"
 #include "xbase/table.h"
@@ -190,100 +192,113 @@ Written writeSampleLabels(const CsvTable& csv, const std::string& sourceName,
 
 namespace {
 
-// The 75 fields of a Visual FoxPro report table.
-std::vector<FieldSpec> frxFields() {
-  return {
-      {"PLATFORM", 'C', 8},   {"UNIQUEID", 'C', 10},  {"TIMESTAMP", 'N', 10}, {"OBJTYPE", 'N', 2},
-      {"OBJCODE", 'N', 3},    {"NAME", 'M', 4},       {"EXPR", 'M', 4},       {"VPOS", 'N', 9, 3},
-      {"HPOS", 'N', 9, 3},    {"HEIGHT", 'N', 9, 3},  {"WIDTH", 'N', 9, 3},   {"STYLE", 'M', 4},
-      {"PICTURE", 'M', 4},    {"ORDER", 'M', 4},      {"UNIQUE", 'L', 1},     {"COMMENT", 'M', 4},
-      {"ENVIRON", 'L', 1},    {"BOXCHAR", 'C', 1},    {"FILLCHAR", 'C', 1},   {"TAG", 'M', 4},
-      {"TAG2", 'M', 4},       {"PENRED", 'N', 5},     {"PENGREEN", 'N', 5},   {"PENBLUE", 'N', 5},
-      {"FILLRED", 'N', 5},    {"FILLGREEN", 'N', 5},  {"FILLBLUE", 'N', 5},   {"PENSIZE", 'N', 5},
-      {"PENPAT", 'N', 5},     {"FILLPAT", 'N', 5},    {"FONTFACE", 'M', 4},   {"FONTSTYLE", 'N', 3},
-      {"FONTSIZE", 'N', 3},   {"MODE", 'N', 3},       {"RULER", 'N', 1},      {"RULERLINES", 'N', 1},
-      {"GRID", 'L', 1},       {"GRIDV", 'N', 2},      {"GRIDH", 'N', 2},      {"FLOAT", 'L', 1},
-      {"STRETCH", 'L', 1},    {"STRETCHTOP", 'L', 1}, {"TOP", 'L', 1},        {"BOTTOM", 'L', 1},
-      {"SUPTYPE", 'N', 1},    {"SUPREST", 'N', 1},    {"NOREPEAT", 'L', 1},   {"RESETRPT", 'N', 2},
-      {"PAGEBREAK", 'L', 1},  {"COLBREAK", 'L', 1},   {"RESETPAGE", 'L', 1},  {"GENERAL", 'N', 3},
-      {"SPACING", 'N', 3},    {"DOUBLE", 'L', 1},     {"SWAPHEADER", 'L', 1}, {"SWAPFOOTER", 'L', 1},
-      {"EJECTBEFOR", 'L', 1}, {"EJECTAFTER", 'L', 1}, {"PLAIN", 'L', 1},      {"SUMMARY", 'L', 1},
-      {"ADDALIAS", 'L', 1},   {"OFFSET", 'N', 3},     {"TOPMARGIN", 'N', 3},  {"BOTMARGIN", 'N', 3},
-      {"TOTALTYPE", 'N', 2},  {"RESETTOTAL", 'N', 2}, {"RESOID", 'N', 3},     {"CURPOS", 'L', 1},
-      {"SUPALWAYS", 'L', 1},  {"SUPOVFLOW", 'L', 1},  {"SUPRPCOL", 'N', 1},   {"SUPGROUP", 'N', 2},
-      {"SUPVALCHNG", 'L', 1}, {"SUPEXPR", 'M', 4},    {"USER", 'M', 4},
-  };
+namespace rp = print::report;
+
+rp::ReportObject textObject(rp::ObjectKind kind, std::string expr, double top, double left, double width,
+                            double height, rp::Font font) {
+  rp::ReportObject o;
+  o.kind = kind;
+  o.expr = std::move(expr);
+  o.top = top;
+  o.left = left;
+  o.width = width;
+  o.height = height;
+  o.font = std::move(font);
+  return o;
 }
 
-using Props = std::vector<std::pair<std::string, Value>>;
+rp::Font arial(double size, bool bold = false) {
+  rp::Font f;
+  f.face = "Arial";
+  f.size = size;
+  f.bold = bold;
+  return f;
+}
 
-void appendObject(xbase::Table& t, const Props& props) {
-  // Numeric and logical fields hold 0 and false unless given, as the report designer writes.
-  const Value zero(0), no(false);
-  std::vector<const Value*> chosen(t.fields().size(), nullptr);
-  for (size_t i = 0; i < chosen.size(); ++i) {
-    if (t.fields()[i].type == 'N') chosen[i] = &zero;
-    if (t.fields()[i].type == 'L') chosen[i] = &no;
-  }
-  for (const auto& [name, v] : props) chosen[t.requireField(name)] = &v;
-  std::vector<std::pair<int, Value>> values;
-  for (size_t i = 0; i < chosen.size(); ++i)
-    if (chosen[i]) values.emplace_back(static_cast<int>(i), *chosen[i]);
-  t.setMany(t.appendBlank(), values);
+Written written(const std::filesystem::path& frx) {
+  auto t = xbase::Table::open(frx, /*readOnly=*/true);
+  return Written{frx.filename().string(), t->recordCount(), 0};
 }
 
 }  // namespace
 
 Written writeRichTextReport(const std::filesystem::path& frx) {
-  auto t = xbase::Table::create(frx, frxFields());
-  const Value win("WINDOWS");
-  // Layout units are 1/10000 inch; the designer puts a 2083.333 separator after every band, so
-  // the detail band starts at 2083.333 and its text object just below that.
-  appendObject(*t, {{"PLATFORM", win}, {"OBJTYPE", 1}, {"OBJCODE", 53}, {"VPOS", 1.0},
-                    {"WIDTH", -1.0}, {"FONTFACE", "Arial"}, {"FONTSIZE", 10}, {"RULER", 1},
-                    {"GRID", true}, {"GRIDV", 12}, {"GRIDH", 12}, {"DOUBLE", true},
-                    {"ADDALIAS", true}, {"RESOID", 1},
-                    {"EXPR", "ORIENTATION=0\r\nPAPERSIZE=1\r\nCOLOR=2\r\n"}});
-  appendObject(*t, {{"PLATFORM", win}, {"OBJTYPE", 9}, {"OBJCODE", 1}, {"HEIGHT", 0.0}});
-  appendObject(*t, {{"PLATFORM", win}, {"OBJTYPE", 9}, {"OBJCODE", 4}, {"HEIGHT", 2500.0}});
-  appendObject(*t, {{"PLATFORM", win}, {"OBJTYPE", 9}, {"OBJCODE", 7}, {"HEIGHT", 0.0}});
-  appendObject(*t, {{"PLATFORM", win},
-                    {"OBJTYPE", 5},
-                    {"VPOS", 2500.0},
-                    {"HPOS", 0.0},
-                    {"HEIGHT", 1667.0},
-                    {"WIDTH", 60000.0},
-                    {"EXPR", "\"Labels of this configuration are written to RichText_File.rtf.\""},
-                    {"FONTFACE", "Arial"},
-                    {"FONTSIZE", 10},
-                    {"MODE", 1},
-                    {"PENRED", -1},
-                    {"PENGREEN", -1},
-                    {"PENBLUE", -1},
-                    {"FILLRED", -1},
-                    {"FILLGREEN", -1},
-                    {"FILLBLUE", -1},
-                    {"TOP", true},
-                    {"SUPALWAYS", true},
-                    {"SUPOVFLOW", true}});
-  appendObject(*t, {{"PLATFORM", win}, {"OBJTYPE", 23}, {"VPOS", 16.0}, {"HPOS", 8.0},
-                    {"HEIGHT", 12.0}, {"WIDTH", 10.0}, {"FONTFACE", "Arial"}, {"FONTSIZE", 10}});
-  appendObject(*t, {{"PLATFORM", win},
-                    {"OBJTYPE", 25},
-                    {"NAME", "dataenvironment"},
-                    {"EXPR", "Top = 0\r\nLeft = 0\r\nWidth = 0\r\nHeight = 0\r\n"
-                             "DataSource = .NULL.\r\nName = \"Dataenvironment\"\r\n"}});
-  Written w{frx.filename().string(), t->recordCount(), 0};
-  // A report's memo file is its .frt, where the report engines look for it; the table engine
-  // names every memo file .fpt.
-  const std::optional<std::filesystem::path> memo = t->memoPath();
-  t.reset();
-  if (memo && memo->extension() != ".frt") {
-    std::filesystem::path frt = frx;
-    frt.replace_extension(".frt");
-    std::filesystem::rename(*memo, frt);
+  rp::ReportDefinition def;
+  def.font = arial(10);
+  def.bands = {{rp::BandKind::PageHeader, 0, 0, "", {}},
+               {rp::BandKind::Detail, 0, 2500, "", {}},
+               {rp::BandKind::PageFooter, 0, 0, "", {}}};
+  def.bands[1].objects.push_back(textObject(rp::ObjectKind::Label,
+                                            "Labels of this configuration are written to RichText_File.rtf.", 0, 0,
+                                            60000, 1667, arial(10)));
+  rp::writeReportDefinition(frx, def);
+  return written(frx);
+}
+
+Written writeLabelReport(const std::filesystem::path& frx, int paperSize) {
+  // Two columns as in RichText_File.rtf: half an inch from every edge (a quarter of it is the
+  // printable margin the engine keeps), a quarter of an inch between the columns, each label
+  // followed by 80 twips of space.
+  rp::ReportDefinition def;
+  def.font = arial(10);
+  def.paper.size = paperSize;
+  def.columns = 2;
+  def.leftMargin = 2500;
+  def.columnSpacing = 2500;
+  const double area = def.paper.width() - 2 * 2500;
+  def.columnWidth = std::floor((area - def.leftMargin - 2500 - def.columnSpacing) / 2);
+  const double gap = 80.0 / 1440 * rp::kFruPerInch;
+  def.bands = {{rp::BandKind::PageHeader, 0, 0, "", {}},
+               {rp::BandKind::Detail, 0, std::ceil(1000 + gap), "", {}},
+               {rp::BandKind::PageFooter, 0, 0, "", {}}};
+  rp::ReportObject label;
+  label.kind = rp::ObjectKind::Picture;
+  label.name = "vxwinprint.label";
+  label.expr = "vxwinprint.label";
+  label.width = def.columnWidth;
+  label.height = 1000;
+  label.stretch = true;
+  def.bands[1].objects.push_back(label);
+  rp::writeReportDefinition(frx, def);
+  return written(frx);
+}
+
+Written writeListReport(const std::filesystem::path& frx) {
+  // One line a label: family, name, locality, collector and number, under captions repeated
+  // on every page.
+  rp::ReportDefinition def;
+  def.font = arial(8);
+  def.paper.size = 1;
+  struct Column {
+    const char* caption;
+    const char* expr;
+    double width;
+  };
+  const Column columns[] = {
+      {"Family", "families.family", 13000},
+      {"Name", "FmtSciName(\"N\")", 23000},
+      {"Locality", "NoCRLF(ALLTRIM(locality))", 25000},
+      {"Collector and number",
+       "ALLTRIM(ALLTRIM(coll_first)+\" \"+ALLTRIM(coll_last))+IIF(EMPTY(collno),\"\",\" \"+ALLTRIM(collno))", 18000},
+  };
+  rp::Band header{rp::BandKind::PageHeader, 0, 4200, "", {}};
+  header.objects.push_back(textObject(rp::ObjectKind::Label, "Label list", 0, 0, 40000, 2200, arial(12, true)));
+  rp::Band detail{rp::BandKind::Detail, 0, 1600, "", {}};
+  double left = 0;
+  for (const Column& c : columns) {
+    header.objects.push_back(textObject(rp::ObjectKind::Label, c.caption, 2600, left, c.width - 300, 1300, arial(8, true)));
+    detail.objects.push_back(textObject(rp::ObjectKind::Field, c.expr, 200, left, c.width - 300, 1300, arial(8)));
+    left += c.width;
   }
-  return w;
+  rp::ReportObject rule;
+  rule.kind = rp::ObjectKind::Line;
+  rule.top = 4000;
+  rule.width = left;
+  rule.height = 100;
+  header.objects.push_back(rule);
+  def.bands = {header, detail, {rp::BandKind::PageFooter, 0, 0, "", {}}};
+  rp::writeReportDefinition(frx, def);
+  return written(frx);
 }
 
 }  // namespace vx::mkpdata

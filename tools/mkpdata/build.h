@@ -38,6 +38,14 @@ Written writeSampleLabels(const CsvTable& csv, const std::string& sourceName,
 // two-column RTF file, so it is a minimal report, a header and bands with a note in the detail.
 Written writeRichTextReport(const std::filesystem::path& frx);
 
+// The "RTF" label report: each composed label in the detail band, two columns to the page, on
+// A4 (paper 9) or Letter (paper 1).
+Written writeLabelReport(const std::filesystem::path& frx, int paperSize);
+
+// The plain list of the label file ("VXW" type): family, name, locality, collector and number,
+// one line a label.
+Written writeListReport(const std::filesystem::path& frx);
+
 // The saved print settings "VXPrint.mem": which record of each print-layout table is current
 // when the main form first opens. The CSV has the columns `table` (the alias, `prtconfig`,
 // `headings`, `titles`, `footingspr`, `footingsin`) and `record`; every alias appears once.

@@ -1,11 +1,12 @@
-// mkpdata: writes the installed tables, the sample label file and the "richtext_file" report
-// definition from their text sources, at build time, with the program's own table engine.
+// mkpdata: writes the installed tables, the sample label file and the report definitions
+// from their text sources, at build time, with the program's own table engine.
 //
 //   mkpdata SOURCE STAGE
 //
 // SOURCE is the pdata/ directory of the source tree; STAGE receives pdata/ (the reference and
 // print-layout tables and the saved print settings VXPrint.mem, which the main form reads from
-// the program-data directory), data/ (sample.vxw) and print/ (richtext_file.frx). Index files are not
+// the program-data directory), data/ (sample.vxw) and print/ (richtext_file.frx, the label
+// reports labels_a4.frx and labels_letter.frx, the list labellist.frx). Index files are not
 // written: the program builds the orders when it finds a table without its .cdx, and it creates
 // templabels.dbf itself from the layout of the label file it opens.
 #include <cstdio>
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
     report(writeSampleLabels(readCsvFile(sample.string()), sample.string(),
                              stage / "data" / "sample.vxw"));
     report(writeRichTextReport(stage / "print" / "richtext_file.frx"));
+    report(writeLabelReport(stage / "print" / "labels_a4.frx", 9));
+    report(writeLabelReport(stage / "print" / "labels_letter.frx", 1));
+    report(writeListReport(stage / "print" / "labellist.frx"));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mkpdata: %s\n", e.what());
     return 1;

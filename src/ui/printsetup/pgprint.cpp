@@ -528,6 +528,11 @@ void PgPrint::chooseReport() {
   refreshPanel(panels_[5]);
 }
 
+report::QtReportEngine& PgPrint::reportEngine() {
+  if (!reports_) reports_ = std::make_unique<report::QtReportEngine>(page_);
+  return *reports_;
+}
+
 void PgPrint::print(QPushButton* button, bool set, bool draft) {
   // The button stays disabled until the run has ended, whatever happens in between, so that a
   // second press cannot start a second run over the first.
@@ -548,7 +553,7 @@ void PgPrint::print(QPushButton* button, bool set, bool draft) {
   data::RunContext& ctx = form_.context();
   try {
     print::vxwinprint(form_.areas(), ctx.BasePrtDir, ctx.BasePrintRTFDir, form_.prtCritDraft, criteria,
-                      form_.prtCrit.proofed, services);
+                      form_.prtCrit.proofed, services, &reportEngine());
   } catch (const std::exception& e) {
     services.status.clearStatus();
     services.messages.tell(std::string("The labels could not be printed: ") + e.what(), "", data::Icon::Error);

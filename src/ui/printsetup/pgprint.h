@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "report/report_preview.h"
 #include "ui/labels/form_page.h"
 
 class QFrame;
@@ -50,6 +51,8 @@ class PgPrint : public QObject, public labels::FormPage {
   Ui::pgprint& ui() { return *ui_; }
   // The alias of the table the active panel made current ("labels" for the criteria panel).
   const std::string& currentTable() const { return current_; }
+  // What previews and prints the "RTF" and "VXW" reports of the print buttons (tests script it).
+  report::QtReportEngine& reportEngine();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,6 +91,7 @@ class PgPrint : public QObject, public labels::FormPage {
 
   labels::VelloxMain& form_;
   QWidget* page_;
+  std::unique_ptr<report::QtReportEngine> reports_;
   std::unique_ptr<Ui::pgprint> ui_;
   Panel panels_[6];
   const Panel* active_ = nullptr;
