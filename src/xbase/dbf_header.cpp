@@ -211,10 +211,16 @@ DbfHeader readDbfHeader(const File& file) {
     }
     // A batch of ours killed in the middle of a write: its first record whole and beginning
     // with the mark, the last one torn. A few bytes after the mark are no such batch.
-    const bool staged = !whole && extra > info.recordLength &&
-                        file.readExact(need, 1, "cannot read the end of the table")[0] == '\x1A';
+    const char first = file.readExact(need, 1, "cannot read the end of the table")[0];
+    const bool staged = !whole && extra > info.recordLength && first == '\x1A';
+    // One record killed in the middle of its write: the kernel stops a write to a file between
+    // two pages, so less than a record (and its mark) stands where the end-of-file mark was,
+    // beginning with the record's deletion flag.
+    const bool torn = !whole && !staged && extra <= info.recordLength && (first == ' ' || first == '*');
     if (whole)
       out.beyondCount = static_cast<uint32_t>(body / info.recordLength);
+    else if (torn)
+      out.beyondCount = 1;
     else if (staged)
       out.beyondCount = static_cast<uint32_t>(std::min<uint64_t>(
           (extra + info.recordLength - 1) / info.recordLength, 0xFFFFFFFFu - out.count));

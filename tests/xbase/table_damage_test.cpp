@@ -256,6 +256,32 @@ TEST(UnfinishedAppend, IsCutAwayByTheFirstChangeWithANotice) {
   EXPECT_EQ(after.substr(488, 16 * 283), sound.substr(488, 16 * 283));
 }
 
+// A single append killed in the middle of writing its record (the kernel cuts a write to a
+// file between two pages): part of a record, no end-of-file mark. The table opens, and the
+// first change cuts the torn record away. Part of a record after the mark stays damage.
+TEST(UnfinishedAppend, ATornRecordIsCutAwayButBytesAfterTheMarkAreDamage) {
+  ScratchDir dir;
+  fs::path p = copyFixture("dbf/foxprodb/calls.dbf", dir.path());
+  copyFixture("dbf/foxprodb/calls.FPT", dir.path());
+  const std::string sound = readFile(p);
+  for (size_t torn : {size_t(1), size_t(24), size_t(283)}) {
+    SCOPED_TRACE("torn after " + std::to_string(torn) + " bytes");
+    writeFile(p, sound.substr(0, kCallsEnd) + sound.substr(488, torn));
+    {
+      auto t = Table::open(p);
+      EXPECT_EQ(t->damage(), "");
+      EXPECT_EQ(t->unfinishedAppend(), 1u);
+      EXPECT_EQ(t->append({}), 17u);
+    }
+    const std::string after = readFile(p);
+    EXPECT_EQ(after.size(), kCallsEnd + 283 + 1);
+    EXPECT_EQ(after.substr(488, 16 * 283), sound.substr(488, 16 * 283));
+  }
+  writeFile(p, sound.substr(0, kCallsEnd) + "\x1A" + sound.substr(488, 24));
+  auto t = Table::open(p, true);
+  EXPECT_NE(t->damage().find("25 bytes follow the 16 records"), std::string::npos) << t->damage();
+}
+
 // What our own bulk append leaves when it is killed before it publishes: staged records whose
 // first carries the end-of-file mark in place of its flag. That is an unfinished append, not
 // damage, and the next batch starts with the leftovers cut away.
