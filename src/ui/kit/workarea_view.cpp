@@ -165,6 +165,18 @@ WorkAreaView::WorkAreaView(QWidget* parent) : QTableView(parent) {
 void WorkAreaView::setWorkAreaModel(WorkAreaModel* model) {
   model_ = model;
   setModel(model);
+  // A write the table refused is told as a refused text is, unless the caller tells it itself.
+  if (model && !model->writeFailed)
+    model->writeFailed = [this](const GridColumn*, const std::exception& e) {
+      tellLater(std::string(kWriteFailedPrefix) + e.what());
+    };
+}
+
+void WorkAreaView::tellLater(const std::string& message) {
+  // After the event that caused it: a box shown inside a commit would fight the focus change.
+  QTimer::singleShot(0, this, [this, message] {
+    if (onRefused) onRefused(message);
+  });
 }
 
 QWidget* WorkAreaView::openEditor() const {

@@ -22,8 +22,8 @@ FamilyPick::FamilyPick(xbase::WorkAreas& areas, std::string ReplaceToAlias, QWid
   setModal(true);
   model_ = std::make_unique<kit::WorkAreaModel>(
       areas_.get("families"),
-      std::vector<kit::GridColumn>{{"famcode", QStringLiteral("Famcode"), 0, {}},
-                                   {"family", QStringLiteral("Family"), 0, {}}},
+      std::vector<kit::GridColumn>{{"famcode", QStringLiteral("Famcode"), 0, {}, {}},
+                                   {"family", QStringLiteral("Family"), 0, {}, {}}},
       false);
   kit::WorkAreaView* g = ui_->FamilyGrid;
   g->setWorkAreaModel(model_.get());
