@@ -292,7 +292,6 @@ class ReferencePagesTest : public QObject {
                                               "to edit existing entries.  Click \"Allow Add - No\" to add new entries."));
     const QModelIndex at = cell(p, 0, "family");
     const uint32_t recno = p.model()->recnoOfRow(0);
-    const std::string name = vx::labels::rtrim(vx::labels::textOf(area("families").table().get(recno, "family")));
     click(p, at);
     QTest::keyClicks(u.FamilyGrid, "X");
     QVERIFY(!p.grid()->openEditor());
@@ -307,7 +306,6 @@ class ReferencePagesTest : public QObject {
     QTest::mouseClick(u.Command2, Qt::LeftButton);
     QCOMPARE(u.Command2->text(), QStringLiteral("Read Only"));
     QVERIFY(!(p.model()->flags(at) & Qt::ItemIsEditable));
-    (void)name;
   }
 
   void familiesSearchOnlyInCodeAndNameOrders() {

@@ -172,6 +172,21 @@ void WorkAreaView::setWorkAreaModel(WorkAreaModel* model) {
     };
 }
 
+void WorkAreaView::fitColumns(const std::vector<int>& designedWidths, int markWidth) {
+  const int first = model_ && model_->markColumn() >= 0 ? 1 : 0;
+  if (first) setColumnWidth(0, markWidth);
+  const int avail = viewport()->width() - (first ? markWidth : 0);
+  int sum = 0;
+  for (int w : designedWidths) sum += w;
+  if (avail <= 0 || sum <= 0) return;
+  int used = 0;
+  for (size_t i = 0; i < designedWidths.size(); ++i) {
+    const int w = i + 1 == designedWidths.size() ? avail - used : designedWidths[i] * avail / sum;
+    setColumnWidth(static_cast<int>(i) + first, w);
+    used += w;
+  }
+}
+
 void WorkAreaView::tellLater(const std::string& message) {
   // After the event that caused it: a box shown inside a commit would fight the focus change.
   QTimer::singleShot(0, this, [this, message] {

@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QKeyEvent;
 
@@ -76,6 +77,10 @@ class WorkAreaView : public QTableView {
   void cancelEditing();
   // Whether the editor's text may leave it; tells the refusal when not.
   bool mayLeave(QWidget* editor);
+  // The data columns share what `markWidth` (the deletion-mark column, when there is one)
+  // leaves of the viewport's width, in the proportions of `designedWidths` (one per data
+  // column): no horizontal scroll bar at any size.
+  void fitColumns(const std::vector<int>& designedWidths, int markWidth);
   // Tells `message` through onRefused once the event being delivered is over.
   void tellLater(const std::string& message);
 

@@ -12,38 +12,19 @@
 
 namespace vx::reference {
 
-namespace {
-
-struct Column {
-  const char* field;
-  const char* header;
-  int width;
-  int limit;
-};
-
-const Column kColumns[] = {
-    {"country", "Country", 180, 30},         {"statediv", "State Division", 180, 45},
-    {"statefmt", "State Formatting", 140, 25}, {"countydiv", "County Division", 140, 25},
-    {"countyfmt", "County Formatting", 140, 25},
-};
-
-}  // namespace
-
 PgCountries::PgCountries(QWidget* tab, labels::VelloxMain& form)
     : ReferencePage(tab, form, "countries"), ui_(std::make_unique<Ui::pgcountries>()) {
   ui_->setupUi(page_);
   page_->setObjectName(QStringLiteral("pgCountriesPage"));
   Ui::pgcountries& u = *ui_;
-  std::vector<kit::GridColumn> cols;
   std::vector<int> widths;
-  for (const Column& c : kColumns) {
-    kit::GridColumn g;
-    g.field = c.field;
-    g.header = QString::fromUtf8(c.header);
-    g.inputLimit = c.limit;
-    cols.push_back(std::move(g));
-    widths.push_back(c.width);
-  }
+  std::vector<kit::GridColumn> cols = gridColumns(
+      {{"country", "Country", 180, 30},
+       {"statediv", "State Division", 180, 45},
+       {"statefmt", "State Formatting", 140, 25},
+       {"countydiv", "County Division", 140, 25},
+       {"countyfmt", "County Formatting", 140, 25}},
+      widths);
   bind({u.CountryGrid, u.Text1, u.OrderLabel, u.btnTop, u.btnPrev, u.btnNext, u.btnBottom,
         u.nRecordNo, u.Command1},
        std::move(cols), std::move(widths));

@@ -13,31 +13,6 @@
 
 namespace vx::reference {
 
-namespace {
-
-struct Column {
-  const char* field;
-  const char* header;
-  int width;
-  int limit;
-};
-
-std::vector<kit::GridColumn> gridColumns(std::initializer_list<Column> defs,
-                                         std::vector<int>& widths) {
-  std::vector<kit::GridColumn> cols;
-  for (const Column& c : defs) {
-    kit::GridColumn g;
-    g.field = c.field;
-    g.header = QString::fromUtf8(c.header);
-    g.inputLimit = c.limit;
-    cols.push_back(std::move(g));
-    widths.push_back(c.width);
-  }
-  return cols;
-}
-
-}  // namespace
-
 // --- Families -----------------------------------------------------------------------------
 
 PgFamilies::PgFamilies(QWidget* tab, labels::VelloxMain& form)

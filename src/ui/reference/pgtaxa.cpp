@@ -17,43 +17,22 @@
 
 namespace vx::reference {
 
-namespace {
-
-struct Column {
-  const char* field;
-  const char* header;
-  int width;   // at the designed size
-  int limit;   // characters a cell takes when fewer than the field's width; 0: the width
-};
-
-const Column kColumns[] = {
-    {"famcode", "FamC.", 46, 0},       {"gnmodif", "GM", 30, 0},
-    {"genus", "Genus", 92, 0},         {"spmodif", "SM", 30, 0},
-    {"species", "Species", 92, 0},     {"authority", "Authority", 110, 0},
-    {"rank1", "Rank1", 44, 0},         {"infra1", "Infra. Name 1", 84, 50},
-    {"infra1auth", "Infra Auth 1", 84, 0}, {"rank2", "Rank2", 44, 0},
-    {"infra2", "Infra. Name 2", 84, 0}, {"infra2auth", "Infra Auth 2", 84, 0},
-    {"namestat", "Stat", 40, 0},       {"editdate", "Editdate", 70, 0},
-    {"editor", "Edtr.", 46, 0},
-};
-
-}  // namespace
-
 PgTaxa::PgTaxa(QWidget* tab, labels::VelloxMain& form)
     : ReferencePage(tab, form, "taxa"), ui_(std::make_unique<Ui::pgtaxa>()) {
   ui_->setupUi(page_);
   page_->setObjectName(QStringLiteral("pgTaxaPage"));
   Ui::pgtaxa& u = *ui_;
-  std::vector<kit::GridColumn> cols;
   std::vector<int> widths;
-  for (const Column& c : kColumns) {
-    kit::GridColumn g;
-    g.field = c.field;
-    g.header = QString::fromUtf8(c.header);
-    g.inputLimit = c.limit;
-    cols.push_back(std::move(g));
-    widths.push_back(c.width);
-  }
+  std::vector<kit::GridColumn> cols = gridColumns(
+      {{"famcode", "FamC.", 46, 0},           {"gnmodif", "GM", 30, 0},
+       {"genus", "Genus", 92, 0},             {"spmodif", "SM", 30, 0},
+       {"species", "Species", 92, 0},         {"authority", "Authority", 110, 0},
+       {"rank1", "Rank1", 44, 0},             {"infra1", "Infra. Name 1", 84, 50},
+       {"infra1auth", "Infra Auth 1", 84, 0}, {"rank2", "Rank2", 44, 0},
+       {"infra2", "Infra. Name 2", 84, 0},    {"infra2auth", "Infra Auth 2", 84, 0},
+       {"namestat", "Stat", 40, 0},           {"editdate", "Editdate", 70, 0},
+       {"editor", "Edtr.", 46, 0}},
+      widths);
   bind({u.TaxaGrid, u.Text1, u.OrderLabel, u.btnTop, u.btnPrev, u.btnNext, u.btnBottom,
         u.nRecordNo, u.Command1},
        std::move(cols), std::move(widths));

@@ -26,6 +26,20 @@ namespace {
 constexpr int kMarkColumnWidth = 22;
 }
 
+std::vector<kit::GridColumn> ReferencePage::gridColumns(std::initializer_list<ColumnDef> defs,
+                                                        std::vector<int>& widths) {
+  std::vector<kit::GridColumn> cols;
+  for (const ColumnDef& d : defs) {
+    kit::GridColumn c;
+    c.field = d.field;
+    c.header = QString::fromUtf8(d.header);
+    c.inputLimit = d.limit;
+    cols.push_back(std::move(c));
+    widths.push_back(d.width);
+  }
+  return cols;
+}
+
 ReferencePage::ReferencePage(QWidget* tab, labels::VelloxMain& form, std::string alias)
     : QObject(tab), page_(new QWidget(tab)), form_(form), alias_(std::move(alias)) {}
 
@@ -110,22 +124,7 @@ void ReferencePage::bind(const Controls& c, std::vector<kit::GridColumn> columns
   fitColumns();
 }
 
-void ReferencePage::fitColumns() {
-  kit::WorkAreaView* g = c_.grid;
-  // The data columns share what the mark column leaves of the grid's width, in the proportions
-  // of the designed layout: no horizontal scroll bar at any size.
-  g->setColumnWidth(0, kMarkColumnWidth);
-  const int avail = g->viewport()->width() - kMarkColumnWidth;
-  int sum = 0;
-  for (int w : widths_) sum += w;
-  if (avail <= 0 || sum <= 0) return;
-  int used = 0;
-  for (size_t i = 0; i < widths_.size(); ++i) {
-    const int w = i + 1 == widths_.size() ? avail - used : widths_[i] * avail / sum;
-    g->setColumnWidth(static_cast<int>(i) + 1, w);
-    used += w;
-  }
-}
+void ReferencePage::fitColumns() { c_.grid->fitColumns(widths_, kMarkColumnWidth); }
 
 // --- Showing the current row ------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QObject>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,18 @@ class ReferencePage : public QObject, public labels::FormPage {
  protected:
   // `tab`: the form's page, into which the page's own widget goes; `alias`: the page's table.
   ReferencePage(QWidget* tab, labels::VelloxMain& form, std::string alias);
+
+  // A grid column of a field, with its width at the designed size and the characters a cell
+  // takes when fewer than the field's width (0: the width).
+  struct ColumnDef {
+    const char* field;
+    const char* header;
+    int width;
+    int limit;
+  };
+  // The columns of `defs`; their designed widths are appended to `widths`.
+  static std::vector<kit::GridColumn> gridColumns(std::initializer_list<ColumnDef> defs,
+                                                  std::vector<int>& widths);
 
   // Called by the page once its .ui is set up: the grid's columns with their widths at the
   // designed size (they share the grid's width in that proportion).
