@@ -45,9 +45,15 @@ void BM_FirstOpeningOfInstalledTables(benchmark::State& state) {
       if (!message.empty()) state.SkipWithError(message.c_str());
     }
     state.PauseTiming();
+    // Each order was built: the taxa table carries its two.
+    if (vx::xbase::WorkArea* taxa = areas.find("taxa")) {
+      state.SetLabel(std::to_string(taxa->recordCount()) + " taxa");
+      if (!taxa->index() || taxa->orders().size() != 2) state.SkipWithError("taxa orders missing");
+    }
     areas.closeAll();
     state.ResumeTiming();
   }
+  if (!fs::exists(dir / "vxtaxa.cdx")) state.SkipWithError("no index was built");
   fs::remove_all(dir);
 }
 BENCHMARK(BM_FirstOpeningOfInstalledTables)->Unit(benchmark::kMillisecond)->Iterations(5);

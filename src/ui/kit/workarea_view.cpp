@@ -172,6 +172,13 @@ void WorkAreaView::setWorkAreaModel(WorkAreaModel* model) {
     };
 }
 
+void WorkAreaView::usePageGridLook() {
+  verticalHeader()->setFixedWidth(16);
+  verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setMinimumSectionSize(10);
+}
+
 void WorkAreaView::fitColumns(const std::vector<int>& designedWidths, int markWidth) {
   const int first = model_ && model_->markColumn() >= 0 ? 1 : 0;
   if (first) setColumnWidth(0, markWidth);

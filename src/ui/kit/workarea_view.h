@@ -77,6 +77,9 @@ class WorkAreaView : public QTableView {
   void cancelEditing();
   // Whether the editor's text may leave it; tells the refusal when not.
   bool mayLeave(QWidget* editor);
+  // The look of the pages' grids: a narrow record-pointer column with its marker centred, and
+  // columns that only the program sizes (fitColumns).
+  void usePageGridLook();
   // The data columns share what `markWidth` (the deletion-mark column, when there is one)
   // leaves of the viewport's width, in the proportions of `designedWidths` (one per data
   // column): no horizontal scroll bar at any size.

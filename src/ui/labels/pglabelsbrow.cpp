@@ -202,10 +202,7 @@ void PgLabelsBrow::buildGrid() {
   g->setAccessibleName(QStringLiteral("Labels"));
   g->setWorkAreaModel(model_.get());
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->verticalHeader()->setFixedWidth(16);
-  g->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-  g->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  g->horizontalHeader()->setMinimumSectionSize(10);
+  g->usePageGridLook();
   g->onRefused = [this](const std::string& message) {
     form_.services().messages.tell(message, "", data::Icon::Error);
   };

@@ -59,7 +59,7 @@ void PgCountries::showRegions() {
     // Over the program's main window, not inside the form.
     RegionsBrowse w(*regions, form_.services().messages, page_->window());
     const QRect area = page_->window()->geometry();
-    w.resize(std::min(area.width(), 900), std::min(area.height(), 640));
+    w.resize(std::min(area.width() - 40, w.fittingWidth()), std::min(area.height() - 80, 640));
     if (regionsShown) {
       QPointer<RegionsBrowse> p(&w);
       QTimer::singleShot(0, this, [this, p] {

@@ -83,10 +83,7 @@ void ReferencePage::bind(const Controls& c, std::vector<kit::GridColumn> columns
   };
   kit::WorkAreaView* g = c_.grid;
   g->setWorkAreaModel(model_.get());
-  g->verticalHeader()->setFixedWidth(16);
-  g->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-  g->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  g->horizontalHeader()->setMinimumSectionSize(10);
+  g->usePageGridLook();
   g->onRefused = [this](const std::string& message) {
     form_.services().messages.tell(message, "", data::Icon::Error);
   };
@@ -144,9 +141,12 @@ void ReferencePage::followRecordInGrid() {
   } else {
     int column = g->currentIndex().isValid() ? g->currentIndex().column() : 1;
     const QModelIndex at = model_->index(row, column);
+    // A row brought in from out of sight (a search, a jump) is shown with rows around it.
+    // (Asked before the row becomes current: the view then scrolls it just into sight.)
+    const bool inSight = g->viewport()->rect().contains(g->visualRect(at));
     if (g->currentIndex() != at)
       g->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
-    g->scrollTo(at);
+    g->scrollTo(at, inSight ? QAbstractItemView::EnsureVisible : QAbstractItemView::PositionAtCenter);
   }
   following_ = false;
 }

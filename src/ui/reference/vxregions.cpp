@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QScrollBar>
 
 #include "ui/kit/qt_text.h"
 #include "ui/kit/workarea_model.h"
@@ -79,6 +80,13 @@ RegionsBrowse::~RegionsBrowse() {
     if (g->selectionModel()) QObject::disconnect(g->selectionModel(), nullptr, this, nullptr);
     g->setModel(nullptr);
   }
+}
+
+int RegionsBrowse::fittingWidth() const {
+  kit::WorkAreaView* g = grid();
+  int w = g->verticalHeader()->width() + g->verticalScrollBar()->sizeHint().width() + 2 * g->frameWidth();
+  for (int c = 0; c < model_->columnCount(); ++c) w += g->columnWidth(c);
+  return w;
 }
 
 kit::WorkAreaView* RegionsBrowse::grid() const { return ui_->RegionsGrid; }

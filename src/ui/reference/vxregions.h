@@ -32,6 +32,8 @@ class RegionsBrowse : public QDialog {
 
   kit::WorkAreaView* grid() const;
   kit::WorkAreaModel* model() const { return model_.get(); }
+  // The width at which every column shows without a horizontal scroll bar.
+  int fittingWidth() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
