@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "gui_util.h"
 #include "screens_util.h"
 #include "ui/kit/workarea_model.h"
 #include "ui/kit/workarea_view.h"
@@ -31,16 +32,7 @@ class FamilyPickTest : public QObject {
   std::unique_ptr<VelloxMain> form;
   bool sawList = false;
 
-  VelloxMain& openForm(int page) {
-    form = std::make_unique<VelloxMain>(t->ctx, t->areas, t->ui.services());
-    form->open(QSize(1000, 800));
-    form->show();
-    form->activateWindow();
-    if (!QTest::qWaitForWindowActive(form.get())) qWarning("form window not active");
-    if (form->currentPage() != page) form->showPage(page);
-    QCoreApplication::processEvents();
-    return *form;
-  }
+  VelloxMain& openForm(int page) { return vx::testing::openMainForm(form, *t, page); }
   Ui::pgLabels& pg() { return form->labelsPage().ui(); }
   QWidget* focused() { return QApplication::focusWidget(); }
   vx::xbase::WorkArea& families() { return t->area("families"); }
@@ -52,23 +44,8 @@ class FamilyPickTest : public QObject {
   }
   std::string currentFamily() { return field("family"); }
 
-  // Runs `inside` on the list once it is up (the caller then opens it and waits in exec()).
-  // A list that never comes up fails the test instead of hanging it.
-  void whenListOpens(std::function<void(FamilyPick&)> inside, int tries = 50) {
-    QTimer::singleShot(10, this, [this, inside, tries] {
-      auto* list = qobject_cast<FamilyPick*>(QApplication::activeModalWidget());
-      if (!list) {
-        if (tries > 0) whenListOpens(inside, tries - 1);
-        return;
-      }
-      sawList = true;
-      // The list positions itself each time it becomes active: act once it is.
-      if (!QTest::qWaitForWindowActive(list)) qWarning("pick list not active");
-      QCoreApplication::processEvents();
-      inside(*list);
-      // A step that failed leaves the list open: close it, so the caller's exec() returns.
-      if (list->isVisible()) list->returnNothing();
-    });
+  void whenListOpens(std::function<void(FamilyPick&)> inside) {
+    vx::testing::whenModalOpens<FamilyPick>(this, &sawList, std::move(inside));
   }
 
  private slots:

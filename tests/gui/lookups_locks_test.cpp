@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 
+#include "gui_util.h"
 #include "screens_util.h"
 #include "ui/labels/lookups.h"
 #include "ui/labels/pglabels.h"
@@ -28,16 +29,7 @@ class LookupsLocksTest : public QObject {
   std::unique_ptr<LabelFixture> t;
   std::unique_ptr<VelloxMain> form;
 
-  VelloxMain& openForm(int page = 2) {
-    form = std::make_unique<VelloxMain>(t->ctx, t->areas, t->ui.services());
-    form->open(QSize(1000, 800));
-    form->show();
-    form->activateWindow();
-    if (!QTest::qWaitForWindowActive(form.get())) qWarning("form window not active");
-    if (form->currentPage() != page) form->showPage(page);
-    QCoreApplication::processEvents();
-    return *form;
-  }
+  VelloxMain& openForm(int page = 2) { return vx::testing::openMainForm(form, *t, page); }
   Ui::pgLabels& pg() { return form->labelsPage().ui(); }
   Ui::pgTempLabel& tp() { return form->tempLabelPage().ui(); }
   QWidget* focused() { return QApplication::focusWidget(); }

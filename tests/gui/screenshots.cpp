@@ -1,8 +1,11 @@
-// Screenshots of the main menu, the entry page, the browse page, the Print page with its export
-// and import screens, the Add Label page and the reference pages with the regions window, taken from the X server's screen (run under Xvfb: tests/gui/screenshots.sh). Not a test: the pictures are for looking at.
+// Screenshots of the main menu, the entry page with the family and taxon pick lists, the
+// browse page, the Print page with its export and import screens, the Add Label page and the
+// reference pages with the regions window, taken from the X server's screen (run under Xvfb:
+// tests/gui/screenshots.sh). Not a test: the pictures are for looking at.
 //   vx_gui_screenshots <output directory> <suffix>
 //   vx_gui_screenshots --grab <file>     the whole screen as it is (another program running)
 #include <QApplication>
+#include <QDialog>
 #include <filesystem>
 #include <fstream>
 #include <QDir>
@@ -18,6 +21,8 @@
 #include "screens_util.h"
 #include "ui_pgprint.h"
 #include "ui/labels/velloxmain.h"
+#include "ui/labels/vxfampick.h"
+#include "ui/labels/vxtaxapick.h"
 #include "print/criteria.h"
 #include "ui/printsetup/pgprint.h"
 #include "ui/printsetup/vxexport.h"
@@ -88,6 +93,16 @@ int main(int argc, char** argv) {
                                {"country", "Canada"}, {"state", "Provincia de Buenos Aires Sur."},
                                {"coll_last", "Adams"}, {"collno", "7"}});
   t.labels().table().setDeleted(gone, true);
+  // The taxon of the first record, with the note tags the taxon list copies.
+  {
+    vx::xbase::WorkArea& taxa = t.area("taxa");
+    const uint32_t r = taxa.appendBlank();
+    for (auto [f, v] : {std::pair{"famcode", "153"}, {"genus", "Quercus"}, {"species", "alba"},
+                        {"authority", "L."}, {"namestat", "A"},
+                        {"note", "Common in upland forests. |DN| Det. by C. D. Jones 2019 |CN| "
+                                 "white oak; stave oak"}})
+      taxa.table().set(r, f, vx::xbase::Value(std::string(v)));
+  }
   t.reopen();
 
   // The main menu.
@@ -104,6 +119,18 @@ int main(int argc, char** argv) {
   vx::printsetup::PgPrint* print = vx::printsetup::installPrintPage(form);
   QTimer::singleShot(600, [&] {
     shoot(out + "/entry" + suffix + ".png");
+    // The two pick lists over the entry page, each opened on the first record.
+    form.moveLabels(vx::labels::VelloxMain::LabelsMove::First);
+    auto shootList = [&](const QString& name) {
+      QTimer::singleShot(400, [&, name] {
+        shoot(out + "/" + name + suffix + ".png");
+        if (auto* list = qobject_cast<QDialog*>(QApplication::activeModalWidget())) list->done(0);
+      });
+    };
+    shootList("familypick");
+    vx::labels::FamilyPick::pick(t.areas, "labels", &form);
+    shootList("taxapick");
+    vx::labels::TaxaPick::pick(t.areas, qt.services(), "labels", "Species", &form);
     // The browse page, on the first record.
     form.showPage(1);
     form.moveLabels(vx::labels::VelloxMain::LabelsMove::First);

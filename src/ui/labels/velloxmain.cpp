@@ -17,6 +17,7 @@
 #include "ui/labels/pglabelsbrow.h"
 #include "ui/labels/saved_settings.h"
 #include "ui/labels/vxfampick.h"
+#include "ui/labels/vxtaxapick.h"
 #include "ui_pglabels.h"
 #include "ui_velloxmain.h"
 #include "xbase/cp1252.h"
@@ -50,6 +51,13 @@ VelloxMain::VelloxMain(data::RunContext& ctx, xbase::WorkAreas& areas, data::Ser
   pgLabels_->familyPickList = [this] { FamilyPick::pick(areas_, "labels", this); };
   pgTempLabel_->familyPickList = [this] { FamilyPick::pick(areas_, "templabels", this); };
   pgLabelsBrow_->familyPickList = [this] { FamilyPick::pick(areas_, "labels", this); };
+  // The taxon pick list likewise, and names the box the page focuses afterwards.
+  pgLabels_->taxonPickList = [this](const std::string& field) {
+    return TaxaPick::pick(areas_, services_, "labels", field, this);
+  };
+  pgTempLabel_->taxonPickList = [this](const std::string& field) {
+    return TaxaPick::pick(areas_, services_, "templabels", field, this);
+  };
   pages_[page::Labels - 1] = pgLabels_;
   pages_[page::TempLabel - 1] = pgTempLabel_;
   pages_[page::LabelsBrow - 1] = pgLabelsBrow_;

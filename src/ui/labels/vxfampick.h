@@ -5,10 +5,10 @@
 // and "Return with FamCode" (Shift+F4), whose keys work wherever the focus is in the window.
 #pragma once
 
-#include <QDialog>
 #include <memory>
 #include <string>
 
+#include "ui/labels/pick_window.h"
 #include "xbase/workarea.h"
 
 namespace Ui {
@@ -22,7 +22,7 @@ class WorkAreaView;
 
 namespace vx::labels {
 
-class FamilyPick : public QDialog {
+class FamilyPick : public PickWindow {
   Q_OBJECT
  public:
   FamilyPick(xbase::WorkAreas& areas, std::string ReplaceToAlias, QWidget* parent = nullptr);
@@ -36,18 +36,12 @@ class FamilyPick : public QDialog {
   void returnNothing();
   void returnWithFamcode();
 
- public slots:
-  // Escape and the window manager's close do nothing: the list is left by its two ways.
-  void reject() override {}
-
  protected:
-  bool event(QEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void showEvent(QShowEvent* e) override;
-  void hideEvent(QHideEvent* e) override;
+  void position() override;
+  bool isWindowKey(int key, Qt::KeyboardModifiers mods) const override;
+  void windowKey(int key, Qt::KeyboardModifiers mods) override;
 
  private:
-  void position();
 
   std::unique_ptr<Ui::vxfampick> ui_;
   xbase::WorkAreas& areas_;
