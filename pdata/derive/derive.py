@@ -235,20 +235,64 @@ def derive_genera(refdata, famcodes):
     return rows
 
 
+def split_hybrid(name):
+    """The hybrid sign of a nothotaxon goes into the modifier field, where the label prints it
+    before the name; the name then fits its 22 characters and sorts under its letters."""
+    return (name[1:], "×") if name.startswith("×") else (name, "")
+
+
+def taxon_key(genus, species, rank1, infra1):
+    return (genus.upper(), species.upper(), rank1.lower(), infra1.upper())
+
+
 def derive_taxa(refdata, famcodes):
-    rows = []
+    """The Taiwan list first; then the USDA PLANTS names that are not in it. A name is genus,
+    species, rank and infraspecific name, compared without regard to letter case (the hybrid
+    sign aside), and is installed once. A USDA common name goes into the note's |CN| tag, also
+    on the row of a name both lists hold."""
+    rows, at = [], {}
+
+    def row(r, genus, gnmodif, species, spmodif, note):
+        return [r["family_code"], gnmodif, fits(genus, W_GENUS, "genus"), spmodif,
+                fits(species, W_EPITHET, "species"), fits(r["authority"], 200, "authority"),
+                r["rank1"], fits(r["infra1"], 50, "infra1"), fits(r["infra1auth"], 80, "author"),
+                "", "", "", "", "", "", note]
+
     for r in read(refdata, "taxa.csv"):
-        species, spmodif = r["species"], ""
-        # The hybrid sign goes into the species modifier, where the label prints it before
-        # the epithet; the epithet then fits its 22 characters and sorts under its letters.
-        if species.startswith("×"):
-            spmodif, species = "×", species[1:]
+        genus, gnmodif = split_hybrid(r["genus"])
+        species, spmodif = split_hybrid(r["species"])
         if r["family_code"] not in famcodes:
-            fail(f"taxon {r['genus']} {species} has the unknown family code {r['family_code']}")
-        rows.append([r["family_code"], "", fits(r["genus"], W_GENUS, "genus"), spmodif,
-                     fits(species, W_EPITHET, "species"), fits(r["authority"], 200, "authority"),
-                     r["rank1"], fits(r["infra1"], 50, "infra1"), fits(r["infra1auth"], 80, "author"),
-                     "", "", "", "", "", "", ""])
+            fail(f"taxon {genus} {species} has the unknown family code {r['family_code']}")
+        key = taxon_key(genus, species, r["rank1"], r["infra1"])
+        if key in at:
+            continue
+        at[key] = len(rows)
+        rows.append(row(r, genus, gnmodif, species, spmodif, ""))
+    left_out = {"no family": 0, "too long": 0}
+    for r in read(refdata, "taxa_us.csv"):
+        genus, gnmodif = split_hybrid(r["genus"])
+        species, spmodif = split_hybrid(r["species"])
+        note = "|CN|" + r["common_name"].strip() if r["common_name"].strip() else ""
+        key = taxon_key(genus, species, r["rank1"], r["infra1"])
+        if key in at:
+            known = rows[at[key]]
+            if note and not known[15]:
+                known[15] = note
+            continue
+        # Lichens have no family in the families table, and a name or author longer than its
+        # label field would be cut on every label that takes it: such rows are left out.
+        if not r["family_code"]:
+            left_out["no family"] += 1
+            continue
+        if r["family_code"] not in famcodes:
+            fail(f"taxon {genus} {species} has the unknown family code {r['family_code']}")
+        if len(species) > W_EPITHET or len(r["infra1auth"]) > 80 or len(r["authority"]) > 200:
+            left_out["too long"] += 1
+            continue
+        at[key] = len(rows)
+        rows.append(row(r, genus, gnmodif, species, spmodif, note))
+    rows.sort(key=lambda x: (x[2].upper(), x[4].upper(), x[6], x[7].upper()))
+    print(f"taxa: {len(at)} names; left out of taxa_us.csv: {left_out}")
     return rows
 
 

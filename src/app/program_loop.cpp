@@ -5,6 +5,7 @@
 #include "interchange/dos_convert.h"
 #include "ui/labels/velloxmain.h"
 #include "ui/printsetup/pgprint.h"
+#include "ui/reference/reference_pages.h"
 
 namespace vx::app {
 
@@ -19,6 +20,7 @@ int RunProgramLoop(ProgramParts p) {
   hooks.velloxmain = [&](data::RunContext& c) {
     labels::VelloxMain form(c, p.areas, p.services);
     printsetup::installPrintPage(form);
+    reference::installReferencePages(form);
     if (p.formRunning) p.formRunning(&form);
     form.run();
     if (p.formRunning) p.formRunning(nullptr);

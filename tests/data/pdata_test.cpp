@@ -156,6 +156,63 @@ TEST(InstalledTables, FamilyCodesAreUniqueAndEveryGenusAndTaxonPointsToOne) {
   EXPECT_GT(taxa->recordCount(), 5000u);
 }
 
+TEST(InstalledTables, TaxaHoldBothListsEachNameOnceWithCommonNamesInTheNote) {
+  auto taxa = openStaged("pdata", "vxtaxa.dbf");
+  ASSERT_TRUE(taxa);
+  std::set<std::string> names;
+  std::map<std::string, uint32_t> at;
+  for (uint32_t r = 1; r <= taxa->recordCount(); ++r) {
+    const std::string name = vx::xbase::cp1252::upper(
+        text(*taxa, r, "genus") + "|" + text(*taxa, r, "species") + "|" + text(*taxa, r, "rank1") +
+        "|" + text(*taxa, r, "infra1"));
+    EXPECT_TRUE(names.insert(name).second) << "twice: " << name;
+    at[name] = r;
+  }
+  EXPECT_GT(taxa->recordCount(), 37000u);
+  // A USDA name with its common name in the note's tag; a name both lists hold, once, with the
+  // Taiwan row's author and the USDA common name.
+  struct Case {
+    const char* name;
+    const char* spmodif;
+    const char* authority;
+    const char* note;
+  };
+  for (const Case& c : {Case{"QUERCUS|ALBA||", "", "L.", "|CN|white oak"},
+                        Case{"ABELIA|GRANDIFLORA||", "\xD7", "(Rovelli ex Andr\xE9) Rehder", "|CN|glossy abelia"},
+                        Case{"ABELMOSCHUS|ESCULENTUS||", "", "(L.) Moench", "|CN|okra"}}) {
+    ASSERT_TRUE(at.count(c.name)) << c.name;
+    const uint32_t r = at[c.name];
+    EXPECT_EQ(text(*taxa, r, "spmodif"), c.spmodif) << c.name;
+    EXPECT_EQ(text(*taxa, r, "authority"), c.authority) << c.name;
+    EXPECT_EQ(taxa->get(r, "note").str(), c.note) << c.name;
+  }
+}
+
+TEST(InstalledTables, MostSampleSpeciesAreInTheTaxaList) {
+  auto taxa = openStaged("pdata", "vxtaxa.dbf");
+  auto sample = openStaged("data", "sample.vxw");
+  ASSERT_TRUE(taxa && sample);
+  std::set<std::string> species, speciesRows;
+  for (uint32_t r = 1; r <= taxa->recordCount(); ++r) {
+    const std::string gs = vx::xbase::cp1252::upper(text(*taxa, r, "genus") + " " + text(*taxa, r, "species"));
+    species.insert(gs);
+    if (text(*taxa, r, "rank1").empty()) speciesRows.insert(gs);
+  }
+  int withSpecies = 0, found = 0, foundAsSpecies = 0;
+  for (uint32_t r = 1; r <= sample->recordCount(); ++r) {
+    if (text(*sample, r, "species").empty()) continue;
+    ++withSpecies;
+    const std::string gs = vx::xbase::cp1252::upper(text(*sample, r, "genus") + " " + text(*sample, r, "species"));
+    found += species.count(gs) ? 1 : 0;
+    foundAsSpecies += speciesRows.count(gs) ? 1 : 0;
+  }
+  EXPECT_EQ(withSpecies, 36);
+  // 27 have a row of their own; Abelia chinensis is listed only as its variety, which the
+  // entry pages' mark (a name beginning with the genus and species) counts as found.
+  EXPECT_EQ(foundAsSpecies, 27);
+  EXPECT_EQ(found, 28);
+}
+
 TEST(InstalledTables, CountriesCarryTheirDivisionFormatsAndAreUniqueIgnoringCase) {
   auto t = openStaged("pdata", "vxcountry.dbf");
   ASSERT_TRUE(t);

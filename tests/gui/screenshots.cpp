@@ -1,7 +1,7 @@
 // Screenshots of the main menu, the entry page with the family and taxon pick lists over it,
-// the browse page, the Print page with its check window and its export and import screens and
-// the Add Label page, taken from the X server's screen (run under Xvfb: tests/gui/screenshots.sh).
-// Not a test: the pictures are for looking at.
+// the browse page, the Print page with its check window and its export and import screens, the
+// Add Label page and the reference pages with the regions window, taken from the X server's
+// screen (run under Xvfb: tests/gui/screenshots.sh). Not a test: the pictures are for looking at.
 //   vx_gui_screenshots <output directory> <suffix>
 //   vx_gui_screenshots --grab <file>     the whole screen as it is (another program running)
 #include <QApplication>
@@ -29,6 +29,14 @@
 #include "ui/printsetup/vximport.h"
 #include "ui_vxexport.h"
 #include "ui_vximport.h"
+#include "ui/labels/entry_checks.h"
+#include "xbase/cp1252.h"
+#include "ui/reference/pgcountries.h"
+#include "ui/reference/pgfamilies.h"
+#include "ui/reference/pgtaxa.h"
+#include "ui/reference/reference_pages.h"
+#include "ui/reference/vxregions.h"
+#include "ui_pgtaxa.h"
 
 namespace {
 void writeTextFile(const std::string& path, const std::string& text) {
@@ -190,6 +198,38 @@ int main(int argc, char** argv) {
       add.closeForm();
     });
     add.run();
+  }
+
+  // The reference pages: Taxa on Quercus in species order, Genera, Families, Countries, and
+  // the regions window over the Countries page.
+  {
+    vx::labels::VelloxMain ref(t.ctx, t.areas, qt.services());
+    vx::reference::ReferencePages pages = vx::reference::installReferencePages(ref);
+    pages.countries->regionsShown = [&](QWidget* w) {
+      QTimer::singleShot(300, [&, w] {
+        shoot(out + "/regions" + suffix + ".png");
+        static_cast<vx::reference::RegionsBrowse*>(w)->accept();
+      });
+    };
+    QTimer::singleShot(600, [&] {
+      ref.showPage(vx::labels::page::Taxa);
+      vx::xbase::WorkArea& taxa = t.area("taxa");
+      taxa.setOrder("species");
+      taxa.seek(vx::xbase::cp1252::upper(vx::labels::padToField(taxa, "genus", "Quercus") + "alba"));
+      pages.taxa->refresh();
+      shoot(out + "/taxa" + suffix + ".png");
+      ref.showPage(vx::labels::page::Genera);
+      shoot(out + "/genera" + suffix + ".png");
+      ref.showPage(vx::labels::page::Families);
+      shoot(out + "/families" + suffix + ".png");
+      ref.showPage(vx::labels::page::Countries);
+      t.area("countries").seek("UNITED STATES");
+      pages.countries->refresh();
+      shoot(out + "/countries" + suffix + ".png");
+      pages.countries->showRegions();
+      ref.closeForm();
+    });
+    ref.run();
   }
   return 0;
 }

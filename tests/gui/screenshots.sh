@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Screenshots of the main menu, the entry page with the family and taxon pick lists, the browse page, the Print page, the export and import screens and the Add Label page at 1280x1024 and 1024x768, under Xvfb.
+# Screenshots of the main menu, the entry page with the family and taxon pick lists, the browse page, the Print page, the export and import screens, the Add Label page, the Taxa, Genera, Families and Countries pages and the regions window at 1280x1024 and 1024x768, under Xvfb.
 #   tests/gui/screenshots.sh <build dir> <output dir>
 set -euo pipefail
 bin="${1:-build/release}/tests/gui/vx_gui_screenshots"

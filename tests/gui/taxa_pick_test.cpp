@@ -114,13 +114,14 @@ class TaxaPickTest : public QObject {
   }
 
   void shiftF6IntoARecordWithAndWithoutANote() {
-    const uint32_t dn = addTaxon({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "rubra"},
+    // An epithet the installed list does not hold: the list opens on this taxon.
+    const uint32_t dn = addTaxon({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "rubrissima"},
                                   {"authority", "L."},
                                   {"note", "Planted. |DN| Det. by J. Smith 1999 |CN| red oak; "
                                            "northern red oak"}});
-    t->add({{"genus", "Quercus"}, {"species", "rubra"}, {"note", "In a hedge."},
+    t->add({{"genus", "Quercus"}, {"species", "rubrissima"}, {"note", "In a hedge."},
             {"common", "oak"}});
-    t->add({{"genus", "Quercus"}, {"species", "rubra"}});
+    t->add({{"genus", "Quercus"}, {"species", "rubrissima"}});
     t->reopen();
     openForm(2);
     for (uint32_t r : {1u, 2u}) {

@@ -38,10 +38,10 @@ TEST_F(TaxaPickLogic, OpensInTheOrderTheFamilyCodeDecidesAtTheNearestName) {
       {"", "Quercus", "dentata", "species", "Quercus", "dentata"},
       // Letter case does not matter; the genus's padding takes part, so a genus alone lands
       // on its first species.
-      {"", "quercus", "", "species", "Quercus", "acutissima"},
-      {"153", "Quercus", "", "famcode", "Quercus", "acutissima"},
+      {"", "quercus", "", "species", "Quercus", "acerifolia"},
+      {"153", "Quercus", "", "famcode", "Quercus", "acerifolia"},
       // Not in the list: the next name after it.
-      {"", "Quercus", "dentatb", "species", "Quercus", "gilva"},
+      {"", "Quercus", "dentatb", "species", "Quercus", "depressipes"},
       {"", "Zzzyzx", "", "species", nullptr, nullptr},
   };
   for (const Case& c : cases) {

@@ -36,7 +36,8 @@ bool isTextType(char t) { return t == 'C' || t == 'M' || t == 'V'; }
 WorkAreaModel::WorkAreaModel(xbase::WorkArea& wa, std::vector<GridColumn> columns,
                              bool deletionMarks, QObject* parent)
     : QAbstractTableModel(parent), wa_(wa), columns_(std::move(columns)), marks_(deletionMarks) {
-  for (const GridColumn& c : columns_) fieldIndex_.push_back(wa_.table().fieldIndex(c.field));
+  for (const GridColumn& c : columns_)
+    fieldIndex_.push_back(c.text ? -1 : wa_.table().fieldIndex(c.field));
 }
 
 WorkAreaModel::~WorkAreaModel() = default;
@@ -326,6 +327,7 @@ QVariant WorkAreaModel::data(const QModelIndex& index, int role) const {
   }
   const GridColumn* c = columnAt(index.column());
   const int fi = fieldIndexOf(index.column());
+  if (c && c->text && (role == Qt::DisplayRole || role == Qt::ToolTipRole)) return c->text(recno);
   if (!c || fi < 0) return {};
   switch (role) {
     case Qt::DisplayRole:
@@ -361,10 +363,11 @@ QVariant WorkAreaModel::headerData(int section, Qt::Orientation o, int role) con
 Qt::ItemFlags WorkAreaModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   if (marks_ && index.column() == 0)
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable |
+           (readOnly_ ? Qt::NoItemFlags : Qt::ItemIsUserCheckable);
   const int fi = fieldIndexOf(index.column());
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (fi >= 0 && !wa_.table().readOnly()) {
+  if (fi >= 0 && !readOnly_ && !wa_.table().readOnly()) {
     const char t = wa_.table().fields()[static_cast<size_t>(fi)].type;
     if (isTextType(t) || isNumericType(t) || t == 'L') f |= Qt::ItemIsEditable;
   }
@@ -376,9 +379,16 @@ bool WorkAreaModel::setData(const QModelIndex& index, const QVariant& value, int
   if (marks_ && index.column() == 0) {
     if (role != Qt::CheckStateRole) return false;
     const uint32_t recno = recnoOfRow(index.row());
-    if (recno == 0) return false;
+    if (recno == 0 || readOnly_) return false;
     const bool on = value.toInt() == Qt::Checked;
-    if (wa_.table().isDeleted(recno) != on) wa_.table().setDeleted(recno, on);
+    try {
+      if (wa_.table().isDeleted(recno) != on) wa_.table().setDeleted(recno, on);
+    } catch (const std::exception& e) {
+      lastRecord_.reset();
+      if (writeFailed) writeFailed(nullptr, e);
+      emit dataChanged(index, index, {Qt::CheckStateRole});
+      return false;
+    }
     lastRecord_.reset();
     emit dataChanged(index, index, {Qt::CheckStateRole});
     return true;
@@ -411,7 +421,7 @@ bool WorkAreaModel::commit(const QModelIndex& index, const QString& text, bool l
   const GridColumn* c = columnAt(index.column());
   const int fi = fieldIndexOf(index.column());
   const uint32_t recno = recnoOfRow(index.row());
-  if (!c || fi < 0 || recno == 0) return false;
+  if (!c || fi < 0 || recno == 0 || readOnly_) return false;
   if (refusalOf(index, text, leftByF4)) return false;
   const std::string core = *toCore(text);
   const xbase::FieldDef& f = wa_.table().fields()[static_cast<size_t>(fi)];
@@ -455,13 +465,29 @@ bool WorkAreaModel::commit(const QModelIndex& index, const QString& text, bool l
   } else {
     return false;
   }
-  if (changed) wa_.table().set(recno, fi, v);
+  if (changed) {
+    try {
+      wa_.table().set(recno, fi, v);
+    } catch (const std::exception& e) {
+      // Nothing was stored: the cell shows the stored value again.
+      lastRecord_.reset();
+      if (writeFailed) writeFailed(c, e);
+      repaintRow(index.row());
+      return false;
+    }
+  }
   lastRecord_.reset();
   if (afterEdit) afterEdit(recno, *c, leftByF4);
   // The whole row: the colour marks of other cells may follow from this one.
   repaintRow(index.row());
   recordChanged(recno);
   return true;
+}
+
+void WorkAreaModel::setReadOnly(bool on) {
+  if (readOnly_ == on) return;
+  readOnly_ = on;
+  if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 void WorkAreaModel::repaintRow(int row) {

@@ -18,6 +18,11 @@
 // becomes the current record first, so that the caller's afterEdit hook works on the current
 // record as the field rules expect; the fields the hook rewrote are repainted with the row.
 //
+// A write the table refuses (a candidate order that already holds the key, a disk that fails,
+// a file that changed under the program) stores nothing: the caller's writeFailed hook is told,
+// and the cell shows the stored value again. The view tells it in a message box unless the
+// caller says otherwise.
+//
 // The model knows nothing of label files: the pick lists, the reference pages and the regions
 // window use it as the browse page does.
 #pragma once
@@ -43,6 +48,9 @@ struct GridColumn {
   int inputLimit = 0;    // characters a cell's editor takes; 0: the field's width
   // The cell's background for a record; nothing: the view's own.
   std::function<std::optional<QColor>(uint32_t recno)> background;
+  // A column worked out from the record rather than stored in a field (`field` is then left
+  // empty): read-only, it shows what this gives for the row's record.
+  std::function<QString(uint32_t recno)> text;
 };
 
 class WorkAreaModel : public QAbstractTableModel {
@@ -66,6 +74,14 @@ class WorkAreaModel : public QAbstractTableModel {
   std::function<std::vector<std::string>(uint32_t recno, const GridColumn& column,
                                           bool leftByF4)>
       afterEdit;
+  // A change of a cell or of a deletion mark that the table refused (the exception it threw);
+  // `column` is null for a deletion mark. Nothing was stored.
+  std::function<void(const GridColumn* column, const std::exception& error)> writeFailed;
+
+  // Read-only: no cell can be edited and no deletion mark set (the rows are still shown and
+  // can be moved through).
+  void setReadOnly(bool on);
+  bool isReadOnly() const { return readOnly_; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -142,6 +158,7 @@ class WorkAreaModel : public QAbstractTableModel {
   std::vector<GridColumn> columns_;
   std::vector<int> fieldIndex_;   // per field column, -1 when the table has no such field
   bool marks_;
+  bool readOnly_ = false;
 
   // What the rows were read from.
   mutable std::string order_;

@@ -165,6 +165,40 @@ WorkAreaView::WorkAreaView(QWidget* parent) : QTableView(parent) {
 void WorkAreaView::setWorkAreaModel(WorkAreaModel* model) {
   model_ = model;
   setModel(model);
+  // A write the table refused is told as a refused text is, unless the caller tells it itself.
+  if (model && !model->writeFailed)
+    model->writeFailed = [this](const GridColumn*, const std::exception& e) {
+      tellLater(std::string(kWriteFailedPrefix) + e.what());
+    };
+}
+
+void WorkAreaView::usePageGridLook() {
+  verticalHeader()->setFixedWidth(16);
+  verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setMinimumSectionSize(10);
+}
+
+void WorkAreaView::fitColumns(const std::vector<int>& designedWidths, int markWidth) {
+  const int first = model_ && model_->markColumn() >= 0 ? 1 : 0;
+  if (first) setColumnWidth(0, markWidth);
+  const int avail = viewport()->width() - (first ? markWidth : 0);
+  int sum = 0;
+  for (int w : designedWidths) sum += w;
+  if (avail <= 0 || sum <= 0) return;
+  int used = 0;
+  for (size_t i = 0; i < designedWidths.size(); ++i) {
+    const int w = i + 1 == designedWidths.size() ? avail - used : designedWidths[i] * avail / sum;
+    setColumnWidth(static_cast<int>(i) + first, w);
+    used += w;
+  }
+}
+
+void WorkAreaView::tellLater(const std::string& message) {
+  // After the event that caused it: a box shown inside a commit would fight the focus change.
+  QTimer::singleShot(0, this, [this, message] {
+    if (onRefused) onRefused(message);
+  });
 }
 
 QWidget* WorkAreaView::openEditor() const {

@@ -9,6 +9,9 @@
 // - the caller's `cellKey` sees every key pressed in a cell, whether it is being edited or
 //   not, before the grid does (Ctrl+P, F4 and the like).
 //
+// A write the table refuses (see workarea_model.h) is told through `onRefused` as well, and the
+// cell shows the stored value.
+//
 // While a message box is up the editor keeps its text and stays open: the focus it lost to the
 // box is not a leaving.
 #pragma once
@@ -19,6 +22,7 @@
 #include <QTableView>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QKeyEvent;
 
@@ -26,6 +30,9 @@ namespace vx::kit {
 
 class WorkAreaModel;
 class WorkAreaView;
+
+// What a write the table refused is told with, followed by the table's reason.
+inline constexpr const char* kWriteFailedPrefix = "The change could not be stored: ";
 
 class WorkAreaDelegate : public QStyledItemDelegate {
   Q_OBJECT
@@ -70,6 +77,15 @@ class WorkAreaView : public QTableView {
   void cancelEditing();
   // Whether the editor's text may leave it; tells the refusal when not.
   bool mayLeave(QWidget* editor);
+  // The look of the pages' grids: a narrow record-pointer column with its marker centred, and
+  // columns that only the program sizes (fitColumns).
+  void usePageGridLook();
+  // The data columns share what `markWidth` (the deletion-mark column, when there is one)
+  // leaves of the viewport's width, in the proportions of `designedWidths` (one per data
+  // column): no horizontal scroll bar at any size.
+  void fitColumns(const std::vector<int>& designedWidths, int markWidth);
+  // Tells `message` through onRefused once the event being delivered is over.
+  void tellLater(const std::string& message);
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;

@@ -202,10 +202,7 @@ void PgLabelsBrow::buildGrid() {
   g->setAccessibleName(QStringLiteral("Labels"));
   g->setWorkAreaModel(model_.get());
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->verticalHeader()->setFixedWidth(16);
-  g->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
-  g->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  g->horizontalHeader()->setMinimumSectionSize(10);
+  g->usePageGridLook();
   g->onRefused = [this](const std::string& message) {
     form_.services().messages.tell(message, "", data::Icon::Error);
   };
@@ -256,23 +253,7 @@ QWidget* PgLabelsBrow::control(const QString& name) const { return byName_.value
 
 const EntryControl* PgLabelsBrow::boundControl(const QWidget* w) const { return bound_.value(w); }
 
-void PgLabelsBrow::fitColumns() {
-  kit::WorkAreaView* g = grid();
-  // The data columns share what the mark column leaves of the grid's width, in the
-  // proportions of the designed layout: no horizontal scroll bar at any size.
-  g->setColumnWidth(0, kMarkColumnWidth);
-  const int avail = g->viewport()->width() - kMarkColumnWidth;
-  int sum = 0;
-  for (int w : designedWidths_) sum += w;
-  if (avail <= 0 || sum <= 0) return;
-  int used = 0;
-  for (size_t i = 0; i < designedWidths_.size(); ++i) {
-    const int w = i + 1 == designedWidths_.size() ? avail - used
-                                                   : designedWidths_[i] * avail / sum;
-    g->setColumnWidth(static_cast<int>(i) + 1, w);
-    used += w;
-  }
-}
+void PgLabelsBrow::fitColumns() { grid()->fitColumns(designedWidths_, kMarkColumnWidth); }
 
 // --- Showing the record -----------------------------------------------------------------
 

@@ -286,8 +286,11 @@ void VelloxMain::enterPage(int p) {
     case page::Genera:
       if (xbase::WorkArea* g = areas_.find("genera"))
         if (g->hasOrder("genus")) g->setOrder("genus");
+      if (FormPage* pg = formPage(p)) pg->entered();
       break;
     default:
+      // The reference pages (4, 6, 7): the page makes its table current and takes the focus.
+      if (FormPage* pg = formPage(p)) pg->entered();
       break;
   }
 }

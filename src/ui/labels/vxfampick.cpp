@@ -17,8 +17,8 @@ FamilyPick::FamilyPick(xbase::WorkAreas& areas, std::string ReplaceToAlias, QWid
   setObjectName(QStringLiteral("FamilyPick"));
   model_ = std::make_unique<kit::WorkAreaModel>(
       areas_.get("families"),
-      std::vector<kit::GridColumn>{{"famcode", QStringLiteral("Famcode"), 0, {}},
-                                   {"family", QStringLiteral("Family"), 0, {}}},
+      std::vector<kit::GridColumn>{{"famcode", QStringLiteral("Famcode"), 0, {}, {}},
+                                   {"family", QStringLiteral("Family"), 0, {}, {}}},
       false);
   kit::WorkAreaView* g = ui_->FamilyGrid;
   // The families table follows the list's current row: that row is what a pick copies, and

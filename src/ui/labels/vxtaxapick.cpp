@@ -37,7 +37,7 @@ TaxaPick::TaxaPick(xbase::WorkAreas& areas, data::Services& services, std::strin
   setObjectName(QStringLiteral("TaxaPick"));
   std::vector<kit::GridColumn> cols;
   for (const TaxaColumn& c : taxaPickColumns())
-    cols.push_back({c.field, QString::fromUtf8(c.header), 0, {}});
+    cols.push_back({c.field, QString::fromUtf8(c.header), 0, {}, {}});
   model_ = std::make_unique<kit::WorkAreaModel>(areas_.get("taxa"), std::move(cols), true);
   // The taxa rows take what their fields take: the table's widths (the editors' limits), the
   // characters of Windows-1252 (the model's own check) and a family code of the list.
