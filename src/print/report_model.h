@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vx::print::report {
@@ -79,6 +80,20 @@ struct ReportObject {
   int curvature = 0;          // a rectangle's rounded corners (OFFSET)
   // What the object names, in the messages: "field 7 (FmtSciName())".
   std::string describe() const;
+
+  // An object of `kind` with its text or expression, placed in its band (1/10,000 inch).
+  static ReportObject at(ObjectKind kind, std::string expr, double top, double left, double width, double height,
+                         Font font = {}) {
+    ReportObject o;
+    o.kind = kind;
+    o.expr = std::move(expr);
+    o.top = top;
+    o.left = left;
+    o.width = width;
+    o.height = height;
+    o.font = std::move(font);
+    return o;
+  }
 };
 
 struct Band {

@@ -49,14 +49,7 @@ class FixedMeasure : public Measure {
 
 ReportObject object(ObjectKind kind, std::string expr, double top, double left = 0, double width = 20000,
                     double height = 1000) {
-  ReportObject o;
-  o.kind = kind;
-  o.expr = std::move(expr);
-  o.top = top;
-  o.left = left;
-  o.width = width;
-  o.height = height;
-  return o;
+  return ReportObject::at(kind, std::move(expr), top, left, width, height);
 }
 
 // --- Reading ---------------------------------------------------------------------------------

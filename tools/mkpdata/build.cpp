@@ -196,15 +196,7 @@ namespace rp = print::report;
 
 rp::ReportObject textObject(rp::ObjectKind kind, std::string expr, double top, double left, double width,
                             double height, rp::Font font) {
-  rp::ReportObject o;
-  o.kind = kind;
-  o.expr = std::move(expr);
-  o.top = top;
-  o.left = left;
-  o.width = width;
-  o.height = height;
-  o.font = std::move(font);
-  return o;
+  return rp::ReportObject::at(kind, std::move(expr), top, left, width, height, std::move(font));
 }
 
 rp::Font arial(double size, bool bold = false) {
