@@ -43,7 +43,7 @@ struct Fixture {
       auto area = data::CreateVXWFile(dir, "bench.vxw");
       area.reset();
       xbase::WorkAreas first;
-      if (!data::openLabelFile(first, dir, "bench").empty()) std::abort();
+      if (!data::openLabelFile(first, dir, "bench").ok) std::abort();
     }
     {
       auto t = xbase::Table::open(dir / "bench.vxw");
@@ -90,7 +90,7 @@ struct Fixture {
     rc.BasePrtDir = rc.BaseDir + "print/";
     rc.BasePrintRTFDir = rc.BaseDataDir;
     rc.MnVelloxFile = "bench";
-    if (!data::OpenVXBFilesForReading(areas, rc, quiet.services()).empty()) std::abort();
+    if (!data::OpenVXBFilesForReading(areas, rc, quiet.services()).ok) std::abort();
   }
   ~Fixture() {
     areas.closeAll();

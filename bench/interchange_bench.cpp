@@ -73,7 +73,7 @@ struct Fixture {
       auto area = data::CreateVXWFile(dir, "bench.vxw");
       area.reset();
       xbase::WorkAreas areas;
-      if (!data::openLabelFile(areas, dir, "bench").empty()) std::abort();
+      if (!data::openLabelFile(areas, dir, "bench").ok) std::abort();
       areas.close("labels");
       auto t = xbase::Table::open(labels);
       // The index was built for an empty table; it is rebuilt below.
@@ -106,7 +106,7 @@ struct Fixture {
     fs::remove(dir / "bench.cdx");
     {
       xbase::WorkAreas areas;
-      if (!data::openLabelFile(areas, dir, "bench").empty()) std::abort();
+      if (!data::openLabelFile(areas, dir, "bench").ok) std::abort();
     }
     {
       // A DOS file of the old layout (the conversion reads any DBF; a FoxPro 2.x file takes the
@@ -161,7 +161,7 @@ struct OpenTables {
   xbase::WorkAreas areas;
   OpenTables() {
     Fixture& f = fixture();
-    if (!data::openLabelFile(areas, f.dir, "bench").empty()) std::abort();
+    if (!data::openLabelFile(areas, f.dir, "bench").ok) std::abort();
     areas.open(f.families, "families");
   }
 };
@@ -227,7 +227,7 @@ void BM_ImportText(benchmark::State& state) {
     xbase::WorkAreas areas;
     data::CreateVXWFile(f.dir, "empty.vxw").reset();
     fs::remove(f.dir / "empty.cdx");
-    if (!data::openLabelFile(areas, f.dir, "empty").empty()) std::abort();
+    if (!data::openLabelFile(areas, f.dir, "empty").ok) std::abort();
     state.ResumeTiming();
     interchange::ImportResult r = interchange::vximport(f.text.string(), "empty", areas, quiet.services());
     if (!r.ok || r.appended != kRecords) state.SkipWithError("import failed");
@@ -244,10 +244,10 @@ void BM_ConvertDos(benchmark::State& state) {
     xbase::WorkAreas areas;
     data::CreateVXWFile(f.dir, "converted.vxw").reset();
     fs::remove(f.dir / "converted.cdx");
-    if (!data::openLabelFile(areas, f.dir, "converted").empty()) std::abort();
+    if (!data::openLabelFile(areas, f.dir, "converted").ok) std::abort();
     state.ResumeTiming();
     interchange::ConversionResult r = interchange::ConvertDosRecords(*dos, areas.get("labels"));
-    if (!r.ran) state.SkipWithError(r.error.c_str());
+    if (!r.ok) state.SkipWithError(r.message.c_str());
   }
   state.counters["records/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRecords,
                                                    benchmark::Counter::kIsRate);

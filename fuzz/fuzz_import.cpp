@@ -74,7 +74,7 @@ const Files& labelTemplate() {
     data::CreateVXWFile(dir, "labels.vxw").reset();
     {
       xbase::WorkAreas areas;
-      if (!data::openLabelFile(areas, dir, "labels").empty()) fault("the new label file does not open");
+      if (!data::openLabelFile(areas, dir, "labels").ok) fault("the new label file does not open");
       xbase::Table& t = areas.get("labels").table();
       t.append({{t.requireField("genus"), Value(std::string("Quercus"))},
                 {t.requireField("collno"), Value(std::string("17"))},
@@ -85,7 +85,7 @@ const Files& labelTemplate() {
     }
     {
       xbase::WorkAreas areas;
-      if (!data::openLabelFile(areas, dir, "labels").empty()) fault("the label file does not reopen");
+      if (!data::openLabelFile(areas, dir, "labels").ok) fault("the label file does not reopen");
     }
     Files f = readDir(dir);
     fs::remove_all(dir);
@@ -104,8 +104,8 @@ void checkAppended(xbase::WorkAreas& areas, const fs::path& dir, uint32_t before
   std::vector<std::string> bad = labels.check();
   if (!bad.empty()) fault("the index does not match the records: " + bad.front());
   areas.closeAll();
-  std::string err = data::openLabelFile(areas, dir, "labels");
-  if (!err.empty()) fault("the label file does not reopen: " + err);
+  const data::Outcome reopened = data::openLabelFile(areas, dir, "labels");
+  if (!reopened.ok) fault("the label file does not reopen: " + reopened.message);
   xbase::WorkArea& again = areas.get("labels");
   if (again.recordCount() != before + appended) fault("the reopened label file lost records");
   bad = again.check();
@@ -132,7 +132,7 @@ void textImport(std::string_view bytes, const fs::path& dir) {
   const fs::path in = vxfuzz::scratch() / "in.txt";
   vxfuzz::writeFile(in, bytes);
   xbase::WorkAreas areas;
-  if (!data::openLabelFile(areas, dir, "labels").empty()) fault("the label file does not open");
+  if (!data::openLabelFile(areas, dir, "labels").ok) fault("the label file does not open");
   const uint32_t before = areas.get("labels").recordCount();
   data::ScriptedServices ui;
   interchange::ImportResult r;
@@ -141,11 +141,11 @@ void textImport(std::string_view bytes, const fs::path& dir) {
   } catch (const std::exception& e) {
     fault(std::string("vximport threw: ") + e.what());
   }
-  trace("text import", r.ok, r.appended, r.error);
-  if (r.ok != r.error.empty()) fault("vximport's ok and error disagree");
+  trace("text import", r.ok, r.appended, r.message);
+  if (r.ok != r.message.empty()) fault("vximport's ok and message disagree");
   if (!r.ok) {
-    if (ui.messages.empty()) fault("the import stopped without a word: " + r.error);
-    checkUnchanged(areas, dir, r.appended, r.error);
+    if (ui.messages.empty()) fault("the import stopped without a word: " + r.message);
+    checkUnchanged(areas, dir, r.appended, r.message);
     return;
   }
   if (r.appended != r.read) fault("the import read more records than it appended");
@@ -169,7 +169,7 @@ void dosConversion(std::string_view input, const fs::path& dir) {
     return;
   }
   xbase::WorkAreas areas;
-  if (!data::openLabelFile(areas, dir, "labels").empty()) fault("the label file does not open");
+  if (!data::openLabelFile(areas, dir, "labels").ok) fault("the label file does not open");
   const uint32_t before = areas.get("labels").recordCount();
   interchange::ConversionResult r;
   try {
@@ -177,16 +177,16 @@ void dosConversion(std::string_view input, const fs::path& dir) {
   } catch (const std::exception& e) {
     fault(std::string("ConvertDosRecords threw: ") + e.what());
   }
-  trace("DOS conversion", r.ran, r.appended, r.error);
+  trace("DOS conversion", r.ok, r.appended, r.message);
   const uint32_t dosCount = vxbold->recordCount();
   vxbold.reset();
   if (vxfuzz::readFile(old) != dbf) fault("the conversion changed the DOS file");
   if (hasMemo && (vxfuzz::readFile(vxfuzz::scratch() / "old.fpt") != memo ||
                   vxfuzz::readFile(vxfuzz::scratch() / "old.dbt") != memo))
     fault("the conversion changed the DOS memo file");
-  if (r.ran != r.error.empty()) fault("the conversion's ran and error disagree");
-  if (!r.ran) {
-    checkUnchanged(areas, dir, r.appended, r.error);
+  if (r.ok != r.message.empty()) fault("the conversion's ok and message disagree");
+  if (!r.ok) {
+    checkUnchanged(areas, dir, r.appended, r.message);
     return;
   }
   if (r.read != dosCount || r.appended + r.skipped != r.read)

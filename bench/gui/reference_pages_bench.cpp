@@ -41,8 +41,8 @@ void BM_FirstOpeningOfInstalledTables(benchmark::State& state) {
     vx::xbase::WorkAreas areas;
     state.ResumeTiming();
     for (const vx::data::RefTableDef& def : vx::data::referenceTables()) {
-      const std::string message = vx::data::openReferenceTable(areas, dir, def);
-      if (!message.empty()) state.SkipWithError(message.c_str());
+      const vx::data::Outcome opened = vx::data::openReferenceTable(areas, dir, def);
+      if (!opened.ok) state.SkipWithError(opened.message.c_str());
     }
     state.PauseTiming();
     // Each order was built: the taxa table carries its two.

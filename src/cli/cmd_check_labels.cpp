@@ -42,8 +42,8 @@ int runCheckLabels(const Args& args, Context& ctx) {
   const bool json = args.flag("json");
   std::unique_ptr<TerminalServices> term = commandTerminal(json);
   xbase::WorkAreas areas;
-  if (std::string e = openForReadingLabels(areas, rc, term->services(), args); !e.empty()) {
-    ctx.err << "vxtool check-labels: " << xbase::cp1252::toUtf8(e) << "\n";
+  if (data::Outcome opened = openForReadingLabels(areas, rc, term->services(), args); !opened.ok) {
+    ctx.err << "vxtool check-labels: " << xbase::cp1252::toUtf8(opened.message) << "\n";
     return kFailure;
   }
   xbase::WorkArea& labels = areas.get("labels");

@@ -19,8 +19,8 @@ int runCompose(const Args& args, Context& ctx) {
   data::RunContext rc = runContextFrom(args);
   TerminalServices term;
   xbase::WorkAreas areas;
-  if (std::string e = openForPrinting(areas, rc, term.services(), args); !e.empty()) {
-    ctx.err << "vxtool compose: " << xbase::cp1252::toUtf8(e) << "\n";
+  if (data::Outcome opened = openForPrinting(areas, rc, term.services(), args); !opened.ok) {
+    ctx.err << "vxtool compose: " << xbase::cp1252::toUtf8(opened.message) << "\n";
     return kFailure;
   }
   xbase::WorkArea& labels = areas.get("labels");

@@ -74,8 +74,8 @@ int runConvert(const Args& args, Context& ctx) {
   data::Services services{messages, answers, t.status, t.progress, t.editor, t.urls, answers};
 
   xbase::WorkAreas areas;
-  interchange::ConversionResult r;
-  const bool ran = interchange::VelloxToWin(rc, areas, services, data::RealFileSystem(), &r);
+  const interchange::ConversionResult r = interchange::VelloxToWin(rc, areas, services);
+  const bool ran = r.ok;
   InterchangeReport report;
   report.ok = ran;
   report.read = r.read;
@@ -83,10 +83,10 @@ int runConvert(const Args& args, Context& ctx) {
   report.skipped = r.skipped;
   report.skippedWhat = "marked deleted";
   report.file = r.labelFile;
-  report.error = r.error;
+  report.error = r.message;
   printReport(ctx, json, report);
-  if (!ran && !messages.told && !r.error.empty())
-    ctx.err << "vxtool convert: " << xbase::cp1252::toUtf8(r.error) << "\n";
+  if (!ran && !messages.told && !r.message.empty())
+    ctx.err << "vxtool convert: " << xbase::cp1252::toUtf8(r.message) << "\n";
   if (ran && !json && !rc.MnVelloxFile.empty())
     ctx.out << "active file: " << rc.BaseDataDir << rc.MnVelloxFile << ".vxw\n";
   return ran ? kOk : kFailure;

@@ -68,10 +68,10 @@ int runExport(const Args& args, Context& ctx) {
 
   xbase::WorkAreas areas;
   // The archive's title and institution come from the current heading and footing.
-  const std::string e = format == ExportFormat::DarwinCore ? openForReadingLabels(areas, rc, services, args)
-                                                            : data::OpenVXBFilesForReading(areas, rc, services);
-  if (!e.empty()) {
-    ctx.err << "vxtool export: " << xbase::cp1252::toUtf8(e) << "\n";
+  const data::Outcome opened = format == ExportFormat::DarwinCore ? openForReadingLabels(areas, rc, services, args)
+                                                                   : data::OpenVXBFilesForReading(areas, rc, services);
+  if (!opened.ok) {
+    ctx.err << "vxtool export: " << xbase::cp1252::toUtf8(opened.message) << "\n";
     return kFailure;
   }
   xbase::WorkArea& labels = areas.get("labels");
@@ -110,11 +110,11 @@ int runExport(const Args& args, Context& ctx) {
   report.skipped = r.skipped;
   report.skippedWhat = "not meeting the criteria";
   report.file = r.ok ? r.file : std::string();
-  report.error = r.error;
+  report.error = r.message;
   // A failed export has one message, the error; a count of records "written" to a file that
   // is not there would contradict it.
   if (r.ok || json) printReport(ctx, json, report);
-  if (!r.ok && !messages.told) ctx.err << "vxtool export: " << xbase::cp1252::toUtf8(r.error) << "\n";
+  if (!r.ok && !messages.told) ctx.err << "vxtool export: " << xbase::cp1252::toUtf8(r.message) << "\n";
   return r.ok ? kOk : kFailure;
 }
 

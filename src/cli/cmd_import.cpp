@@ -48,8 +48,8 @@ int runImport(const Args& args, Context& ctx) {
   data::Services services{messages, t.files, t.status, t.progress, t.editor, t.urls, t.screens};
 
   xbase::WorkAreas areas;
-  if (std::string e = data::OpenVXBFiles(areas, rc, services); !e.empty()) {
-    ctx.err << "vxtool import: " << xbase::cp1252::toUtf8(e) << "\n";
+  if (data::Outcome opened = data::OpenVXBFiles(areas, rc, services); !opened.ok) {
+    ctx.err << "vxtool import: " << xbase::cp1252::toUtf8(opened.message) << "\n";
     return kFailure;
   }
   std::optional<std::string> path = interchange::AcceptImportFile(
@@ -84,9 +84,9 @@ int runImport(const Args& args, Context& ctx) {
   report.skipped = r.skipped;
   report.skippedWhat = "lines of blanks and TABs";
   report.file = areas.get("labels").table().path().string();
-  report.error = r.error;
+  report.error = r.message;
   printReport(ctx, json, report);
-  if (!r.ok && !messages.told) ctx.err << "vxtool import: " << xbase::cp1252::toUtf8(r.error) << "\n";
+  if (!r.ok && !messages.told) ctx.err << "vxtool import: " << xbase::cp1252::toUtf8(r.message) << "\n";
   return r.ok ? kOk : kFailure;
 }
 

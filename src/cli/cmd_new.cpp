@@ -33,12 +33,12 @@ int runNew(const Args& args, Context& ctx) {
   }
   xbase::WorkAreas areas;
   auto hooks = data::labelFileHooks(areas);
-  if (std::string e = hooks.create(rc.BaseDataDir, name + ".vxw"); !e.empty()) {
-    ctx.err << "vxtool new: " << e << "\n";
+  if (data::Outcome created = hooks.create(rc.BaseDataDir, name + ".vxw"); !created.ok) {
+    ctx.err << "vxtool new: " << created.message << "\n";
     return kFailure;
   }
-  if (std::string e = hooks.open(rc.BaseDataDir, name); !e.empty()) {
-    ctx.err << "vxtool new: " << e << "\n";
+  if (data::Outcome opened = hooks.open(rc.BaseDataDir, name); !opened.ok) {
+    ctx.err << "vxtool new: " << opened.message << "\n";
     return kFailure;
   }
   ctx.out << areas.get("labels").table().path().string() << "\n";

@@ -18,11 +18,11 @@ int runOpen(const Args& args, Context& ctx) {
   data::RunContext rc = runContextFrom(args);
   TerminalServices term;
   xbase::WorkAreas areas;
-  const std::string result = data::OpenVXBFiles(areas, rc, term.services());
+  const data::Outcome opened = data::OpenVXBFiles(areas, rc, term.services());
   if (args.flag("json")) {
     JsonWriter json(ctx.out);
     json.beginObject();
-    json.member("result", xbase::cp1252::toUtf8(result));
+    json.member("result", xbase::cp1252::toUtf8(opened.message));
     json.key("tables");
     json.beginArray();
     for (const auto& alias : areas.aliases()) {
@@ -41,9 +41,7 @@ int runOpen(const Args& args, Context& ctx) {
     json.endObject();
     ctx.out << "\n";
   } else {
-    ctx.out << (result.empty() ? std::string("All tables opened.")
-                               : xbase::cp1252::toUtf8(result))
-            << "\n";
+    ctx.out << (opened.ok ? std::string("All tables opened.") : xbase::cp1252::toUtf8(opened.message)) << "\n";
     for (const auto& alias : areas.aliases()) {
       auto& a = areas.get(alias);
       ctx.out << alias << ": " << a.table().path().string() << ", "
@@ -52,7 +50,7 @@ int runOpen(const Args& args, Context& ctx) {
               << (a.eof() ? std::string("(end)") : std::to_string(a.recno())) << "\n";
     }
   }
-  return result.empty() ? kOk : kFailure;
+  return opened.ok ? kOk : kFailure;
 }
 
 const Registrar reg({

@@ -121,8 +121,8 @@ int runPrint(const Args& args, Context& ctx) {
   else owned = std::make_unique<TerminalServices>();
   TerminalServices& term = *owned;
   xbase::WorkAreas areas;
-  if (std::string e = openForPrinting(areas, rc, term.services(), args); !e.empty()) {
-    ctx.err << "vxtool print: " << xbase::cp1252::toUtf8(e) << "\n";
+  if (data::Outcome opened = openForPrinting(areas, rc, term.services(), args); !opened.ok) {
+    ctx.err << "vxtool print: " << xbase::cp1252::toUtf8(opened.message) << "\n";
     return kFailure;
   }
   xbase::WorkArea& labels = areas.get("labels");
@@ -187,7 +187,7 @@ int runPrint(const Args& args, Context& ctx) {
     if (pdf && pdfOk) ctx.out << *pdf << "\n";
   }
   if (r.file) return pdfOk ? kOk : kFailure;
-  if (r.started && !r.confirmed) ctx.warn("cancelled: nothing was printed");
+  if (r.ok && !r.confirmed) ctx.warn("cancelled: nothing was printed");
   return kFailure;
 }
 

@@ -17,18 +17,18 @@ int runPurge(const Args& args, Context& ctx) {
   if (args.flag("yes")) term.answerAll(data::Button::Yes);
   if (args.flag("no")) term.answerAll(data::Button::No);
   xbase::WorkAreas areas;
-  if (std::string e = data::OpenVXBFiles(areas, rc, term.services()); !e.empty()) {
-    ctx.err << "vxtool purge: " << xbase::cp1252::toUtf8(e) << "\n";
+  if (data::Outcome opened = data::OpenVXBFiles(areas, rc, term.services()); !opened.ok) {
+    ctx.err << "vxtool purge: " << xbase::cp1252::toUtf8(opened.message) << "\n";
     return kFailure;
   }
   std::vector<std::pair<std::string, uint32_t>> before;
   for (const auto& alias : areas.aliases()) before.push_back({alias, areas.get(alias).recordCount()});
-  const bool done = data::VXPurgeDeleted(areas, rc.MnVelloxFile, term.services());
+  const data::PurgeResult purged = data::VXPurgeDeleted(areas, rc.MnVelloxFile, term.services());
   for (const auto& [alias, count] : before) {
     uint32_t now = areas.get(alias).recordCount();
     if (now != count) ctx.out << alias << ": " << (count - now) << " records removed, " << now << " left\n";
   }
-  return done ? kOk : kFailure;
+  return purged.ok ? kOk : kFailure;
 }
 
 const Registrar reg({

@@ -47,23 +47,21 @@ void restoreLayout(xbase::WorkAreas& areas, const data::RunContext& rc, const Ar
 
 }  // namespace
 
-std::string openForPrinting(xbase::WorkAreas& areas, data::RunContext& rc, data::Services& services,
-                            const Args& args) {
+data::Outcome openForPrinting(xbase::WorkAreas& areas, data::RunContext& rc, data::Services& services,
+                              const Args& args) {
   // Printing only reads the label file, unless the printed proof code may be marked done.
   const bool marking = args.value("proof") && !args.flag("no-mark-done");
   if (!marking) return openForReadingLabels(areas, rc, services, args);
-  std::string result = data::OpenVXBFiles(areas, rc, services);
-  if (!result.empty()) return result;
-  restoreLayout(areas, rc, args);
-  return "";
+  data::Outcome opened = data::OpenVXBFiles(areas, rc, services);
+  if (opened.ok) restoreLayout(areas, rc, args);
+  return opened;
 }
 
-std::string openForReadingLabels(xbase::WorkAreas& areas, data::RunContext& rc, data::Services& services,
-                                 const Args& args) {
-  std::string result = data::OpenVXBFilesForReading(areas, rc, services);
-  if (!result.empty()) return result;
-  restoreLayout(areas, rc, args);
-  return "";
+data::Outcome openForReadingLabels(xbase::WorkAreas& areas, data::RunContext& rc, data::Services& services,
+                                   const Args& args) {
+  data::Outcome opened = data::OpenVXBFilesForReading(areas, rc, services);
+  if (opened.ok) restoreLayout(areas, rc, args);
+  return opened;
 }
 
 }  // namespace vx::cli

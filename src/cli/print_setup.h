@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "data/outcome.h"
 #include "data/run_context.h"
 #include "data/services.h"
 #include "xbase/workarea.h"
@@ -24,12 +25,12 @@ Option layoutOption();
 void applyLayout(xbase::WorkAreas& areas, const std::string& list);
 
 // OpenVXBFiles, then the print selection of "VXPrint.mem" in the program-data directory, then
-// --layout. Returns "" or the opening's message (in Windows-1252).
-std::string openForPrinting(xbase::WorkAreas& areas, data::RunContext& rc, data::Services& services,
-                            const Args& args);
+// --layout. Fails with the opening's message (in Windows-1252).
+data::Outcome openForPrinting(xbase::WorkAreas& areas, data::RunContext& rc, data::Services& services,
+                              const Args& args);
 // The same for the commands that only read the label file (the check before printing, the
 // Darwin Core Archive, whose title is the current heading): always read-only.
-std::string openForReadingLabels(xbase::WorkAreas& areas, data::RunContext& rc, data::Services& services,
-                                 const Args& args);
+data::Outcome openForReadingLabels(xbase::WorkAreas& areas, data::RunContext& rc, data::Services& services,
+                                   const Args& args);
 
 }  // namespace vx::cli

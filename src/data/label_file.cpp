@@ -76,11 +76,11 @@ std::unique_ptr<WorkArea> openLabelLayoutTable(const fs::path& path, const std::
   return area;
 }
 
-std::string openLabelFile(xbase::WorkAreas& areas, const fs::path& dataDir,
-                          const std::string& name, std::vector<std::string>* cutNotices,
-                          bool readOnly) {
+Outcome openLabelFile(xbase::WorkAreas& areas, const fs::path& dataDir,
+                      const std::string& name, std::vector<std::string>* cutNotices,
+                      bool readOnly) {
   auto path = xbase::findFileNoCase(dataDir, name + ".vxw");
-  if (!path) return kVelloxFileFailed;
+  if (!path) return Outcome::failed(kVelloxFileFailed);
   areas.close("labels");
   if (!readOnly) xbase::removeStaleReplacementsIn(dataDir);
   try {
@@ -91,9 +91,9 @@ std::string openLabelFile(xbase::WorkAreas& areas, const fs::path& dataDir,
   } catch (const std::exception& e) {
     // The engine's own errors, and those of the file system (a migration's backup copy in a
     // directory that cannot be written).
-    return std::string(kVelloxFileFailed) + "\n\n" + e.what();
+    return Outcome::failed(std::string(kVelloxFileFailed) + "\n\n" + e.what());
   }
-  return "";
+  return Outcome::done();
 }
 
 }  // namespace vx::data

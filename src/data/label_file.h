@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/outcome.h"
 #include "xbase/workarea.h"
 
 namespace vx::data {
@@ -38,13 +39,12 @@ std::unique_ptr<xbase::WorkArea> openLabelLayoutTable(const std::filesystem::pat
                                                       bool readOnly = false);
 
 // Opening an existing label file `dataDir` + `name` + ".vxw" as `labels`: no active order, on
-// its last record. Returns "" or kVelloxFileFailed (with the reason after it when the
-// file exists but cannot be read).
+// its last record. Fails with kVelloxFileFailed (with the reason after it when the file
+// exists but cannot be read).
 // `cutNotices`, when given, receives the sentences of a migration that cut away the records
 // of an unfinished append (Table::takeNotices).
-std::string openLabelFile(xbase::WorkAreas& areas, const std::filesystem::path& dataDir,
-                          const std::string& name,
-                          std::vector<std::string>* cutNotices = nullptr,
-                          bool readOnly = false);
+Outcome openLabelFile(xbase::WorkAreas& areas, const std::filesystem::path& dataDir,
+                      const std::string& name, std::vector<std::string>* cutNotices = nullptr,
+                      bool readOnly = false);
 
 }  // namespace vx::data

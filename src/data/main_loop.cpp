@@ -17,9 +17,8 @@ int RunMainLoop(RunContext& ctx, const MainLoopHooks& hooks, MainMenuScreen& men
     Choice = menu.MainMenu(Choice, ctx.BaseDataDir, ctx.MnVelloxFile);
     switch (Choice) {
       case choice::DataFiles: {
-        std::string err = hooks.OpenVXBFiles(ctx);
-        if (!err.empty()) {
-          services.messages.tell(err);
+        if (Outcome opened = hooks.OpenVXBFiles(ctx); !opened.ok) {
+          services.messages.tell(opened.message);
           break;
         }
         hooks.velloxmain(ctx);
@@ -36,7 +35,7 @@ int RunMainLoop(RunContext& ctx, const MainLoopHooks& hooks, MainMenuScreen& men
           break;
         // A failed opening has told the user already (vxnofile), or leaves the reason to the
         // next choice 1; the purge just does not run.
-        if (!hooks.OpenVXBFiles(ctx).empty()) break;
+        if (!hooks.OpenVXBFiles(ctx).ok) break;
         hooks.VXPurgeDeleted(ctx.MnVelloxFile);
         closeAll();
         break;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/file_system.h"
+#include "data/outcome.h"
 #include "data/run_context.h"
 #include "data/services.h"
 
@@ -36,10 +37,11 @@ class MainMenuScreen {
 };
 
 struct MainLoopHooks {
-  // Opens the label file (choosing it when needed) and all other tables; "" or the first error.
-  std::function<std::string(RunContext&)> OpenVXBFiles;
+  // Opens the label file (choosing it when needed) and all other tables; fails with the first
+  // error.
+  std::function<Outcome(RunContext&)> OpenVXBFiles;
   // The label-file choice with force set, and the opening of the file chosen (choice 8).
-  std::function<std::string(RunContext&)> OpenVXWfileForced;
+  std::function<Outcome(RunContext&)> OpenVXWfileForced;
   std::function<void()> closeAllTables;
   // The main form; returns when the user has closed it.
   std::function<void(RunContext&)> velloxmain;

@@ -79,12 +79,12 @@ std::optional<char> BadFileNameChar(const std::string& name) {
   return std::nullopt;
 }
 
-std::string ChooseVXWfile(std::string& BaseDataDir, std::string& MnVelloxFile, bool force,
-                          const LabelFileHooks& hooks, Services& services, const FileSystem& fs,
-                          PathStyle style) {
+Outcome ChooseVXWfile(std::string& BaseDataDir, std::string& MnVelloxFile, bool force,
+                      const LabelFileHooks& hooks, Services& services, const FileSystem& fs,
+                      PathStyle style) {
   const bool needDialog = force || MnVelloxFile.empty() ||
                           !fs.findFile(BaseDataDir, MnVelloxFile + ".vxw").has_value();
-  if (!needDialog) return {};
+  if (!needDialog) return Outcome::done();
 
   FileDialogRequest request;
   request.types = {"vxw"};
@@ -95,7 +95,7 @@ std::string ChooseVXWfile(std::string& BaseDataDir, std::string& MnVelloxFile, b
   std::optional<std::string> picked = services.files.openFile(request);
   if (!picked) {
     services.screens.vxnofile();
-    return kVelloxFileFailed;
+    return Outcome::failed(kVelloxFileFailed);
   }
 
   const std::string oldDir = BaseDataDir;
@@ -103,14 +103,14 @@ std::string ChooseVXWfile(std::string& BaseDataDir, std::string& MnVelloxFile, b
   ChosenFile chosen = ChosenFileFromPath(*picked, style);
   BaseDataDir = chosen.directory;
   MnVelloxFile = chosen.name;
-  if (!IsNewFileAnswer(*picked)) return {};
+  if (!IsNewFileAnswer(*picked)) return Outcome::done();
 
   // New. Until a file exists under the new name, the previous choice stands: "untitled" is
   // not a file anyone chose.
   auto giveUp = [&] {
     BaseDataDir = oldDir;
     MnVelloxFile = oldName;
-    return std::string(kVelloxFileFailed);
+    return Outcome::failed(kVelloxFileFailed);
   };
   const std::string name = NewFileBaseName(services.screens.vxwnewfile(BaseDataDir));
   if (name.empty()) {
@@ -144,29 +144,28 @@ std::string ChooseVXWfile(std::string& BaseDataDir, std::string& MnVelloxFile, b
     // end up with "herb.vxw" beside "HERB.VXW".
     fileName = *existing;
   }
-  std::string err;
+  Outcome created;
   try {
-    err = hooks.create ? hooks.create(BaseDataDir, fileName) : "no way to create label files";
+    created = hooks.create ? hooks.create(BaseDataDir, fileName) : Outcome::failed("no way to create label files");
   } catch (const std::exception& e) {
-    err = e.what();
-    if (err.empty()) err = "unknown error";
+    created = Outcome::failed(e.what());
   }
-  if (!err.empty()) {
-    services.messages.tell("The file " + PathText(BaseDataDir + fileName) +
-                               " could not be created: " + err,
+  if (!created.ok) {
+    const std::string why = created.message.empty() ? "unknown error" : created.message;
+    services.messages.tell("The file " + PathText(BaseDataDir + fileName) + " could not be created: " + why,
                            kNewFileCaption, Icon::Error);
     return giveUp();
   }
   MnVelloxFile = name;
-  return {};
+  return Outcome::done();
 }
 
-std::string OpenVXWfile(std::string& BaseDataDir, std::string& MnVelloxFile, bool force,
-                        const LabelFileHooks& hooks, Services& services, const FileSystem& fs,
-                        PathStyle style) {
-  std::string err = ChooseVXWfile(BaseDataDir, MnVelloxFile, force, hooks, services, fs, style);
-  if (!err.empty()) return err;
-  if (!hooks.open) return kVelloxFileFailed;
+Outcome OpenVXWfile(std::string& BaseDataDir, std::string& MnVelloxFile, bool force,
+                    const LabelFileHooks& hooks, Services& services, const FileSystem& fs,
+                    PathStyle style) {
+  if (Outcome chosen = ChooseVXWfile(BaseDataDir, MnVelloxFile, force, hooks, services, fs, style); !chosen.ok)
+    return chosen;
+  if (!hooks.open) return Outcome::failed(kVelloxFileFailed);
   return hooks.open(BaseDataDir, MnVelloxFile);
 }
 

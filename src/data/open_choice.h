@@ -9,6 +9,7 @@
 #include <string>
 
 #include "data/file_system.h"
+#include "data/outcome.h"
 #include "data/services.h"
 
 namespace vx::data {
@@ -24,28 +25,25 @@ struct LabelFileHooks {
   // Creates the new, empty label file dir + fileName (fileName with its ".vxw") and closes it
   // again: CreateVXWFile. It must replace a file of that name together with its memo and index
   // files (the user has agreed to that), since the first opening trusts an index it finds.
-  // Returns "" on success, else the reason; an exception counts as failure with its what().
-  std::function<std::string(const std::string& dir, const std::string& fileName)> create;
-  // Opens BaseDataDir + MnVelloxFile + ".vxw" as `labels`; returns "" or the error text.
-  std::function<std::string(const std::string& BaseDataDir, const std::string& MnVelloxFile)>
-      open;
+  // Fails with the reason; an exception counts as failure with its what().
+  std::function<Outcome(const std::string& dir, const std::string& fileName)> create;
+  // Opens BaseDataDir + MnVelloxFile + ".vxw" as `labels`; fails with the error text.
+  std::function<Outcome(const std::string& BaseDataDir, const std::string& MnVelloxFile)> open;
 };
 
 // Chooses (and for New creates) the label file, or leaves the choice as it stands when the
-// dialog is not needed: not forced, a name is set and the file exists. Returns "" when a file
-// is chosen, else kVelloxFileFailed after the vxnofile screen (or after a box saying why the
+// dialog is not needed: not forced, a name is set and the file exists. Succeeds when a file is
+// chosen, else fails with kVelloxFileFailed after the vxnofile screen (or after a box saying why the
 // new file could not be made). A cancelled or failed New leaves BaseDataDir and MnVelloxFile as
 // they were before the dialog.
-std::string ChooseVXWfile(std::string& BaseDataDir, std::string& MnVelloxFile, bool force,
-                          const LabelFileHooks& hooks, Services& services,
-                          const FileSystem& fs = RealFileSystem(),
-                          PathStyle style = PathStyle::native());
+Outcome ChooseVXWfile(std::string& BaseDataDir, std::string& MnVelloxFile, bool force,
+                      const LabelFileHooks& hooks, Services& services,
+                      const FileSystem& fs = RealFileSystem(), PathStyle style = PathStyle::native());
 
-// ChooseVXWfile, then the opening hook on the file chosen. Returns "" or the error text.
-std::string OpenVXWfile(std::string& BaseDataDir, std::string& MnVelloxFile, bool force,
-                        const LabelFileHooks& hooks, Services& services,
-                        const FileSystem& fs = RealFileSystem(),
-                        PathStyle style = PathStyle::native());
+// ChooseVXWfile, then the opening hook on the file chosen; fails with the error text.
+Outcome OpenVXWfile(std::string& BaseDataDir, std::string& MnVelloxFile, bool force,
+                    const LabelFileHooks& hooks, Services& services,
+                    const FileSystem& fs = RealFileSystem(), PathStyle style = PathStyle::native());
 
 // --- The rules on their own, for vxtool and the tests ---
 

@@ -13,10 +13,10 @@ namespace fs = std::filesystem;
 
 LabelFileHooks labelFileHooks(xbase::WorkAreas& areas, bool readOnly) {
   LabelFileHooks hooks;
-  hooks.create = [&areas](const std::string& dir, const std::string& fileName) -> std::string {
+  hooks.create = [&areas](const std::string& dir, const std::string& fileName) {
     // Before anything of that name is removed.
     if (IsOnlyDots(NewFileBaseName(fileName)))
-      return "\"" + fileName + "\" cannot be used: a label file's name cannot be nothing but dots.";
+      return Outcome::failed("\"" + fileName + "\" cannot be used: a label file's name cannot be nothing but dots.");
     // A table of this name may be open (choice 8 leaves the chosen file open).
     areas.close("labels");
     // Nor may another program have it open: its memo and index are not ours to remove then.
@@ -39,7 +39,7 @@ LabelFileHooks labelFileHooks(xbase::WorkAreas& areas, bool readOnly) {
     std::string target = fileName;
     if (auto existing = xbase::findFileNoCase(dir, fileName)) target = existing->filename().string();
     CreateVXWFile(dir, target).reset();
-    return "";
+    return Outcome::done();
   };
   hooks.open = [&areas, readOnly](const std::string& dataDir, const std::string& name) {
     return openLabelFile(areas, dataDir, name, nullptr, readOnly);
@@ -47,16 +47,16 @@ LabelFileHooks labelFileHooks(xbase::WorkAreas& areas, bool readOnly) {
   return hooks;
 }
 
-std::string OpenVXBFiles(xbase::WorkAreas& areas, RunContext& ctx, Services& services,
-                         const FileSystem& fs) {
+Outcome OpenVXBFiles(xbase::WorkAreas& areas, RunContext& ctx, Services& services,
+                     const FileSystem& fs) {
   LabelFileHooks hooks = labelFileHooks(areas);
   std::vector<std::string> told;
   hooks.open = [&areas, &told](const std::string& dataDir, const std::string& name) {
     return openLabelFile(areas, dataDir, name, &told);
   };
-  std::string msg = OpenVXWfile(ctx.BaseDataDir, ctx.MnVelloxFile, false, hooks, services, fs);
-  if (!msg.empty()) return msg;
-  msg = openTablesAfterLabels(areas, ctx.BasePDataDir);
+  if (Outcome chosen = OpenVXWfile(ctx.BaseDataDir, ctx.MnVelloxFile, false, hooks, services, fs); !chosen.ok)
+    return chosen;
+  Outcome opened = openTablesAfterLabels(areas, ctx.BasePDataDir);
   // What a killed print left beside the files it writes whole (RichText_File.rtf, tempRTF.rtf)
   // goes with the next opening, as the data directory's leftovers do.
   for (const std::string& dir : {ctx.BasePrintRTFDir, ctx.BasePrtDir}) {
@@ -68,14 +68,15 @@ std::string OpenVXBFiles(xbase::WorkAreas& areas, RunContext& ctx, Services& ser
   for (const std::string& alias : areas.aliases())
     if (std::string n = areas.get(alias).table().unfinishedAppendNotice(); !n.empty()) told.push_back(n);
   for (const std::string& n : told) services.messages.tell(n, "Vellox for Windows", Icon::Information);
-  return msg;
+  return opened;
 }
 
-std::string OpenVXBFilesForReading(xbase::WorkAreas& areas, RunContext& ctx, Services& services,
-                                   const FileSystem& fs) {
-  std::string msg = OpenVXWfile(ctx.BaseDataDir, ctx.MnVelloxFile, false, labelFileHooks(areas, true),
-                                services, fs);
-  if (!msg.empty()) return msg;
+Outcome OpenVXBFilesForReading(xbase::WorkAreas& areas, RunContext& ctx, Services& services,
+                               const FileSystem& fs) {
+  if (Outcome chosen = OpenVXWfile(ctx.BaseDataDir, ctx.MnVelloxFile, false, labelFileHooks(areas, true),
+                                   services, fs);
+      !chosen.ok)
+    return chosen;
   return openTablesAfterLabels(areas, ctx.BasePDataDir, /*readOnly=*/true);
 }
 

@@ -6,6 +6,7 @@
 
 #include "data/file_system.h"
 #include "data/open_choice.h"
+#include "data/outcome.h"
 #include "data/run_context.h"
 #include "data/services.h"
 #include "xbase/workarea.h"
@@ -17,14 +18,14 @@ namespace vx::data {
 // `readOnly`: the label file is opened for reading only (see OpenVXBFilesForReading).
 LabelFileHooks labelFileHooks(xbase::WorkAreas& areas, bool readOnly = false);
 
-// Returns "" when every table is open, else the first message. Tables opened before a failure
-// stay open; a later opening replaces them (an alias in use is closed first).
-std::string OpenVXBFiles(xbase::WorkAreas& areas, RunContext& ctx, Services& services,
-                         const FileSystem& fs = RealFileSystem());
+// Succeeds when every table is open, else fails with the first message. Tables opened before a
+// failure stay open; a later opening replaces them (an alias in use is closed first).
+Outcome OpenVXBFiles(xbase::WorkAreas& areas, RunContext& ctx, Services& services,
+                     const FileSystem& fs = RealFileSystem());
 // The same for a run that only reads the label file (an export, a print without marking): the
 // label file and the reference tables are opened read-only, shared with other readers and
 // refused while a writer has them, and nothing is written to them (read-only media work).
-std::string OpenVXBFilesForReading(xbase::WorkAreas& areas, RunContext& ctx, Services& services,
-                                   const FileSystem& fs = RealFileSystem());
+Outcome OpenVXBFilesForReading(xbase::WorkAreas& areas, RunContext& ctx, Services& services,
+                               const FileSystem& fs = RealFileSystem());
 
 }  // namespace vx::data

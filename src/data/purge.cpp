@@ -30,9 +30,10 @@ uint32_t countDeleted(const xbase::Table& t) {
 
 }  // namespace
 
-bool VXPurgeDeleted(xbase::WorkAreas& areas, const std::string& MnVelloxFile,
-                    Services& services) {
-  bool done = true;
+PurgeResult VXPurgeDeleted(xbase::WorkAreas& areas, const std::string& MnVelloxFile,
+                           Services& services) {
+  PurgeResult r;
+  r.ok = true;
   for (const auto& target : kTargets) {
     xbase::WorkArea* area = areas.find(target.alias);
     if (!area) continue;
@@ -46,16 +47,21 @@ bool VXPurgeDeleted(xbase::WorkAreas& areas, const std::string& MnVelloxFile,
       continue;
     try {
       area->table().purgeDeleted();
+      ++r.tablesPurged;
+      r.recordsRemoved += n;
     } catch (const std::exception& e) {
       // The table stays as it was, marked records and all; the other tables still get
       // their question.
-      services.messages.tell("The marked records could not be purged: " + std::string(e.what()),
-                             "Purge deleted records?", Icon::Error);
-      done = false;
+      const std::string message = "The marked records could not be purged: " + std::string(e.what());
+      services.messages.tell(message, "Purge deleted records?", Icon::Error);
+      if (r.ok) {
+        r.ok = false;
+        r.message = message;
+      }
     }
     area->goTop();
   }
-  return done;
+  return r;
 }
 
 }  // namespace vx::data

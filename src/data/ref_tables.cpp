@@ -93,8 +93,8 @@ std::vector<RefTableDef> makeDefs() {
 
 // A table that exists but cannot be read keeps its step's message, followed by what is wrong
 // with it, so the user learns which file to look at.
-std::string withReason(const std::string& message, const std::exception& e) {
-  return message + "\n\n" + e.what();
+Outcome withReason(const std::string& message, const std::exception& e) {
+  return Outcome::failed(message + "\n\n" + e.what());
 }
 
 }  // namespace
@@ -110,11 +110,11 @@ const RefTableDef& referenceTable(const std::string& alias) {
   throw std::out_of_range("no reference table " + alias);
 }
 
-std::string openReferenceTable(xbase::WorkAreas& areas, const fs::path& pdataDir,
-                               const RefTableDef& def, bool readOnly) {
+Outcome openReferenceTable(xbase::WorkAreas& areas, const fs::path& pdataDir,
+                           const RefTableDef& def, bool readOnly) {
   areas.close(def.alias);
   auto path = xbase::findFileNoCase(pdataDir, def.fileName);
-  if (!path) return def.failure;
+  if (!path) return Outcome::failed(def.failure);
   try {
     if (!def.migrations.empty()) {
       auto table = xbase::Table::open(*path, readOnly);
@@ -131,10 +131,10 @@ std::string openReferenceTable(xbase::WorkAreas& areas, const fs::path& pdataDir
   } catch (const std::exception& e) {
     return withReason(def.failure, e);
   }
-  return "";
+  return Outcome::done();
 }
 
-std::string OpenTempFile(xbase::WorkAreas& areas, const fs::path& pdataDir, bool readOnly) {
+Outcome OpenTempFile(xbase::WorkAreas& areas, const fs::path& pdataDir, bool readOnly) {
   static const char* kFailed = "Failed to create temporary Vellox file.";
   areas.close("templabels");
   try {
@@ -147,7 +147,7 @@ std::string OpenTempFile(xbase::WorkAreas& areas, const fs::path& pdataDir, bool
         fields.push_back({f.name, f.type, f.length, f.decimals});
       WorkArea::create(pdataDir / "templabels.dbf", "templabels", fields, labelOrders());
       path = xbase::findFileNoCase(pdataDir, "templabels.dbf");
-      if (!path) return kFailed;
+      if (!path) return Outcome::failed(kFailed);
     }
     std::unique_ptr<WorkArea> area;
     if (readOnly) {
@@ -168,14 +168,14 @@ std::string OpenTempFile(xbase::WorkAreas& areas, const fs::path& pdataDir, bool
   } catch (const std::exception& e) {
     return withReason(kFailed, e);
   }
-  return "";
+  return Outcome::done();
 }
 
-std::string openTablesAfterLabels(xbase::WorkAreas& areas, const fs::path& pdataDir, bool readOnly) {
-  if (auto msg = OpenTempFile(areas, pdataDir, readOnly); !msg.empty()) return msg;
+Outcome openTablesAfterLabels(xbase::WorkAreas& areas, const fs::path& pdataDir, bool readOnly) {
+  if (Outcome opened = OpenTempFile(areas, pdataDir, readOnly); !opened.ok) return opened;
   for (const auto& def : referenceTables())
-    if (auto msg = openReferenceTable(areas, pdataDir, def, readOnly); !msg.empty()) return msg;
-  return "";
+    if (Outcome opened = openReferenceTable(areas, pdataDir, def, readOnly); !opened.ok) return opened;
+  return Outcome::done();
 }
 
 }  // namespace vx::data

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/migrate.h"
+#include "data/outcome.h"
 #include "xbase/workarea.h"
 
 namespace vx::data {
@@ -25,20 +26,20 @@ const RefTableDef& referenceTable(const std::string& alias);
 
 // Opens one reference or layout table from `pdataDir`: orders built when missing, migrations
 // applied, positioned on the first order's first record (or the first record for the tables
-// without orders). Returns "" or the table's message.
+// without orders). Fails with the table's message.
 // `readOnly`: opened for reading only, without migrations (a table that needs one is refused).
-std::string openReferenceTable(xbase::WorkAreas& areas, const std::filesystem::path& pdataDir,
-                               const RefTableDef& def, bool readOnly = false);
+Outcome openReferenceTable(xbase::WorkAreas& areas, const std::filesystem::path& pdataDir,
+                           const RefTableDef& def, bool readOnly = false);
 
 // The template table (step 2): created from the open label file's layout when missing, at
 // least two records, no order, record 2 current.
 // `readOnly`: for a run that only reads (see OpenVXBFilesForReading); the template table is
 // still written when it is missing or short of its two records.
-std::string OpenTempFile(xbase::WorkAreas& areas, const std::filesystem::path& pdataDir,
-                         bool readOnly = false);
+Outcome OpenTempFile(xbase::WorkAreas& areas, const std::filesystem::path& pdataDir,
+                     bool readOnly = false);
 
 // Steps 2 to 12 after the label file is open as `labels`: the first message ends the opening.
-std::string openTablesAfterLabels(xbase::WorkAreas& areas, const std::filesystem::path& pdataDir,
-                                  bool readOnly = false);
+Outcome openTablesAfterLabels(xbase::WorkAreas& areas, const std::filesystem::path& pdataDir,
+                              bool readOnly = false);
 
 }  // namespace vx::data

@@ -349,7 +349,7 @@ CheckResult CheckLabels(xbase::WorkAreas& areas, const print::Criteria& criteria
   print::FieldNumbers numbers;
   for (labels.goTop(); !labels.eof(); labels.skip()) {
     xbase::Record rec = labels.current();
-    print::RecordView view(rec, &numbers);
+    print::RecordView view(rec, &numbers, &data::labelFields());
     if (!criteria.matches(view)) continue;
     position[rec.recno()] = result.examined++;
     composeThis = mayBeTall(rec);

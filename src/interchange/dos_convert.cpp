@@ -128,10 +128,10 @@ std::vector<std::pair<int, Value>> DosConverter::convert(const xbase::Record& do
   return out;
 }
 
-std::string DosConverter::problem(const std::vector<std::pair<int, Value>>& values) const {
+std::optional<std::string> DosConverter::problem(const std::vector<std::pair<int, Value>>& values) const {
   for (const auto& [to, v] : values)
-    if (auto p = fitProblem(labels_.fields()[static_cast<size_t>(to)], v)) return *p;
-  return {};
+    if (auto p = fitProblem(labels_.fields()[static_cast<size_t>(to)], v)) return p;
+  return std::nullopt;
 }
 
 uint32_t AddALabel(const DosConverter& converter, const xbase::Record& dos, xbase::Table& labels) {
@@ -151,13 +151,12 @@ ConversionResult ConvertDosRecords(const xbase::Table& vxbold, xbase::WorkArea& 
     try {
       xbase::Record rec = vxbold.record(recno);
       if (rec.deleted()) continue;
-      std::string p = converter.problem(converter.convert(rec));
-      if (!p.empty()) {
-        r.error = "record " + std::to_string(recno) + " of the DOS file: " + p;
+      if (std::optional<std::string> p = converter.problem(converter.convert(rec))) {
+        r.message = "record " + std::to_string(recno) + " of the DOS file: " + *p;
         return r;
       }
     } catch (const std::exception& e) {
-      r.error = "record " + std::to_string(recno) + " of the DOS file: " + e.what();
+      r.message = "record " + std::to_string(recno) + " of the DOS file: " + e.what();
       return r;
     }
   }
@@ -177,8 +176,9 @@ ConversionResult ConvertDosRecords(const xbase::Table& vxbold, xbase::WorkArea& 
       table.stageAppend(converter.convert(rec));
     }
     r.appended = table.publishAppends();
+    r.ok = true;
   } catch (const std::exception& e) {
-    r.error = "record " + std::to_string(std::min(recno, count)) + " of the DOS file: " + e.what();
+    r.message = "record " + std::to_string(std::min(recno, count)) + " of the DOS file: " + e.what();
     try {
       table.abandonAppends();
     } catch (const std::exception&) {
@@ -187,15 +187,16 @@ ConversionResult ConvertDosRecords(const xbase::Table& vxbold, xbase::WorkArea& 
     r.appended = 0;
   }
   if (r.appended != 0) labels.go(table.recordCount());
-  if (r.error.empty() && !table.indexProblem().empty())
-    r.error = "the index of the label file could not follow (" + table.indexProblem() +
-              "); it is rebuilt when the file is next opened";
-  r.ran = r.error.empty();
+  if (r.ok && !table.indexProblem().empty()) {
+    r.ok = false;
+    r.message = "the index of the label file could not follow (" + table.indexProblem() +
+                "); it is rebuilt when the file is next opened";
+  }
   return r;
 }
 
-std::string OpenOldVXBfile(const std::string& BaseDataDir, data::Services& services,
-                           std::unique_ptr<xbase::Table>& vxbold) {
+data::Outcome OpenOldVXBfile(const std::string& BaseDataDir, data::Services& services,
+                             std::unique_ptr<xbase::Table>& vxbold) {
   vxbold.reset();
   data::FileDialogRequest req;
   req.types = {"vxb"};
@@ -203,65 +204,60 @@ std::string OpenOldVXBfile(const std::string& BaseDataDir, data::Services& servi
   req.title = kDosDialogTitle;
   req.startDirectory = BaseDataDir;
   std::optional<std::string> chosen = services.files.openFile(req);
-  if (!chosen || chosen->empty()) return kDosFileNotChosen;
+  if (!chosen || chosen->empty()) return data::Outcome::failed(kDosFileNotChosen);
   std::error_code ec;
-  if (!fsys::is_regular_file(fsys::path(*chosen), ec)) return kDosFileMissing;
+  if (!fsys::is_regular_file(fsys::path(*chosen), ec)) return data::Outcome::failed(kDosFileMissing);
   try {
     vxbold = xbase::Table::open(fsys::path(*chosen), /*readOnly=*/true);
   } catch (const std::exception& e) {
-    return e.what();
+    return data::Outcome::failed(e.what());
   }
-  return {};
+  return data::Outcome::done();
 }
 
-bool VelloxToWin(data::RunContext& ctx, xbase::WorkAreas& areas, data::Services& services,
-                 const data::FileSystem& fs, ConversionResult* result) {
-  ConversionResult local;
-  ConversionResult& r = result ? *result : local;
-  r = ConversionResult{};
+ConversionResult VelloxToWin(data::RunContext& ctx, xbase::WorkAreas& areas, data::Services& services,
+                             const data::FileSystem& fs) {
+  ConversionResult r;
   auto stop = [&](const std::string& told) {
     if (!told.empty()) services.messages.tell(told, kConvertTitle, data::Icon::Error);
     areas.closeAll();
-    return false;
+    r.ok = false;
+    return r;
   };
 
   ctx.MnVelloxFile.clear();
-  std::string err = data::OpenVXBFiles(areas, ctx, services, fs);
-  if (!err.empty()) {
-    r.error = err;
+  if (data::Outcome opened = data::OpenVXBFiles(areas, ctx, services, fs); !opened.ok) {
+    r.message = opened.message;
     // A cancelled choice has shown the "file needed" screen already.
-    return stop(err == data::kVelloxFileFailed ? "" : err);
+    return stop(r.message == data::kVelloxFileFailed ? "" : r.message);
   }
   xbase::WorkArea& labels = areas.get("labels");
   r.labelFile = labels.table().path().string();
 
   std::unique_ptr<xbase::Table> vxbold;
-  err = OpenOldVXBfile(ctx.BaseDataDir, services, vxbold);
-  if (!err.empty()) {
-    r.error = err;
+  if (data::Outcome opened = OpenOldVXBfile(ctx.BaseDataDir, services, vxbold); !opened.ok) {
+    r.message = opened.message;
     // Cancelled, or a name of no file: the run ends without a word, as the old program's did.
-    return stop(err == kDosFileNotChosen || err == kDosFileMissing ? "" : err);
+    return stop(r.message == kDosFileNotChosen || r.message == kDosFileMissing ? "" : r.message);
   }
   r.dosFile = vxbold->path().string();
   std::error_code ec;
   if (fsys::equivalent(vxbold->path(), labels.table().path(), ec)) {
-    r.error = "The DOS file chosen is the label file that receives the records.";
-    return stop(r.error);
+    r.message = "The DOS file chosen is the label file that receives the records.";
+    return stop(r.message);
   }
 
   r = ConvertDosRecords(*vxbold, labels);
   const std::string labelText = data::PathText(r.labelFile);
-  if (!r.error.empty()) {
+  if (!r.ok) {
     if (r.appended == 0)
-      stop("The DOS file " + data::PathText(r.dosFile) + " cannot be converted: " + r.error +
-           "\nNothing was appended to " + labelText + ".");
-    else
-      stop("The conversion stopped at " + r.error + "\n" + recordsText(r.appended) +
-           " appended to " + labelText + ".");
-    return false;
+      return stop("The DOS file " + data::PathText(r.dosFile) + " cannot be converted: " + r.message +
+                  "\nNothing was appended to " + labelText + ".");
+    return stop("The conversion stopped at " + r.message + "\n" + recordsText(r.appended) + " appended to " +
+                labelText + ".");
   }
   areas.closeAll();
-  return true;
+  return r;
 }
 
 }  // namespace vx::interchange

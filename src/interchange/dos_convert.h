@@ -11,11 +11,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "data/file_system.h"
+#include "data/outcome.h"
 #include "data/run_context.h"
 #include "data/services.h"
 #include "xbase/table.h"
@@ -36,8 +38,8 @@ class DosConverter {
   // The field values of the label record made from `dos` (a record of vxbold), ready for
   // Table::append. Throws XbaseError when the record cannot be read (a damaged memo).
   std::vector<std::pair<int, xbase::Value>> convert(const xbase::Record& dos) const;
-  // Why the converted values cannot be stored as they are, or "" when they can.
-  std::string problem(const std::vector<std::pair<int, xbase::Value>>& values) const;
+  // Why the converted values cannot be stored as they are, if they cannot.
+  std::optional<std::string> problem(const std::vector<std::pair<int, xbase::Value>>& values) const;
 
  private:
   struct Copy {
@@ -58,14 +60,13 @@ class DosConverter {
 // Appends one label record converted from `dos` to `labels`; returns its record number.
 uint32_t AddALabel(const DosConverter& converter, const xbase::Record& dos, xbase::Table& labels);
 
-struct ConversionResult {
-  bool ran = false;             // records were read and appended (possibly none)
+// `ok`: records were read and appended (possibly none); else `message` says why it stopped.
+struct ConversionResult : data::Outcome {
   uint32_t read = 0;            // DOS records examined
   uint32_t appended = 0;
   uint32_t skipped = 0;         // marked deleted
   std::string dosFile;
   std::string labelFile;
-  std::string error;            // why it stopped; "" when it ran to the end
 };
 
 // Steps 3 of the run on open tables: every live record of `vxbold`, in record order, appended
@@ -73,25 +74,24 @@ struct ConversionResult {
 ConversionResult ConvertDosRecords(const xbase::Table& vxbold, xbase::WorkArea& labels);
 
 // Asks for the DOS file in a dialog that starts in BaseDataDir and opens it, read only, as
-// `vxbold`. Returns "" on success, kDosFileNotChosen for a cancelled dialog, kDosFileMissing for
-// a name of no file, and the reason when the file cannot be read as a table.
+// `vxbold`. Fails with kDosFileNotChosen for a cancelled dialog, kDosFileMissing for a name of
+// no file, and the reason when the file cannot be read as a table.
 inline constexpr const char* kDosFileNotChosen = "No DOS file was chosen.";
 inline constexpr const char* kDosFileMissing = "The DOS file chosen does not exist.";
-std::string OpenOldVXBfile(const std::string& BaseDataDir, data::Services& services,
-                           std::unique_ptr<xbase::Table>& vxbold);
+data::Outcome OpenOldVXBfile(const std::string& BaseDataDir, data::Services& services,
+                             std::unique_ptr<xbase::Table>& vxbold);
 
 // The whole run: MnVelloxFile is emptied so that the label-file dialog is always shown,
 // OpenVXBFiles opens the chosen (or new) label file and all other tables, the DOS file is
-// chosen and converted, and all tables are closed. Returns true when the conversion ran.
-// BaseDataDir and MnVelloxFile are left naming the label file that received the records
-// (MnVelloxFile empty when none was chosen). `result`, when given, receives the counts.
+// chosen and converted, and all tables are closed. The result is ok when the conversion ran,
+// with its counts. BaseDataDir and MnVelloxFile are left naming the label file that received
+// the records (MnVelloxFile empty when none was chosen).
 //
 // The user hears of a conversion that could not start or stopped: the label-file dialog
 // cancelled shows the "file needed" screen; a table that cannot be opened, a DOS file that
 // cannot be read and a conversion that stopped are told in a box. A cancelled DOS dialog
 // ends the run silently.
-bool VelloxToWin(data::RunContext& ctx, xbase::WorkAreas& areas, data::Services& services,
-                 const data::FileSystem& fs = data::RealFileSystem(),
-                 ConversionResult* result = nullptr);
+ConversionResult VelloxToWin(data::RunContext& ctx, xbase::WorkAreas& areas, data::Services& services,
+                             const data::FileSystem& fs = data::RealFileSystem());
 
 }  // namespace vx::interchange

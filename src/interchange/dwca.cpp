@@ -10,6 +10,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "data/label_layout.h"
 #include "interchange/dwc_values.h"
 #include "interchange/text.h"
 #include "print/rtf.h"
@@ -298,7 +299,7 @@ DwcaResult ExportDwca(const std::string& path, const print::Criteria& criteria, 
     for (labels.goTop(); !labels.eof(); labels.skip()) {
       xbase::Record rec = labels.current();
       ++r.read;
-      print::RecordView view(rec);
+      print::RecordView view(rec, nullptr, &data::labelFields());
       if (criteria.matches(view)) {
         std::vector<std::string> values = DwcValues(view, family(view.text("famcode")), boxes);
         std::string key = OccurrenceKey(view);
@@ -328,14 +329,14 @@ DwcaResult ExportDwca(const std::string& path, const print::Criteria& criteria, 
     writeZip(work / "archive.zip", {{"meta.xml", &meta}, {"eml.xml", &eml}, {"occurrence.txt", &occurrences}});
     xbase::replaceFile(work / "archive.zip", target);
     fsys::remove_all(work, ec);
+    r.ok = true;
   } catch (const std::exception& e) {
     std::error_code ec;
     fsys::remove_all(work, ec);
     r.written = 0;
-    r.error = std::string(kExportZipError) + "\n\n" + e.what() + "; nothing was exported.";
-    services.messages.tell(r.error, kExportZipErrorTitle, data::Icon::Error);
+    r.message = std::string(kExportZipError) + "\n\n" + e.what() + "; nothing was exported.";
+    services.messages.tell(r.message, kExportZipErrorTitle, data::Icon::Error);
   }
-  r.ok = r.error.empty();
   return r;
 }
 

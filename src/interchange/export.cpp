@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "data/label_file.h"
+#include "data/label_layout.h"
 #include "interchange/text.h"
 #include "interchange/values.h"
 #include "xbase/cp1252.h"
@@ -209,7 +210,7 @@ void BakRec(std::string& out, const xbase::Record& rec, std::string_view family)
 }
 
 void WriteSummaryRec(std::string& out, const xbase::Record& rec, std::string_view family) {
-  print::RecordView view(rec);
+  print::RecordView view(rec, nullptr, &data::labelFields());
   appendColumn(out, family);
   out += '\t';
   appendColumn(out, SciName(view));
@@ -256,7 +257,7 @@ ExportResult vxexport_txt(const std::string& path, const print::Criteria& criter
   try {
     replacing.emplace(fsys::path(path));
   } catch (const std::exception&) {
-    r.error = kExportCsvError;
+    r.message = kExportCsvError;
     services.messages.tell(kExportCsvError, kExportCsvErrorTitle, data::Icon::Error);
     return r;
   }
@@ -277,7 +278,7 @@ ExportResult vxexport_txt(const std::string& path, const print::Criteria& criter
     while (!labels.eof()) {
       xbase::Record rec = labels.current();
       ++r.read;
-      if (criteria.matches(print::RecordView(rec))) {
+      if (criteria.matches(print::RecordView(rec, nullptr, &data::labelFields()))) {
         const std::string name = family(fieldText(rec, "famcode"));
         if (summary) WriteSummaryRec(buf, rec, name);
         else BakRec(buf, rec, name);
@@ -304,8 +305,8 @@ ExportResult vxexport_txt(const std::string& path, const print::Criteria& criter
     replacing.reset();
     // The old file stays as it was; the records counted so far went nowhere.
     r.written = 0;
-    r.error = std::string(kExportCsvError) + "\n\n" + e.what() + "; nothing was exported.";
-    services.messages.tell(r.error, kExportCsvErrorTitle, data::Icon::Error);
+    r.message = std::string(kExportCsvError) + "\n\n" + e.what() + "; nothing was exported.";
+    services.messages.tell(r.message, kExportCsvErrorTitle, data::Icon::Error);
     return r;
   }
   r.ok = true;
@@ -346,7 +347,7 @@ ExportResult ExportLabelFile(const std::string& path, const print::Criteria& cri
       for (labels.goTop(); !labels.eof(); labels.skip()) {
         xbase::Record rec = labels.current();
         ++r.read;
-        if (!criteria.matches(print::RecordView(rec))) {
+        if (!criteria.matches(print::RecordView(rec, nullptr, &data::labelFields()))) {
           ++r.skipped;
           continue;
         }
@@ -363,15 +364,15 @@ ExportResult ExportLabelFile(const std::string& path, const print::Criteria& cri
     }
     swapInTable(work / target.filename(), target, held);
     fsys::remove_all(work, ec);
+    r.ok = true;
   } catch (const std::exception& e) {
     std::error_code ec;
     fsys::remove_all(work, ec);
     // Nothing reached the target: the records copied so far went nowhere.
     r.written = 0;
-    r.error = std::string(kExportVxwError) + "\n\n" + e.what();
-    services.messages.tell(r.error, kExportVxwErrorTitle, data::Icon::Error);
+    r.message = std::string(kExportVxwError) + "\n\n" + e.what();
+    services.messages.tell(r.message, kExportVxwErrorTitle, data::Icon::Error);
   }
-  r.ok = r.error.empty();
   return r;
 }
 
@@ -385,7 +386,7 @@ ExportResult Export(ExportFormat format, const std::string& path, const print::C
       // ExportDwca (dwca.h) takes the archive's own options; nothing is written from here.
       ExportResult r;
       r.file = path;
-      r.error = "a Darwin Core Archive is written by ExportDwca";
+      r.message = "a Darwin Core Archive is written by ExportDwca";
       return r;
     }
   }

@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/outcome.h"
 #include "data/services.h"
 #include "interchange/file_choice.h"
 #include "print/criteria.h"
@@ -74,13 +75,12 @@ std::string SummaryHeader();
 void BakRec(std::string& out, const xbase::Record& rec, std::string_view family);
 void WriteSummaryRec(std::string& out, const xbase::Record& rec, std::string_view family);
 
-struct ExportResult {
-  bool ok = false;
+// `ok`: the file was written; else `message` says why not.
+struct ExportResult : data::Outcome {
   uint32_t read = 0;       // records examined
   uint32_t written = 0;    // records that met the criteria and were written
   uint32_t skipped = 0;    // records that did not meet them
   std::string file;
-  std::string error;       // "" when it succeeded
 };
 
 // vxexport-txt: writes the full format (summary false) or the summary of the records of

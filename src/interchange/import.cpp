@@ -45,9 +45,9 @@ void tellStopped(data::Services& services, const std::string& where, const std::
                          kImportCaption, data::Icon::Error);
 }
 
-// Stages with `stage`, then publishes; on a failure cuts the staged records away. Returns ""
-// or why it stopped; `appended` is what the label file received.
-std::string appendAll(xbase::Table& table, const std::function<void()>& stage, uint32_t& appended) {
+// Stages with `stage`, then publishes; on a failure cuts the staged records away and fails
+// with why it stopped; `appended` is what the label file received.
+data::Outcome appendAll(xbase::Table& table, const std::function<void()>& stage, uint32_t& appended) {
   appended = 0;
   try {
     stage();
@@ -58,17 +58,18 @@ std::string appendAll(xbase::Table& table, const std::function<void()>& stage, u
     } catch (const std::exception&) {
       // The next opening cuts away what is left past the count.
     }
-    return e.what();
+    return data::Outcome::failed(e.what());
   }
-  return {};
+  return data::Outcome::done();
 }
 
 // After a publication whose index update failed: the records are in, the index is not.
 void tellIndexProblem(data::Services& services, xbase::Table& table, ImportResult& r) {
   if (table.indexProblem().empty()) return;
-  r.error = "the index could not follow (" + table.indexProblem() +
-            "); it is rebuilt when the label file is next opened";
-  services.messages.tell(recordsText(r.appended) + " appended to the open label file, but " + r.error + ".",
+  r.ok = false;
+  r.message = "the index could not follow (" + table.indexProblem() +
+              "); it is rebuilt when the label file is next opened";
+  services.messages.tell(recordsText(r.appended) + " appended to the open label file, but " + r.message + ".",
                          kImportCaption, data::Icon::Warning);
 }
 
@@ -78,8 +79,8 @@ class TextReader {
   TextReader(std::istream& in, const xbase::Table& labels, bool utf8)
       : in_(in), labels_(labels), utf8Chosen_(utf8) {}
 
-  // Reads the byte order mark and the header. Returns "" or why the file cannot be read.
-  std::string start(ImportResult& r) {
+  // Reads the byte order mark and the header. Returns why the file cannot be read, if it cannot.
+  std::optional<std::string> start(ImportResult& r) {
     in_.clear();
     in_.seekg(0);
     line_ = 0;
@@ -109,7 +110,7 @@ class TextReader {
     if (!headerLine(header))
       return "its first line, which should name the fields, is longer than " +
              std::to_string(kHeaderLimit / 1024) + " KB: that is no header line of field names.";
-    if (std::string why = clean(header, r); !why.empty()) return why;
+    if (auto why = clean(header, r)) return why;
     columns_.clear();
     r.columnsMatched = 0;
     r.ignoredColumns.clear();
@@ -127,9 +128,9 @@ class TextReader {
   bool atEnd() const { return in_.rdbuf()->sgetc() == std::char_traits<char>::eof(); }
   uint64_t lineNumber() const { return line_; }
 
-  // The next line, as 1252 text with control characters made blanks. Returns "" or why it
-  // cannot be read.
-  std::string next(std::string& line, ImportResult& r) {
+  // The next line, as 1252 text with control characters made blanks. Returns why it cannot be
+  // read, if it cannot.
+  std::optional<std::string> next(std::string& line, ImportResult& r) {
     line = FLineRead(in_, &line_);
     return clean(line, r);
   }
@@ -161,7 +162,7 @@ class TextReader {
     return true;
   }
 
-  std::string clean(std::string& line, ImportResult& r) {
+  std::optional<std::string> clean(std::string& line, ImportResult& r) {
     if (line.find('\0') != std::string::npos)
       return "it is not a text file (line " + std::to_string(line_) +
              " holds a NUL byte). Save the sheet as tab-delimited text and import that file.";
@@ -206,8 +207,8 @@ class TextReader {
     return true;
   }
 
-  // Why the values cannot be stored, naming line and field, or "".
-  std::string problem(const Values& vals) const {
+  // Why the values cannot be stored, naming line and field, if they cannot.
+  std::optional<std::string> problem(const Values& vals) const {
     for (const auto& [field, v] : vals)
       if (auto p = fitProblem(labels_.fields()[static_cast<size_t>(field)], v))
         return "line " + std::to_string(line_) + ": " + *p;
@@ -286,13 +287,13 @@ ImportResult vximport(const std::string& pathIn, const std::string& /*name*/,
   r.file = path;
   std::error_code ec;
   if (!fsys::is_regular_file(fsys::path(path), ec)) {
-    r.error = kImportNotFound;
+    r.message = kImportNotFound;
     services.messages.tell(kImportNotFound, "", data::Icon::Error);
     return r;
   }
   std::ifstream file(fsys::path(path), std::ios::binary);
   if (!file) {
-    r.error = kImportCannotOpen;
+    r.message = kImportCannotOpen;
     services.messages.tell(kImportCannotOpen, "", data::Icon::Error);
     return r;
   }
@@ -303,15 +304,15 @@ ImportResult vximport(const std::string& pathIn, const std::string& /*name*/,
 
   // First the whole file is read and checked; nothing is appended before it has passed.
   auto refuse = [&](const std::string& why) {
-    r.error = why;
+    r.message = why;
     tellRefused(services, path, why);
     return r;
   };
-  if (std::string why = reader.start(r); !why.empty()) return refuse(why);
+  if (auto why = reader.start(r)) return refuse(*why);
   while (!reader.atEnd()) {
-    if (std::string why = reader.next(line, r); !why.empty()) return refuse(why);
+    if (auto why = reader.next(line, r)) return refuse(*why);
     if (!reader.values(line, vals)) continue;
-    if (std::string why = reader.problem(vals); !why.empty()) return refuse(why);
+    if (auto why = reader.problem(vals)) return refuse(*why);
   }
   if (file.bad()) return refuse("the file cannot be read to its end");
 
@@ -319,9 +320,9 @@ ImportResult vximport(const std::string& pathIn, const std::string& /*name*/,
   ImportResult counts;   // the second reading counts again from the start
   reader.start(counts);
   xbase::Table& table = labels.table();
-  r.error = appendAll(table, [&] {
+  const data::Outcome appended = appendAll(table, [&] {
     while (!reader.atEnd()) {
-      if (std::string why = reader.next(line, counts); !why.empty()) throw std::runtime_error(why);
+      if (auto why = reader.next(line, counts)) throw std::runtime_error(*why);
       if (!reader.values(line, vals)) {
         // The empty line that trailing line ends leave at the end of the file is no line.
         if (!line.empty()) ++r.skipped;
@@ -332,11 +333,11 @@ ImportResult vximport(const std::string& pathIn, const std::string& /*name*/,
       services.status.showStatus(ImportStatusText(table.stagedCount()));
     }
   }, r.appended);
-  if (!r.error.empty()) tellStopped(services, "line " + std::to_string(reader.lineNumber()), r.error);
+  static_cast<data::Outcome&>(r) = appended;
+  if (!r.ok) tellStopped(services, "line " + std::to_string(reader.lineNumber()), r.message);
   else tellIndexProblem(services, table, r);
   if (r.appended != 0) labels.go(table.recordCount());
   r.controlCharacters = counts.controlCharacters;
-  r.ok = r.error.empty();
   return r;
 }
 
@@ -350,8 +351,8 @@ ImportResult ImportLabelFile(const std::string& path, xbase::WorkAreas& areas,
   try {
     source = xbase::Table::open(fsys::path(path), /*readOnly=*/true);
   } catch (const std::exception& e) {
-    r.error = e.what();
-    tellRefused(services, path, r.error);
+    r.message = e.what();
+    tellRefused(services, path, r.message);
     return r;
   }
 
@@ -387,14 +388,14 @@ ImportResult ImportLabelFile(const std::string& path, xbase::WorkAreas& areas,
   try {
     for (uint32_t recno = 1; recno <= count; ++recno) convert(source->record(recno), vals);
   } catch (const std::exception& e) {
-    r.error = e.what();
-    tellRefused(services, path, r.error);
+    r.message = e.what();
+    tellRefused(services, path, r.message);
     return r;
   }
 
   uint32_t at = 0;
   xbase::Table& table = labels.table();
-  r.error = appendAll(table, [&] {
+  const data::Outcome appended = appendAll(table, [&] {
     for (at = 1; at <= count; ++at) {
       xbase::Record rec = source->record(at);
       ++r.read;
@@ -402,10 +403,10 @@ ImportResult ImportLabelFile(const std::string& path, xbase::WorkAreas& areas,
       table.stageAppend(vals, rec.deleted());
     }
   }, r.appended);
-  if (!r.error.empty()) tellStopped(services, "record " + std::to_string(at), r.error);
+  static_cast<data::Outcome&>(r) = appended;
+  if (!r.ok) tellStopped(services, "record " + std::to_string(at), r.message);
   else tellIndexProblem(services, table, r);
   if (r.appended != 0) labels.go(table.recordCount());
-  r.ok = r.error.empty();
   return r;
 }
 

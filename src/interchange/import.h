@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/outcome.h"
 #include "data/services.h"
 #include "interchange/file_choice.h"
 #include "xbase/workarea.h"
@@ -50,8 +51,9 @@ std::string ImportValueText(std::string_view raw);
 // "         7 records imported.           ": the status after each record.
 std::string ImportStatusText(uint32_t count);
 
-struct ImportResult {
-  bool ok = false;
+// `ok`: the records were appended; else `message` says why not (also when they are in but
+// their index could not follow).
+struct ImportResult : data::Outcome {
   uint32_t read = 0;              // records read: data lines, or records of the label file
   uint32_t appended = 0;
   uint32_t skipped = 0;           // lines of nothing but blanks and TABs
@@ -59,7 +61,6 @@ struct ImportResult {
   std::vector<std::string> ignoredColumns;   // header names that are not
   uint32_t controlCharacters = 0; // control characters stored as blanks
   std::string file;
-  std::string error;              // "" when it succeeded
 };
 
 // vximport(file, name): appends the records of the text file to `labels`. `name` (the active

@@ -164,10 +164,13 @@ uint32_t markProofedDone(xbase::WorkAreas& areas, const std::string& proofCode) 
   return changed;
 }
 
-PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, const std::string& rtfDir, bool draft,
-                          const Criteria& criteria, const std::string& proofCode, data::Services& services,
-                          ReportEngine* engine) {
-  PrintRunResult result;
+namespace {
+
+// The run itself; failures it meets as results set `result` and tell the user, the engine's
+// errors come out as exceptions for vxwinprint to catch.
+void printRun(PrintRunResult& result, xbase::WorkAreas& areas, const std::string& printDir, const std::string& rtfDir,
+              bool draft, const Criteria& criteria, const std::string& proofCode, data::Services& services,
+              ReportEngine* engine) {
   xbase::WorkArea& labels = areas.get("labels");
   const bool withCriteria = !criteria.empty();
 
@@ -181,9 +184,11 @@ PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, 
   const std::optional<fs::path> frx = findReportDefinition(dirOf(printDir), result.report);
   if (!frx) {
     services.messages.tell(kNoReportText, kNoReportTitle, Icon::Error);
-    return result;
+    result.message = kNoReportText;
+    return;
   }
   result.started = true;
+  result.ok = true;
 
   // 3. What kind of report it is.
   result.type = reportTypeOf(result.report, frx->string());
@@ -200,6 +205,8 @@ PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, 
       def = report::readReportDefinition(*frx);
     } catch (const report::ReportError& e) {
       services.messages.tell(e.what(), "Print", Icon::Error);
+      result.ok = false;
+      result.message = e.what();
       return false;
     }
     result.previewed = true;
@@ -239,7 +246,7 @@ PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, 
       if (shown) askMarkDone();
     }
     if (withCriteria) labels.goTop();
-    return result;
+    return;
   }
 
   // 4.1 The work table, emptied.
@@ -327,7 +334,9 @@ PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, 
         services.messages.tell(storedMessage(shown));
       } else {
         result.writeFailed = true;
-        services.messages.tell(writeErrorMessage(shown));
+        result.ok = false;
+        result.message = writeErrorMessage(shown);
+        services.messages.tell(result.message);
       }
     } else {
       std::unique_ptr<report::ReportData> data = report::workTableData(areas);
@@ -341,6 +350,25 @@ PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, 
   if (result.confirmed && shownRTF) askMarkDone();
   // 4.9
   if (withCriteria) labels.goTop();
+  return;
+}
+
+}  // namespace
+
+PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, const std::string& rtfDir, bool draft,
+                          const Criteria& criteria, const std::string& proofCode, data::Services& services,
+                          ReportEngine* engine) {
+  PrintRunResult result;
+  try {
+    printRun(result, areas, printDir, rtfDir, draft, criteria, proofCode, services, engine);
+  } catch (const std::exception& e) {
+    // A table, a memo or a report definition that cannot be read, the work table that cannot
+    // be written: the run stops there (having left no work table open) and nothing is marked.
+    result.ok = false;
+    result.message = e.what();
+    services.status.clearStatus();
+    services.messages.tell(std::string(kNotPrintedText) + result.message, "", Icon::Error);
+  }
   return result;
 }
 

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "data/outcome.h"
 #include "data/services.h"
 #include "print/criteria.h"
 
@@ -78,8 +79,12 @@ std::string notAvailableMessage(ReportType type, const std::string& reportName);
 ReportType reportTypeOf(const std::string& name, const std::string& frx);
 
 // What a run did, for callers that report it (vxtool) and for tests. The run itself tells the
-// user everything through the services.
-struct PrintRunResult {
+// user everything through the services. `ok`: nothing went wrong (a run cancelled at the count
+// question is ok, with `confirmed` false); else `message` is what the user was told: no report
+// definition, a file that could not be written, a definition the engine cannot read, or an
+// error of the engine that stopped the run.
+inline constexpr const char* kNotPrintedText = "The labels could not be printed: ";
+struct PrintRunResult : data::Outcome {
   bool started = false;              // false: no report definition of that name
   ReportType type = ReportType::RichTextFile;
   std::string report;                // the trimmed report name
@@ -97,8 +102,9 @@ struct PrintRunResult {
 // `rtfDir` BasePrintRTFDir, each ending with its separator (or empty: the current directory).
 // Empty `criteria` print the current label record only (`sheets` copies unless `draft`).
 // `proofCode` is prtCritProofed. Walks `labels` in its current order and leaves it on its
-// first record after a run with criteria. Throws XbaseError when a table or a report
-// definition cannot be read or the work table cannot be written.
+// first record after a run with criteria. A table or a report definition that cannot be read,
+// or a work table that cannot be written, stops the run: the user is told, and the result
+// says why.
 // `engine` previews and prints "RTF" and "VXW" definitions; without one they are not shown. A
 // definition the engine cannot read is named in a message and ends the run there (nothing was
 // printed, so the proof-code question is not asked).

@@ -1,7 +1,10 @@
 #include "print/record_fields.h"
 
+#include "xbase/check.h"
 #include "xbase/dbf_header.h"
 #include "xbase/expr.h"
+#include "xbase/field.h"
+#include "xbase/strings.h"
 #include "xbase/table.h"
 
 namespace vx::print {
@@ -49,12 +52,27 @@ int FieldNumbers::find(std::string_view field) {
   return index;
 }
 
-RecordView::RecordView(const xbase::Record& record, FieldNumbers* numbers) : record_(record), numbers_(numbers) {
+namespace {
+
+// Field names compare without regard to letter case, as the table's own look-up does.
+bool inLayout(const std::vector<xbase::FieldSpec>& layout, std::string_view field) {
+  const std::string folded = xbase::lowerAscii(field);
+  for (const xbase::FieldSpec& f : layout)
+    if (xbase::lowerAscii(f.name) == folded) return true;
+  return false;
+}
+
+}  // namespace
+
+RecordView::RecordView(const xbase::Record& record, FieldNumbers* numbers, const std::vector<xbase::FieldSpec>* layout)
+    : record_(record), numbers_(numbers), layout_(layout) {
   if (numbers_) numbers_->bind(record_.table());
 }
 
 int RecordView::indexOf(std::string_view field) const {
-  return numbers_ ? numbers_->find(field) : record_.table().fieldIndex(field);
+  const int i = numbers_ ? numbers_->find(field) : record_.table().fieldIndex(field);
+  VX_ASSERT(i >= 0 || !layout_ || inLayout(*layout_, field));
+  return i;
 }
 
 std::string RecordView::text(std::string_view field) const {

@@ -13,6 +13,7 @@
 namespace vx::xbase {
 class Record;
 class Table;
+struct FieldSpec;
 }  // namespace vx::xbase
 
 namespace vx::print {
@@ -62,9 +63,16 @@ class FieldNumbers {
 // through `numbers` when given (bound to the record's table here; it must outlive the view). The Record must outlive the view,
 // and the Table the Record. A memo that cannot be read throws the engine's XbaseError (naming
 // the memo file, record and field): a label is never printed with a text silently missing.
+//
+// `layout`, when given, is the layout the record's table is made in (data::labelFields() for a
+// label file; it must outlive the view). A field of the layout that the table lacks (an older
+// file, a restructure since) reads blank as above; a name that is neither the table's nor the
+// layout's is a misspelt name in the caller, which debug and sanitizer builds stop at
+// (VX_ASSERT). Without a layout every missing name reads blank.
 class RecordView : public RecordFields {
  public:
-  explicit RecordView(const xbase::Record& record, FieldNumbers* numbers = nullptr);
+  explicit RecordView(const xbase::Record& record, FieldNumbers* numbers = nullptr,
+                      const std::vector<xbase::FieldSpec>* layout = nullptr);
 
   std::string text(std::string_view field) const override;
   double number(std::string_view field) const override;
@@ -76,6 +84,7 @@ class RecordView : public RecordFields {
 
   const xbase::Record& record_;
   FieldNumbers* numbers_;
+  const std::vector<xbase::FieldSpec>* layout_;
 };
 
 }  // namespace vx::print

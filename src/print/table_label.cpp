@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "data/label_layout.h"
 #include "print/field_map.h"
 #include "print/label.h"
 #include "print/lookups.h"
@@ -20,8 +21,9 @@ struct TableLabelSource::Held {
   std::unique_ptr<RecordView> view;
 
   explicit Held(uint32_t noneRecno) { none.setRecno(noneRecno); }
-  Held(xbase::Record r, FieldNumbers* numbers)
-      : record(std::move(r)), view(std::make_unique<RecordView>(*record, numbers ? numbers : &ownNumbers)) {}
+  Held(xbase::Record r, FieldNumbers* numbers, const std::vector<xbase::FieldSpec>* layout = nullptr)
+      : record(std::move(r)),
+        view(std::make_unique<RecordView>(*record, numbers ? numbers : &ownNumbers, layout)) {}
   const RecordFields& fields() const { return view ? static_cast<const RecordFields&>(*view) : none; }
 };
 
@@ -57,7 +59,7 @@ bool TableLabelSource::hasCurrent() const { return onRecord(labels_); }
 const RecordFields& TableLabelSource::current() const {
   if (!hasCurrent())
     throw xbase::XbaseError(labels_.table().path().filename().string(), "there is no current label record");
-  label_ = std::make_unique<Held>(labels_.current(), &labelNumbers_);
+  label_ = std::make_unique<Held>(labels_.current(), &labelNumbers_, &data::labelFields());
   return label_->fields();
 }
 

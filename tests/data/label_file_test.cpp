@@ -59,7 +59,7 @@ TEST(LabelFile, NewFileAfterFirstOpeningHasTheCurrentLayoutAndFiveOrders) {
   vxtest::TempDir dir;
   data::CreateVXWFile(dir.path(), "Herbarium2020.vxw").reset();
   xbase::WorkAreas areas;
-  ASSERT_EQ(data::openLabelFile(areas, dir.path(), "Herbarium2020"), "");
+  ASSERT_EQ(data::openLabelFile(areas, dir.path(), "Herbarium2020").message, "");
   auto& labels = areas.get("labels");
   const auto& want = data::labelFields();
   const auto& got = labels.table().fields();
@@ -83,7 +83,7 @@ TEST(LabelFile, NewFileAfterFirstOpeningHasTheCurrentLayoutAndFiveOrders) {
 TEST(LabelFile, MissingFileFails) {
   vxtest::TempDir dir;
   xbase::WorkAreas areas;
-  EXPECT_EQ(data::openLabelFile(areas, dir.path(), "nothing"), "Failed to open a Vellox file.");
+  EXPECT_EQ(data::openLabelFile(areas, dir.path(), "nothing").message, "Failed to open a Vellox file.");
   EXPECT_FALSE(areas.isOpen("labels"));
 }
 
@@ -192,7 +192,7 @@ TEST(LabelFile, OlderLayoutIsMigratedWithEveryValueKept) {
     ASSERT_TRUE(t->isDeleted(5));
   }
   xbase::WorkAreas areas;
-  ASSERT_EQ(data::openLabelFile(areas, dir.path(), "old"), "");
+  ASSERT_EQ(data::openLabelFile(areas, dir.path(), "old").message, "");
   auto& labels = areas.get("labels");
   auto& t = labels.table();
 
@@ -280,7 +280,7 @@ TEST(LabelFile, OlderLayoutIsMigratedWithEveryValueKept) {
     EXPECT_EQ(notice, "");
     EXPECT_EQ(again->orders().front().keyExpr, xbase::kCollnoKeyExpr);
   }
-  ASSERT_EQ(data::openLabelFile(areas, dir.path(), "old"), "");
+  ASSERT_EQ(data::openLabelFile(areas, dir.path(), "old").message, "");
   // Opened as the last record, record-number order.
   EXPECT_EQ(areas.get("labels").recno(), 6u);
   EXPECT_EQ(areas.get("labels").order(), "");
@@ -322,7 +322,7 @@ TEST(LabelFile, FailedMigrationLeavesTheFileAsItWas) {
       gSwapsLeft = obstacleAfter;
       xbase::testing::rewriteStepHook = obstacleHook;
       xbase::WorkAreas areas;
-      EXPECT_NO_THROW(msg = data::openLabelFile(areas, dir.path(), "old"));
+      EXPECT_NO_THROW(msg = data::openLabelFile(areas, dir.path(), "old").message);
       EXPECT_FALSE(areas.isOpen("labels"));
       swaps = obstacleAfter - gSwapsLeft;
     }
@@ -351,7 +351,7 @@ TEST(LabelFile, FailedMigrationLeavesTheFileAsItWas) {
 
     fs::remove_all(gObstacle);
     xbase::WorkAreas areas;
-    ASSERT_EQ(data::openLabelFile(areas, dir.path(), "old"), "");
+    ASSERT_EQ(data::openLabelFile(areas, dir.path(), "old").message, "");
     auto& labels = areas.get("labels");
     EXPECT_EQ(labels.table().fields().size(), data::labelFields().size());
     EXPECT_EQ(labels.recordCount(), 6u);
@@ -400,7 +400,7 @@ TEST(LabelFile, CopiesOfAKilledMigrationGoOnceTheOpeningCompletesIt) {
     fs::copy_file(vxw, dir.path() / "legacy.vxw.migrating");
     fs::copy_file(dir.path() / "legacy.fpt", dir.path() / "legacy.fpt.migrating");
     xbase::WorkAreas areas;
-    ASSERT_EQ(data::openLabelFile(areas, dir.path(), "legacy"), "");
+    ASSERT_EQ(data::openLabelFile(areas, dir.path(), "legacy").message, "");
     EXPECT_EQ(areas.get("labels").table().fields().size(), 56u);
     EXPECT_FALSE(fs::exists(dir.path() / "legacy.vxw.migrating"));
     EXPECT_FALSE(fs::exists(dir.path() / "legacy.fpt.migrating"));

@@ -44,13 +44,13 @@ class MainLoop : public ::testing::Test {
     ctx.MnVelloxFile = "labels";
     hooks.OpenVXBFiles = [this](RunContext& c) {
       log.push_back("OpenVXBFiles " + c.BaseDataDir + c.MnVelloxFile);
-      return openResult;
+      return openResult.empty() ? Outcome::done() : Outcome::failed(openResult);
     };
     hooks.OpenVXWfileForced = [this](RunContext& c) {
       log.push_back("OpenVXWfile forced");
       c.BaseDataDir = "D:\\Herb\\";
       c.MnVelloxFile = "mylabels";
-      return std::string();
+      return Outcome::done();
     };
     hooks.closeAllTables = [this] { log.push_back("close all"); };
     hooks.velloxmain = [this](RunContext& c) { log.push_back("velloxmain " + c.MnVelloxFile); };
@@ -74,7 +74,7 @@ class MainLoop : public ::testing::Test {
   MemoryFileSystem fs;
   std::unique_ptr<ScriptedMenu> menu;
   std::vector<std::string> log;
-  std::string openResult;
+  std::string openResult;   // set: the opening fails with this message
 };
 
 TEST_F(MainLoop, AnyValueThatIsNoActionEnds) {
@@ -179,17 +179,17 @@ class MainLoopWithChoice : public MainLoop {
     fileHooks.create = [this](const std::string& d, const std::string& f) {
       fs.addFile(d + f);
       log.push_back("create " + d + f);
-      return std::string();
+      return Outcome::done();
     };
     fileHooks.open = [this](const std::string& d, const std::string& n) {
       log.push_back("open " + d + n);
-      return std::string();
+      return Outcome::done();
     };
     hooks.OpenVXBFiles = [this](RunContext& c) {
-      std::string err = OpenVXWfile(c.BaseDataDir, c.MnVelloxFile, false, fileHooks,
-                                    ui.services(), fs, PathStyle::windowsStyle());
-      if (err.empty()) log.push_back("open other tables");
-      return err;
+      Outcome opened = OpenVXWfile(c.BaseDataDir, c.MnVelloxFile, false, fileHooks, ui.services(), fs,
+                                   PathStyle::windowsStyle());
+      if (opened.ok) log.push_back("open other tables");
+      return opened;
     };
     hooks.OpenVXWfileForced = [this](RunContext& c) {
       return OpenVXWfile(c.BaseDataDir, c.MnVelloxFile, true, fileHooks, ui.services(), fs,

@@ -15,20 +15,23 @@ namespace {
 class OpenChoice : public ::testing::Test {
  protected:
   explicit OpenChoice(PathStyle style = PathStyle::windowsStyle()) : style(style), fs(style) {
-    hooks.create = [this](const std::string& dir, const std::string& file) -> std::string {
+    hooks.create = [this](const std::string& dir, const std::string& file) {
       created.push_back(dir + file);
-      if (!createFails.empty()) return createFails;
+      if (!createFails.empty()) return Outcome::failed(createFails);
       fs.addFile(dir + file);
-      return {};
+      return Outcome::done();
     };
-    hooks.open = [this](const std::string& dir, const std::string& name) -> std::string {
+    hooks.open = [this](const std::string& dir, const std::string& name) {
       opened.push_back(dir + name);
-      return openResult;
+      return openFails.empty() ? Outcome::done() : Outcome::failed(openFails);
     };
   }
 
+  // The message of the opening ("" when it succeeded).
   std::string run(bool force) {
-    return OpenVXWfile(BaseDataDir, MnVelloxFile, force, hooks, ui.services(), fs, style);
+    const Outcome r = OpenVXWfile(BaseDataDir, MnVelloxFile, force, hooks, ui.services(), fs, style);
+    EXPECT_EQ(r.ok, r.message.empty());
+    return r.message;
   }
 
   PathStyle style;
@@ -36,7 +39,7 @@ class OpenChoice : public ::testing::Test {
   ScriptedServices ui;
   LabelFileHooks hooks;
   std::vector<std::string> created, opened;
-  std::string createFails, openResult;
+  std::string createFails, openFails;   // set: the hook fails with this reason
   std::string BaseDataDir = "c:\\vxwin_data\\";
   std::string MnVelloxFile;
 };
@@ -58,7 +61,7 @@ TEST_F(OpenChoice, DialogOnlyWhenForcedOrNoFile) {
     opened.clear();
     if (c.dialog) fresh.cancelDialog();
     std::string err =
-        OpenVXWfile(BaseDataDir, MnVelloxFile, c.force, hooks, fresh.services(), fs, style);
+        OpenVXWfile(BaseDataDir, MnVelloxFile, c.force, hooks, fresh.services(), fs, style).message;
     EXPECT_EQ(fresh.dialogs.size(), c.dialog ? 1u : 0u);
     if (c.dialog) {
       EXPECT_EQ(err, "Failed to open a Vellox file.");
@@ -112,7 +115,7 @@ TEST_F(OpenChoice, PickedFileBecomesTheActiveFile) {
     ScriptedServices fresh;
     fresh.pickFile(c.picked);
     opened.clear();
-    EXPECT_EQ(OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, fresh.services(), fs, style),
+    EXPECT_EQ(OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, fresh.services(), fs, style).message,
               "");
     EXPECT_EQ(BaseDataDir, c.dir);
     EXPECT_EQ(MnVelloxFile, c.name);
@@ -122,9 +125,9 @@ TEST_F(OpenChoice, PickedFileBecomesTheActiveFile) {
 }
 
 TEST_F(OpenChoice, OpeningFailurePassesThrough) {
-  openResult = "Failed to open a Vellox file. labels.vxw: not a table";
+  openFails = "Failed to open a Vellox file. labels.vxw: not a table";
   ui.pickFile("D:\\Herb\\x.vxw");
-  EXPECT_EQ(run(true), openResult);
+  EXPECT_EQ(run(true), openFails);
   EXPECT_EQ(MnVelloxFile, "x");   // the choice stands; the opening failed
 }
 
@@ -143,7 +146,7 @@ TEST_F(OpenChoice, NewFileNameTypedInAnyCase) {
     fs.addDirectory("D:\\Herb\\");
     // The dialog was moved to D:\Herb before New was pressed.
     BaseDataDir = "D:\\Herb\\";
-    EXPECT_EQ(OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, fresh.services(), fs, style),
+    EXPECT_EQ(OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, fresh.services(), fs, style).message,
               "");
     EXPECT_EQ(fresh.newFileScreens, std::vector<std::string>{"D:\\Herb\\"});
     EXPECT_EQ(created, std::vector<std::string>{"D:\\Herb\\Herbarium2020.vxw"});
@@ -163,7 +166,7 @@ TEST_F(OpenChoice, EmptyNewNameIsACancel) {
     MnVelloxFile = "old";
     created.clear();
     fresh.pickFile("D:\\Herb\\Untitled").typeName(typed);
-    EXPECT_EQ(OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, fresh.services(), fs, style),
+    EXPECT_EQ(OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, fresh.services(), fs, style).message,
               "Failed to open a Vellox file.");
     EXPECT_EQ(fresh.noFileScreens, 1);
     EXPECT_TRUE(created.empty());
@@ -226,19 +229,19 @@ TEST(OpenChoicePosix, NewOverAFileInAnotherLetterCaseReplacesThatFile) {
   LabelFileHooks hooks;
   hooks.create = [&](const std::string& d, const std::string& f) {
     created.push_back(d + f);
-    return std::string();
+    return Outcome::done();
   };
-  hooks.open = [](const std::string&, const std::string&) { return std::string(); };
+  hooks.open = [](const std::string&, const std::string&) { return Outcome::done(); };
   ScriptedServices ui;
   ui.pressNew('/').typeName("herb").answer(Button::Yes);
   std::string dir = "/herb/", name;
-  EXPECT_EQ(OpenVXWfile(dir, name, false, hooks, ui.services(), fs, PathStyle::posix()), "");
+  EXPECT_EQ(OpenVXWfile(dir, name, false, hooks, ui.services(), fs, PathStyle::posix()).message, "");
   EXPECT_EQ(created, std::vector<std::string>{"/herb/HERB.VXW"});
   EXPECT_EQ(name, "herb");
 
   // A picked name keeps its non-ASCII letters: only ASCII is folded in UTF-8 names.
   ui.pickFile("/herb/Ébène.VXW");
-  EXPECT_EQ(OpenVXWfile(dir, name, true, hooks, ui.services(), fs, PathStyle::posix()), "");
+  EXPECT_EQ(OpenVXWfile(dir, name, true, hooks, ui.services(), fs, PathStyle::posix()).message, "");
   EXPECT_EQ(name, "Ébène");
 }
 
@@ -250,7 +253,7 @@ TEST_F(OpenChoice, NamesTheFileSystemRefuses) {
     MnVelloxFile = "old";
     BaseDataDir = "c:\\vxwin_data\\";
     fresh.pickFile("D:\\Herb\\Untitled").typeName(typed);
-    EXPECT_EQ(OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, fresh.services(), fs, style),
+    EXPECT_EQ(OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, fresh.services(), fs, style).message,
               "Failed to open a Vellox file.");
     EXPECT_TRUE(created.empty());
     ASSERT_EQ(fresh.messages.size(), 1u);
@@ -267,7 +270,7 @@ TEST_F(OpenChoice, CreationFailureIsToldAndNothingIsOpened) {
   createFails = "disk full";
   ui.pickFile("D:\\Herb\\Untitled").typeName("New");
   EXPECT_EQ(run(true), "Failed to open a Vellox file.");
-  hooks.create = [](const std::string&, const std::string&) -> std::string {
+  hooks.create = [](const std::string&, const std::string&) -> Outcome {
     throw std::runtime_error("D:\\Herb\\New.vxw: permission denied");
   };
   ui.pickFile("D:\\Herb\\Untitled").typeName("New");

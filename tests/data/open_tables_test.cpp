@@ -46,7 +46,12 @@ struct Install {
     ctx.BasePDataDir = vxtest::dirText(dir.path() / "pdata");
     ctx.MnVelloxFile = "herb";
   }
-  std::string open() { return data::OpenVXBFiles(areas, ctx, ui.services()); }
+  // The opening's message: "" when every table opened.
+  std::string open() {
+    const data::Outcome r = data::OpenVXBFiles(areas, ctx, ui.services());
+    EXPECT_EQ(r.ok, r.message.empty()) << r.message;
+    return r.message;
+  }
   fs::path pdata(const std::string& f) const { return dir.path() / "pdata" / f; }
 };
 
@@ -208,7 +213,10 @@ TEST(Purge, AsksPerTableAndKeepsOnlyUnmarkedRecords) {
   in.areas.get("headings").table().setDeleted(2, true);
   in.areas.get("titles").table().setDeleted(2, true);
   in.ui.answer(Button::Yes).answer(Button::Yes).answer(Button::No);
-  EXPECT_TRUE(data::VXPurgeDeleted(in.areas, "herb", in.ui.services()));
+  const data::PurgeResult purged = data::VXPurgeDeleted(in.areas, "herb", in.ui.services());
+  EXPECT_TRUE(purged.ok);
+  EXPECT_EQ(purged.tablesPurged, 2u);     // labels and headings; titles answered No
+  EXPECT_EQ(purged.recordsRemoved, 3u);
   ASSERT_EQ(in.ui.messages.size(), 3u);
   EXPECT_EQ(in.ui.messages[0].text, "Purge 2 records marked for deletion in herb?");
   EXPECT_EQ(in.ui.messages[0].title, "Purge deleted records?");
@@ -241,10 +249,14 @@ TEST(Purge, AFailedPurgeIsToldAndLeavesTheTableWhole) {
   // The purge writes its new table beside the old one; a directory in that place stops it.
   fs::create_directory(in.dir.path() / "data" / "herb.vxw.vxtmp");
   in.ui.answer(Button::Yes);
-  EXPECT_FALSE(data::VXPurgeDeleted(in.areas, "herb", in.ui.services()));
+  const data::PurgeResult purged = data::VXPurgeDeleted(in.areas, "herb", in.ui.services());
+  EXPECT_FALSE(purged.ok);
+  EXPECT_EQ(purged.tablesPurged, 0u);
+  EXPECT_EQ(purged.recordsRemoved, 0u);
   ASSERT_EQ(in.ui.messages.size(), 2u);
   EXPECT_EQ(in.ui.messages[1].icon, data::Icon::Error);
   EXPECT_NE(in.ui.messages[1].text.find("could not be purged"), std::string::npos);
+  EXPECT_EQ(purged.message, in.ui.messages[1].text);
   auto& after = in.areas.get("labels");
   EXPECT_EQ(after.recordCount(), 3u);
   EXPECT_TRUE(after.table().isDeleted(2));
@@ -264,7 +276,7 @@ TEST(LabelFileHooks, NewFileReplacesTheOldTableMemoAndIndexInAnyLetterCase) {
   // The earlier file's companions, as copied from Windows.
   {
     xbase::WorkAreas areas;
-    ASSERT_EQ(data::openLabelFile(areas, data, "herb"), "");
+    ASSERT_EQ(data::openLabelFile(areas, data, "herb").message, "");
   }
   // Through another name: Windows may take a rename that only changes letter case for none.
   auto respell = [&](const char* from, const char* to) {
@@ -276,7 +288,7 @@ TEST(LabelFileHooks, NewFileReplacesTheOldTableMemoAndIndexInAnyLetterCase) {
   respell("herb.vxw", "HERB.VXW");
   xbase::WorkAreas areas;
   auto hooks = data::labelFileHooks(areas);
-  ASSERT_EQ(hooks.create(vxtest::dirText(data), "herb.vxw"), "");
+  ASSERT_EQ(hooks.create(vxtest::dirText(data), "herb.vxw").message, "");
   EXPECT_FALSE(vxtest::hasEntrySpelt(data, "HERB.CDX"));
   // The memo is replaced with the table, under its own spelling: a new, empty memo file.
   EXPECT_FALSE(vxtest::hasEntrySpelt(data, "herb.fpt"));
@@ -284,7 +296,7 @@ TEST(LabelFileHooks, NewFileReplacesTheOldTableMemoAndIndexInAnyLetterCase) {
   // The table itself is replaced under its own spelling, not joined by a second one.
   EXPECT_TRUE(vxtest::hasEntrySpelt(data, "HERB.VXW"));
   EXPECT_FALSE(vxtest::hasEntrySpelt(data, "herb.vxw"));
-  ASSERT_EQ(hooks.open(vxtest::dirText(data), "herb"), "");
+  ASSERT_EQ(hooks.open(vxtest::dirText(data), "herb").message, "");
   auto& labels = areas.get("labels");
   EXPECT_EQ(labels.recordCount(), 0u);
   EXPECT_EQ(labels.orders().size(), 5u);

@@ -84,12 +84,12 @@ TEST(PlatformLocks, ALabelFileOpenUnderOneSpellingIsNotOpenedAgainUnderAnother) 
   vxtest::TempDir dir;
   newLabelFile(dir, "Herb");
   vx::xbase::WorkAreas first, second;
-  ASSERT_EQ(vx::data::openLabelFile(first, dir.path(), "Herb"), "");
-  const std::string again = vx::data::openLabelFile(second, dir.path(), "HERB");
+  ASSERT_EQ(vx::data::openLabelFile(first, dir.path(), "Herb").message, "");
+  const std::string again = vx::data::openLabelFile(second, dir.path(), "HERB").message;
   EXPECT_NE(again.find("in use by another program"), std::string::npos) << again;
   EXPECT_FALSE(second.isOpen("labels"));
   first.closeAll();
-  EXPECT_EQ(vx::data::openLabelFile(second, dir.path(), "HERB"), "");
+  EXPECT_EQ(vx::data::openLabelFile(second, dir.path(), "HERB").message, "");
 }
 
 // A file written whole replaces the old one in one step. A reader that holds the old file

@@ -177,7 +177,7 @@ class MenuTest : public QObject {
         QTest::keyClicks(name, "Existing.vxw");
         QTest::keyClick(name, Qt::Key_Return);
       }});
-      QCOMPARE(vx::data::OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, qt.services()),
+      QCOMPARE(vx::data::OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, qt.services()).message,
                std::string());
       QVERIFY(script.done());
       QCOMPARE(MnVelloxFile, std::string("existing"));
@@ -202,7 +202,7 @@ class MenuTest : public QObject {
                             QTest::keyClicks(name, "Herbarium2020.VXW");
                             QTest::mouseClick(w->findChild<QPushButton*>("btnCreate"), Qt::LeftButton);
                           }});
-      QCOMPARE(vx::data::OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, qt.services()),
+      QCOMPARE(vx::data::OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, qt.services()).message,
                std::string());
       QVERIFY(script.done());
       QCOMPARE(MnVelloxFile, std::string("Herbarium2020"));
@@ -224,7 +224,7 @@ class MenuTest : public QObject {
                             QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
                             QTest::mouseClick(w->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
                           }});
-      QCOMPARE(vx::data::OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, qt.services()),
+      QCOMPARE(vx::data::OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, qt.services()).message,
                std::string(vx::data::kVelloxFileFailed));
       QVERIFY(script.done());
       QCOMPARE(MnVelloxFile, std::string("Herbarium2020"));
@@ -242,7 +242,7 @@ class MenuTest : public QObject {
                           [&](QWidget* w) {
                             QTest::mouseClick(w->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
                           }});
-      QCOMPARE(vx::data::OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, qt.services()),
+      QCOMPARE(vx::data::OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, qt.services()).message,
                std::string(vx::data::kVelloxFileFailed));
       QVERIFY(script.done());
       QVERIFY(!QFile::exists(dir.filePath("Never.vxw")));

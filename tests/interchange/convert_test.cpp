@@ -104,8 +104,8 @@ TEST_F(Conversion, AppendsTheLiveRecordsAfterTheExistingOnesInOrder) {
     ctx.MnVelloxFile = "herbarium";
     data::ScriptedServices ui;
     ui.pickFile(labelPath()).pickFile(dos.string());
-    ConversionResult r;
-    ASSERT_TRUE(VelloxToWin(ctx, areas, ui.services(), data::RealFileSystem(), &r)) << r.error;
+    const ConversionResult r = VelloxToWin(ctx, areas, ui.services());
+    ASSERT_TRUE(r.ok) << r.message;
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_TRUE(areas.aliases().empty());   // all tables closed
     EXPECT_EQ(ctx.MnVelloxFile, "herbarium");
@@ -210,11 +210,11 @@ TEST_F(Conversion, StopsWithoutChangesWhenADialogIsCancelled) {
 
   // A DOS file name of no file: silent too.
   data::ScriptedServices missing;
-  ConversionResult r;
   missing.pickFile(labelPath()).pickFile((tmp / "data" / "none.vxb").string());
-  EXPECT_FALSE(VelloxToWin(ctx, areas, missing.services(), data::RealFileSystem(), &r));
+  const ConversionResult r = VelloxToWin(ctx, areas, missing.services());
+  EXPECT_FALSE(r.ok);
   EXPECT_TRUE(missing.messages.empty());
-  EXPECT_EQ(r.error, kDosFileMissing);
+  EXPECT_EQ(r.message, kDosFileMissing);
 
   // The label-file dialog cancelled: the "file needed" screen, no file active afterwards.
   data::ScriptedServices ui2;
@@ -261,8 +261,8 @@ TEST_F(Conversion, AnUnreadableRecordStopsItBeforeAnythingIsAppended) {
   test::writeFile(fpt, memo.substr(0, memo.size() - 64));
 
   ui.pickFile(labelPath()).pickFile(dos.string());
-  ConversionResult r;
-  EXPECT_FALSE(VelloxToWin(ctx, areas, ui.services(), data::RealFileSystem(), &r));
+  const ConversionResult r = VelloxToWin(ctx, areas, ui.services());
+  EXPECT_FALSE(r.ok);
   ASSERT_EQ(ui.messages.size(), 1u);
   const std::string& text = ui.messages[0].text;
   EXPECT_NE(text.find("record 3 of the DOS file"), std::string::npos) << text;
@@ -287,8 +287,8 @@ TEST_F(Conversion, AFailureHalfWayAppendsNothing) {
   records[1].deleted = false;   // "Deleted" now goes in too, then "Quercus" fails
   const fs::path dos = dosFile(DosFlavour::FoxPro2, records);
   ui.pickFile(labelPath()).pickFile(dos.string());
-  ConversionResult r;
-  EXPECT_FALSE(VelloxToWin(ctx, areas, ui.services(), data::RealFileSystem(), &r));
+  const ConversionResult r = VelloxToWin(ctx, areas, ui.services());
+  EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.appended, 0u);
   ASSERT_EQ(ui.messages.size(), 1u);
   const std::string& text = ui.messages[0].text;
@@ -309,7 +309,7 @@ TEST_F(Conversion, ElevationOnlyFromACharacterField) {
     test::writeDosTable(p, DosFlavour::FoxPro2, *layout, {r});
     auto old = xbase::Table::open(p, true);
     ConversionResult res = ConvertDosRecords(*old, labels);
-    ASSERT_TRUE(res.ran) << res.error;
+    ASSERT_TRUE(res.ok) << res.message;
     EXPECT_EQ(labels.table().get(labels.recordCount(), "elevstr").str(), std::string(18, ' '));
     EXPECT_EQ(labels.table().get(labels.recordCount(), "genus").str(), padded("Acer", 22));
   }

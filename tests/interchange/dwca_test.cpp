@@ -199,7 +199,7 @@ TEST(DwcArchive, WrittenFromTheLabelFileReplacingTheOldFileOnlyWhenComplete) {
   o.pubDate = "2026-01-02";
   o.title = "Flora & <fauna>";
   const DwcaResult r = ExportDwca(zip, {}, o, areas, ui.services());
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.written, 3u);
   EXPECT_EQ(r.unstableIds, 2u);   // the second Smith 1, and the record without a number
   const std::string bytes = test::readFile(zip);

@@ -91,7 +91,7 @@ class Export : public ::testing::Test {
   std::string exportText(bool summary, const print::Criteria& c = {}) {
     const std::string out = (tmp / (summary ? "summary.txt" : "full.txt")).string();
     ExportResult r = vxexport_txt(out, c, summary, areas, ui.services());
-    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(r.ok) << r.message;
     return test::readFile(out);
   }
 
@@ -232,7 +232,7 @@ TEST_F(Export, LabelFileCopyOpensWithItsOrdersAndMemos) {
   const fs::path out = tmp / "subset.vxw";
   test::writeFile(tmp / "subset.cdx", "an index of an earlier file");
   ExportResult r = ExportLabelFile(out.string(), setIs("B"), areas, ui.services());
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.written, 2u);
   EXPECT_EQ(r.skipped, 1u);
   // The open file keeps its order and its record.
@@ -271,7 +271,7 @@ TEST_F(Export, LabelFileExportThenImportBringsBackEveryFieldAndMemo) {
   xbase::WorkArea& target = test::newLabelFile(areas, tmp.path(), "target");
   test::appendRecord(target, {{"genus", Value("Already")}});
   ImportResult r = ImportLabelFile((tmp / "subset.vxw").string(), areas, ui.services());
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.appended, 2u);
   EXPECT_EQ(r.columnsMatched, 56u);
   EXPECT_TRUE(r.ignoredColumns.empty());

@@ -78,7 +78,7 @@ class Import : public ::testing::Test {
 
 TEST_F(Import, OnlyFieldsOfTheLabelFileAreFilled) {
   ImportResult r = run("Genus\tSpecies\tNotes\r\nQuercus\talba\tx\r\n");
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.appended, 1u);
   EXPECT_EQ(r.columnsMatched, 2u);
   EXPECT_EQ(r.ignoredColumns, std::vector<std::string>{"Notes"});
@@ -101,7 +101,7 @@ TEST_F(Import, AFieldNamedTwiceTakesTheLaterValueThatIsNotEmpty) {
                        "Quercus\tPinus\tfirst\tsecond\r\n"
                        "Quercus\t\tfirst\t\r\n"
                        "\tPinus\t\tsecond\r\n");
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.appended, 3u);
   EXPECT_EQ(r.columnsMatched, 4u);
   EXPECT_TRUE(r.ignoredColumns.empty());
@@ -123,7 +123,7 @@ TEST_F(Import, ValuesByFieldType) {
   std::string file = "cultcode\tsheets\tgeouncert\tgenus\r\n";
   for (const auto& l : logicals) file += std::string(l.value) + "\t12abc\t\t\"Big \"\"Tree\"\"\"\r\n";
   ImportResult r = run(file);
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.ok) << r.message;
   ASSERT_EQ(labels().recordCount(), 8u);
   for (uint32_t i = 0; i < 8; ++i) {
     SCOPED_TRACE(logicals[i].value);
@@ -140,7 +140,7 @@ TEST_F(Import, LineEndsEmptyLinesAndShortOrLongLines) {
   // values are ignored, missing ones leave fields blank; the last line has no line end.
   ImportResult r = run("\r\n\ngenus\tspecies\r\n\r\nAcer\trubrum\textra\tmore\n \t \t\n"
                        "Betula\r\rCarya\tovata");
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.appended, 3u);
   EXPECT_EQ(r.skipped, 1u);
   ASSERT_EQ(labels().recordCount(), 3u);
@@ -153,7 +153,7 @@ TEST_F(Import, LineEndsEmptyLinesAndShortOrLongLines) {
   // Empty lines at the end, as a spreadsheet leaves them, are passed over like the others:
   // only the line of blanks and TABs counts as skipped.
   ImportResult t = run("genus\r\nDrosera\r\n \t\r\n\r\n\r\n");
-  ASSERT_TRUE(t.ok) << t.error;
+  ASSERT_TRUE(t.ok) << t.message;
   EXPECT_EQ(t.appended, 1u);
   EXPECT_EQ(t.skipped, 1u);
 }
@@ -161,14 +161,14 @@ TEST_F(Import, LineEndsEmptyLinesAndShortOrLongLines) {
 TEST_F(Import, LongValuesAreCutToTheFieldButMemosKeepThem) {
   const std::string longText(5000, 'x');
   ImportResult r = run("genus\tlocality\r\n" + longText + "\t" + longText + "\r\n");
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(text(1, "genus"), std::string(22, 'x'));
   EXPECT_EQ(text(1, "locality"), longText);
 }
 
 TEST_F(Import, AHeaderThatNamesNoFieldStillAppendsOneBlankRecordPerLine) {
   ImportResult r = run("Name\tPlace\r\nQuercus\tOhio\r\nAcer\tMaine\r\n");
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.columnsMatched, 0u);
   EXPECT_EQ(r.appended, 2u);
   EXPECT_EQ(text(2, "genus"), std::string(22, ' '));
@@ -206,13 +206,13 @@ TEST_F(Import, FilesThatAreNotTextOrHoldValuesThatDoNotFitChangeNothing) {
 
 TEST_F(Import, ControlCharactersBecomeBlanksAndUtf8IsConverted) {
   ImportResult r = run("genus\tspecies\r\nAc\x01" "er\tru\x0B" "brum\x1A");
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.controlCharacters, 3u);
   EXPECT_EQ(text(1, "genus"), padded("Ac er", 22));
   EXPECT_EQ(text(1, "species"), padded("ru brum", 22));
 
   ImportResult u = run("\xEF\xBB\xBFgenus\thabitat\r\nAcer\tBosque h\xC3\xBAmedo \xE2\x82\xAC\r\n");
-  ASSERT_TRUE(u.ok) << u.error;
+  ASSERT_TRUE(u.ok) << u.message;
   EXPECT_EQ(u.columnsMatched, 2u);   // the mark does not spoil the first name
   EXPECT_EQ(text(2, "genus"), padded("Acer", 22));
   EXPECT_EQ(text(2, "habitat"), "Bosque h\xFAmedo \x80");
@@ -245,7 +245,7 @@ TEST_F(Import, AFailureHalfWayAppendsNothing) {
   EXPECT_TRUE(areas.get("labels").check().empty());
   // The same file without the clash goes in whole afterwards.
   ImportResult again = run("genus\r\nAcer\r\nBetula\r\nCarya\r\n");
-  EXPECT_TRUE(again.ok) << again.error;
+  EXPECT_TRUE(again.ok) << again.message;
   EXPECT_EQ(labels().recordCount(), 3u);
   EXPECT_TRUE(areas.get("labels").check().empty());
 }
@@ -266,7 +266,7 @@ TEST_F(Import, LabelFileWithOtherFieldsIsMatchedByName) {
   other->table().setDeleted(2, true);
   other.reset();
   ImportResult r = ImportLabelFile((tmp / "other.vxw").string(), areas, ui.services());
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.appended, 2u);
   EXPECT_EQ(r.columnsMatched, 4u);
   EXPECT_EQ(r.ignoredColumns, std::vector<std::string>{"EXTRA"});
@@ -338,7 +338,7 @@ TEST_F(RoundTrip, FullExportImportedIntoAnEmptyLabelFileGivesEveryValueBack) {
   areas.close("labels");
   xbase::WorkArea& target = test::newLabelFile(areas, tmp.path(), "back");
   ImportResult r = vximport(txt, "back", areas, ui.services());
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.appended, kRecords);
   EXPECT_EQ(r.columnsMatched, 56u);
   EXPECT_EQ(r.ignoredColumns, std::vector<std::string>{"FAMILY"});
@@ -410,7 +410,7 @@ TEST_F(RoundTrip, Utf8ExportAndImportKeepEveryWindows1252Character) {
     const std::string name = std::string("back_") + (c.chosen == TextEncoding::Utf8 ? "u" : "w");
     xbase::WorkArea& target = test::newLabelFile(back, tmp.path(), name);
     ImportResult r = vximport((tmp / c.file).string(), name, back, ui.services(), c.chosen);
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.ok) << r.message;
     ASSERT_EQ(target.recordCount(), 1u);
     EXPECT_EQ(target.table().get(1, "note").str(), all);
     EXPECT_EQ(target.table().get(1, "genus").str(), padded(word, 22));

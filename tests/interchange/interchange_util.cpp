@@ -23,8 +23,7 @@ xbase::WorkArea& newLabelFile(xbase::WorkAreas& areas, const fs::path& dir, cons
 }
 
 xbase::WorkArea& openLabels(xbase::WorkAreas& areas, const fs::path& dir, const std::string& name) {
-  std::string err = data::openLabelFile(areas, dir, name);
-  if (!err.empty()) throw std::runtime_error(err);
+  if (data::Outcome opened = data::openLabelFile(areas, dir, name); !opened.ok) throw std::runtime_error(opened.message);
   return areas.get("labels");
 }
 

@@ -80,6 +80,7 @@ TEST(PrintRun, TwoColumnFileByteForByte) {
   EXPECT_EQ(readFile(inst.rtfFile()),
             kHeader + kColumns + kQuercusRTF + "\r\n" + kSep + kRosaRTF + "\r\n" + kSep + "}");
   ASSERT_TRUE(r.file);
+  EXPECT_TRUE(r.ok) << r.message;
   EXPECT_EQ(*r.file, inst.rtfFile().string());
   EXPECT_EQ(r.type, ReportType::RichTextFile);
 
@@ -249,10 +250,12 @@ TEST(PrintRun, AFileThatCannotBeWrittenIsReportedAndTheProofQuestionStillAsked) 
   ui.answer(Button::OK).answer(Button::Yes);
   const PrintRunResult r = run(inst, ui, allRecords(1), true, "x");
   EXPECT_TRUE(r.writeFailed);
+  EXPECT_FALSE(r.ok);
   EXPECT_FALSE(r.file);
   ASSERT_EQ(ui.messages.size(), 3u);
   EXPECT_EQ(ui.messages[1].text, "The there was an error writing to " + inst.rtfFile().string() +
                                      ".\r\nIt is likely the file is open in MS-Word or another program.");
+  EXPECT_EQ(r.message, ui.messages[1].text);
   EXPECT_EQ(ui.messages[2].text, kMarkDoneQuestion);
   EXPECT_EQ(r.marked, 1u);
   EXPECT_TRUE(std::filesystem::is_directory(inst.rtfFile()));
@@ -274,7 +277,13 @@ TEST(PrintRun, AnUnreadableMemoStopsTheRunAndLeavesNothingBehind) {
   // Rosa's note lies past the end of a memo file cut down to its header.
   fs::resize_file(inst.root / "herb.fpt", 512);
   ScriptedServices ui;
-  EXPECT_THROW(run(inst, ui, allRecords(2)), xbase::XbaseError);
+  const PrintRunResult r = run(inst, ui, allRecords(2));
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.confirmed);   // stopped before the count question
+  EXPECT_NE(r.message.find("herb.fpt"), std::string::npos) << r.message;
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, kNotPrintedText + r.message);
+  EXPECT_EQ(ui.messages[0].icon, Icon::Error);
   EXPECT_EQ(inst.areas.find("vxwinprint"), nullptr);
   EXPECT_FALSE(ui.statusShowing);
   EXPECT_FALSE(fs::exists(inst.rtfFile()));
@@ -289,7 +298,9 @@ TEST(PrintRun, NoReportDefinitionStopsTheRun) {
     ScriptedServices ui;
     const PrintRunResult r = run(inst, ui, allRecords(1), true, "x");
     EXPECT_FALSE(r.started);
+    EXPECT_FALSE(r.ok);
     ASSERT_EQ(ui.messages.size(), 1u) << report;
+    EXPECT_EQ(r.message, ui.messages[0].text);
     EXPECT_EQ(ui.messages[0].text, "You must specify a report format file to print!");
     EXPECT_EQ(ui.messages[0].title, "No No");
     EXPECT_EQ(ui.messages[0].icon, Icon::Error);

@@ -53,6 +53,27 @@ TEST_F(RecordViewTest, ReadsFieldsAsTheTableStoresThem) {
   EXPECT_FALSE(v.logical("nosuch"));
 }
 
+// Given the layout its table is made in, a view reads a layout field the table lacks (an older
+// label file) as blank; a name of neither table nor layout is a misspelling in the caller,
+// which builds with assertions stop at, through shared field numbers as well.
+TEST_F(RecordViewTest, NamesAreCheckedAgainstTheLayoutTheTableIsMadeIn) {
+  auto t = xbase::Table::create(dir_ / "old.vxw", {{"genus", 'C', 22}});
+  const uint32_t n = t->append({{0, xbase::Value("Quercus")}});
+  const xbase::Record rec = t->record(n);
+  FieldNumbers numbers;
+  const RecordView plain(rec, nullptr, &data::labelFields()), shared(rec, &numbers, &data::labelFields());
+  for (const RecordView* v : {&plain, &shared}) {
+    EXPECT_EQ(v->text("GENUS"), "Quercus" + std::string(22 - 7, ' '));
+    EXPECT_EQ(v->text("species"), "");
+    EXPECT_EQ(v->number("sheets"), 0);
+    EXPECT_FALSE(v->logical("photos"));
+#if defined(VX_ASSERTIONS) || !defined(NDEBUG)
+    EXPECT_DEATH(v->text("speceis"), "assertion failed");
+    EXPECT_DEATH(v->number("sheet"), "assertion failed");
+#endif
+  }
+}
+
 TEST_F(RecordViewTest, ComposesTheSameLabelAsARecordInMemory) {
   testing::Composition mem;
   mem.label.set("genus", "Quercus").set("species", "alba").set("country", "UNITED STATES").set("state", "Ohio");

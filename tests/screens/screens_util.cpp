@@ -41,8 +41,8 @@ LabelFixture::~LabelFixture() {
 
 void LabelFixture::reopen() {
   areas.closeAll();
-  const std::string err = data::OpenVXBFiles(areas, ctx, ui.services());
-  if (!err.empty()) throw std::runtime_error("opening the test tables: " + err);
+  const data::Outcome opened = data::OpenVXBFiles(areas, ctx, ui.services());
+  if (!opened.ok) throw std::runtime_error("opening the test tables: " + opened.message);
 }
 
 uint32_t LabelFixture::add(std::initializer_list<std::pair<const char*, xbase::Value>> values) {

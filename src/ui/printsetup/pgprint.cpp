@@ -551,13 +551,9 @@ void PgPrint::print(QPushButton* button, bool set, bool draft) {
   const print::Criteria criteria = set ? print::PrtCriteria(form_.prtCrit) : print::Criteria{};
   form_.prtCritDraft = draft;
   data::RunContext& ctx = form_.context();
-  try {
-    print::vxwinprint(form_.areas(), ctx.BasePrtDir, ctx.BasePrintRTFDir, form_.prtCritDraft, criteria,
-                      form_.prtCrit.proofed, services, &reportEngine());
-  } catch (const std::exception& e) {
-    services.status.clearStatus();
-    services.messages.tell(std::string("The labels could not be printed: ") + e.what(), "", data::Icon::Error);
-  }
+  // The run tells the user of everything, of an error that stopped it too.
+  print::vxwinprint(form_.areas(), ctx.BasePrtDir, ctx.BasePrintRTFDir, form_.prtCritDraft, criteria,
+                    form_.prtCrit.proofed, services, &reportEngine());
   refresh();
 }
 
