@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
+#include <memory>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "xbase/cp1252.h"
 #include "xbase/file_case.h"
@@ -244,6 +249,114 @@ std::vector<std::vector<IndexEntry>> freshEntries(const Table& table,
       if (keys[k]->includes(rec)) out[k].push_back(IndexEntry{keys[k]->key(rec), r});
   }
   for (size_t k = 0; k < keys.size(); ++k) sortEntries(out[k], keys[k]->def().unique);
+  return out;
+}
+
+std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const TagKeys*>& keys) {
+  const size_t tags = keys.size();
+  const uint32_t n = table.recordCount();
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<FixedKeys> out(tags);
+  std::vector<uint8_t> fill(tags);
+  bool threaded = cores > 1 && tags > 1;
+  for (size_t k = 0; k < tags; ++k) {
+    const TagDef& def = keys[k]->def();
+    out[k].width = static_cast<size_t>(std::clamp(def.keyLength, 0, kMaxKeyLength));
+    fill[k] = def.keyType == 'C' ? ' ' : 0;
+    if (!keys[k]->hasFor()) {
+      out[k].bytes.reserve(size_t{n} * out[k].width);
+      out[k].recs.reserve(n);
+    }
+    // A memo is read through the table's file, which one thread at a time may use.
+    if (!keys[k]->readsOnlyRecord()) threaded = false;
+  }
+  auto addKey = [&](size_t k, const Record& rec) {
+    const TagKeys& tk = *keys[k];
+    if (tk.includes(rec)) out[k].add(tk.key(rec), rec.recno(), fill[k]);
+  };
+
+  if (!threaded) {
+    for (uint32_t r = 1; r <= n; ++r) {
+      Record rec = table.record(r);
+      for (size_t k = 0; k < tags; ++k) addKey(k, rec);
+    }
+    for (FixedKeys& k : out) k.sort(cores);
+    return out;
+  }
+
+  // One worker a tag: this thread reads the records in batches (each once) and hands them to
+  // every worker; a worker computes its tag's keys and at the end sorts them. At most
+  // kInFlight batches are held at a time.
+  constexpr uint32_t kBatch = 1024;
+  constexpr size_t kInFlight = 4;
+  using Batch = std::vector<Record>;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::shared_ptr<const Batch>> batches;   // by number; released once all took it
+  std::vector<size_t> taken(tags, 0);                  // batches each worker has taken
+  size_t released = 0;                                 // batches every worker has taken
+  bool done = false;
+  std::exception_ptr failure;
+  const unsigned sortThreads = std::max<unsigned>(1, cores / static_cast<unsigned>(tags));
+
+  auto work = [&](size_t k) {
+    bool failed = false;
+    for (;;) {
+      std::shared_ptr<const Batch> batch;
+      {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return taken[k] < batches.size() || done; });
+        if (taken[k] == batches.size()) break;
+        batch = batches[taken[k]++];
+        const size_t least = *std::min_element(taken.begin(), taken.end());
+        for (; released < least; ++released) batches[released].reset();
+      }
+      changed.notify_all();
+      if (failed) continue;   // the others still need the batches taken
+      try {
+        for (const Record& rec : *batch) addKey(k, rec);
+      } catch (...) {
+        failed = true;
+        std::lock_guard<std::mutex> hold(lock);
+        if (!failure) failure = std::current_exception();
+      }
+    }
+    if (failed) return;
+    try {
+      out[k].sort(sortThreads);
+    } catch (...) {
+      std::lock_guard<std::mutex> hold(lock);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+
+  std::vector<std::thread> workers;
+  auto finish = [&] {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      done = true;
+    }
+    changed.notify_all();
+    for (auto& t : workers) t.join();
+  };
+  try {
+    for (size_t k = 0; k < tags; ++k) workers.emplace_back(work, k);
+    for (uint32_t first = 1; first <= n; first += kBatch) {
+      auto batch = std::make_shared<Batch>();
+      batch->reserve(std::min(kBatch, n - first + 1));
+      for (uint32_t r = first; r <= n && r - first < kBatch; ++r) batch->push_back(table.record(r));
+      std::unique_lock<std::mutex> hold(lock);
+      changed.wait(hold, [&] { return batches.size() - released < kInFlight; });
+      batches.push_back(std::move(batch));
+      hold.unlock();
+      changed.notify_all();
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  if (failure) std::rethrow_exception(failure);
   return out;
 }
 

@@ -1,0 +1,125 @@
+// Index builds: the keys of every tag computed in one pass and sorted on several threads give
+// the very bytes the single-threaded build wrote. The file hashes below were taken from that
+// build; a change to the build that moves a byte of the .cdx shows here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/label_file.h"
+#include "xbase/cdx.h"
+#include "xbase/index_util.h"
+#include "xbase/table.h"
+#include "xbase/workarea.h"
+
+using namespace vx::xbase;
+using vx::testutil::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+uint64_t fnv1a(const std::string& bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+uint64_t cdxHash(const fs::path& dbf) {
+  fs::path cdx = dbf;
+  cdx.replace_extension(".cdx");
+  return fnv1a(vx::testutil::readBytes(cdx));
+}
+
+// A small linear congruential generator: the same records on every platform.
+struct Lcg {
+  uint64_t s;
+  uint32_t next() {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(s >> 33);
+  }
+  uint32_t below(uint32_t n) { return next() % n; }
+};
+
+// A table of `n` records whose keys repeat a lot (few names, shared long prefixes), with a
+// deleted record now and then.
+fs::path generatedTable(const fs::path& dir, uint32_t n, bool memo) {
+  const fs::path p = dir / "gen.vxw";
+  std::vector<FieldSpec> fields = {{"name", 'C', 30, 0}, {"town", 'C', 24, 0}, {"num", 'N', 9, 2},
+                                   {"day", 'D', 8, 0},   {"id", 'C', 8, 0}};
+  if (memo) fields.push_back({"note", 'M', 0, 0});
+  auto t = Table::create(p, fields);
+  static const char* const towns[] = {"Aberdeen", "Aberdare", "ABERDEEN", "Zug", "Ærøskøbing", ""};
+  Lcg rng{n};
+  for (uint32_t r = 1; r <= n; ++r) {
+    std::string name = "Collector " + std::to_string(rng.below(700));
+    if (rng.below(5) == 0) name = "";
+    std::vector<std::pair<int, Value>> v = {
+        {0, Value(name)},
+        {1, Value(std::string(towns[rng.below(6)]))},
+        {2, Value(static_cast<double>(static_cast<int>(rng.below(20000)) - 10000) / 4)},
+        {3, Value(Date::fromYmd(1900 + static_cast<int>(rng.below(120)), 1 + static_cast<int>(rng.below(12)), 1))},
+        {4, Value(std::to_string(r))}};
+    if (memo) v.push_back({5, Value("note " + std::to_string(rng.below(50)))});
+    t->append(v);
+    if (rng.below(9) == 0) t->setDeleted(r, true);
+  }
+  return p;
+}
+
+std::vector<OrderDef> generatedOrders(bool memo) {
+  std::vector<OrderDef> o = {
+      orderDef("name", "UPPER(name)+town"),
+      orderDef("town", "town", "!DELETED()"),
+      orderDef("num", "num", {}, false, false, /*descending=*/true),
+      orderDef("day", "day"),
+      orderDef("id", "id", {}, /*candidate=*/true),
+      orderDef("first", "LEFT(name,3)", {}, false, /*unique=*/true),
+      orderDef("trimmed", "TRIM(town)+name"),
+  };
+  if (memo) o.push_back(orderDef("note", "LEFT(note,10)"));
+  return o;
+}
+
+TEST(IndexBuild, OnePassBuildWritesTheFileTheSingleThreadedBuildWrote) {
+  struct Case {
+    const char* what;
+    uint32_t records;   // 0: the staged sample label file
+    bool memo;          // a tag reads a memo: its keys are computed on one thread
+    uint64_t opened, reindexed;
+  };
+  // Large enough that every tag's sort runs on several threads where the machine has them.
+  const Case cases[] = {
+      {"sample label file", 0, false, 0x967e92ac1ff0259dull, 0x967e92ac1ff0259dull},
+      {"70,000 generated records", 70000, false, 0x7b3d5694c5059475ull, 0x7b3d5694c5059475ull},
+      {"a tag of a memo", 3000, true, 0x7766fadaadfc4d00ull, 0x7766fadaadfc4d00ull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::path dbf;
+    std::vector<OrderDef> orders;
+    if (c.records == 0) {
+      const fs::path staged = fs::path(VX_BINARY_DIR) / "stage" / "data";
+      dbf = dir.path() / "sample.vxw";
+      fs::copy_file(staged / "sample.vxw", dbf);
+      fs::copy_file(staged / "sample.fpt", dir.path() / "sample.fpt");
+      orders = vx::data::labelOrders();
+    } else {
+      dbf = generatedTable(dir.path(), c.records, c.memo);
+      orders = generatedOrders(c.memo);
+    }
+    // Opened with its orders, the index is built one order after another...
+    WorkArea::open(dbf, "t", orders).reset();
+    EXPECT_EQ(cdxHash(dbf), c.opened) << std::hex << cdxHash(dbf);
+    // ...and rebuilt all at once.
+    auto wa = WorkArea::open(dbf, "t");
+    wa->reindex();
+    wa.reset();
+    EXPECT_EQ(cdxHash(dbf), c.reindexed) << std::hex << cdxHash(dbf);
+  }
+}
+
+}  // namespace
