@@ -122,4 +122,41 @@ TEST(IndexBuild, OnePassBuildWritesTheFileTheSingleThreadedBuildWrote) {
   }
 }
 
+// The sort runs side by side and merged give the (key, recno) order a plain sort gives, for
+// keys shorter and longer than the 8 bytes compared first, bytes above 0x7F, repeated keys and
+// repeated (key, recno) pairs.
+TEST(IndexBuild, SortOnSeveralThreadsGivesThePlainOrder) {
+  const size_t widths[] = {1, 8, 9, 40};
+  const unsigned threads[] = {1, 3, 8};
+  const size_t n = 140000;   // enough for four runs
+  const char alphabet[] = {'A', 'B', ' ', '\xff', '\0'};
+  for (size_t w : widths) {
+    Lcg rng{w};
+    FixedKeys base;
+    base.width = w;
+    for (size_t i = 0; i < n; ++i) {
+      std::string k(w, 'A');
+      // Keys differ late as often as early: most share their first bytes.
+      for (size_t j = rng.below(2) ? w / 2 : 0; j < w; ++j) k[j] = alphabet[rng.below(5)];
+      base.add(k, 1 + rng.below(50000), ' ');
+    }
+    std::vector<std::pair<std::string, uint32_t>> want;
+    for (size_t i = 0; i < n; ++i) want.emplace_back(std::string(base.key(i), w), base.recs[i]);
+    std::sort(want.begin(), want.end());
+    for (unsigned t : threads) {
+      SCOPED_TRACE("width " + std::to_string(w) + ", " + std::to_string(t) + " threads");
+      FixedKeys k = base;
+      k.sort(t);
+      ASSERT_TRUE(k.sorted);
+      ASSERT_EQ(k.order.size(), n);
+      size_t wrong = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const uint32_t at = k.order[i];
+        if (std::string(k.key(at), w) != want[i].first || k.recs[at] != want[i].second) ++wrong;
+      }
+      EXPECT_EQ(wrong, 0u);
+    }
+  }
+}
+
 }  // namespace
