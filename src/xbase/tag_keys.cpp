@@ -4,6 +4,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <limits>
@@ -284,49 +285,62 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
     return out;
   }
 
-  // One worker a tag: this thread reads the records in batches (each once) and hands them to
-  // every worker; a worker computes its tag's keys and at the end sorts them. At most
-  // kInFlight batches are held at a time.
+  // This thread reads the records in batches (each record once) and hands out one task a tag
+  // and batch to a pool of workers; the batches' keys are joined onto each tag in record order
+  // as they complete. At most kInFlight batches are held at a time. Then the tags are sorted
+  // side by side.
   constexpr uint32_t kBatch = 1024;
-  constexpr size_t kInFlight = 4;
-  using Batch = std::vector<Record>;
+  struct Batch {
+    std::vector<Record> records;
+    std::vector<FixedKeys> keys;
+    size_t left = 0;   // tasks not yet done
+  };
+  const size_t inFlight = std::max<size_t>(4, 2 * cores / tags + 2);
   std::mutex lock;
   std::condition_variable changed;
-  std::vector<std::shared_ptr<const Batch>> batches;   // by number; released once all took it
-  std::vector<size_t> taken(tags, 0);                  // batches each worker has taken
-  size_t released = 0;                                 // batches every worker has taken
+  std::deque<std::unique_ptr<Batch>> held;              // oldest first
+  std::deque<std::pair<Batch*, size_t>> tasks;          // (batch, tag)
   bool done = false;
   std::exception_ptr failure;
-  const unsigned sortThreads = std::max<unsigned>(1, cores / static_cast<unsigned>(tags));
 
-  auto work = [&](size_t k) {
-    bool failed = false;
+  auto work = [&] {
+    std::unique_lock<std::mutex> hold(lock);
     for (;;) {
-      std::shared_ptr<const Batch> batch;
-      {
-        std::unique_lock<std::mutex> hold(lock);
-        changed.wait(hold, [&] { return taken[k] < batches.size() || done; });
-        if (taken[k] == batches.size()) break;
-        batch = batches[taken[k]++];
-        const size_t least = *std::min_element(taken.begin(), taken.end());
-        for (; released < least; ++released) batches[released].reset();
-      }
-      changed.notify_all();
-      if (failed) continue;   // the others still need the batches taken
+      changed.wait(hold, [&] { return !tasks.empty() || done; });
+      if (tasks.empty()) return;
+      auto [batch, k] = tasks.front();
+      tasks.pop_front();
+      const bool skip = failure != nullptr;   // after an error the rest is not worth doing
+      hold.unlock();
       try {
-        for (const Record& rec : *batch) addKey(k, rec);
+        if (!skip) {
+          FixedKeys& piece = batch->keys[k];
+          const TagKeys& tk = *keys[k];
+          for (const Record& rec : batch->records)
+            if (tk.includes(rec)) piece.add(tk.key(rec), rec.recno(), fill[k]);
+        }
       } catch (...) {
-        failed = true;
-        std::lock_guard<std::mutex> hold(lock);
+        std::lock_guard<std::mutex> failed(lock);
         if (!failure) failure = std::current_exception();
       }
+      hold.lock();
+      --batch->left;
+      changed.notify_all();
     }
-    if (failed) return;
-    try {
-      out[k].sort(sortThreads);
-    } catch (...) {
-      std::lock_guard<std::mutex> hold(lock);
-      if (!failure) failure = std::current_exception();
+  };
+  // Joins the completed batches at the front onto the tags. Called holding `hold`.
+  auto joinDone = [&](std::unique_lock<std::mutex>& hold) {
+    while (!held.empty() && held.front()->left == 0) {
+      std::unique_ptr<Batch> batch = std::move(held.front());
+      held.pop_front();
+      hold.unlock();
+      for (size_t k = 0; k < tags; ++k) {
+        const FixedKeys& piece = batch->keys[k];
+        out[k].bytes += piece.bytes;
+        out[k].recs.insert(out[k].recs.end(), piece.recs.begin(), piece.recs.end());
+      }
+      batch.reset();
+      hold.lock();
     }
   };
 
@@ -340,22 +354,48 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
     for (auto& t : workers) t.join();
   };
   try {
-    for (size_t k = 0; k < tags; ++k) workers.emplace_back(work, k);
+    for (unsigned w = 0; w + 1 < cores; ++w) workers.emplace_back(work);
     for (uint32_t first = 1; first <= n; first += kBatch) {
-      auto batch = std::make_shared<Batch>();
-      batch->reserve(std::min(kBatch, n - first + 1));
-      for (uint32_t r = first; r <= n && r - first < kBatch; ++r) batch->push_back(table.record(r));
+      auto batch = std::make_unique<Batch>();
+      batch->records.reserve(std::min(kBatch, n - first + 1));
+      for (uint32_t r = first; r <= n && r - first < kBatch; ++r) batch->records.push_back(table.record(r));
+      batch->keys.resize(tags);
+      for (size_t k = 0; k < tags; ++k) batch->keys[k].width = out[k].width;
+      batch->left = tags;
       std::unique_lock<std::mutex> hold(lock);
-      changed.wait(hold, [&] { return batches.size() - released < kInFlight; });
-      batches.push_back(std::move(batch));
+      joinDone(hold);
+      changed.wait(hold, [&] { return held.size() < inFlight || held.front()->left == 0; });
+      joinDone(hold);
+      for (size_t k = 0; k < tags; ++k) tasks.emplace_back(batch.get(), k);
+      held.push_back(std::move(batch));
       hold.unlock();
       changed.notify_all();
+    }
+    std::unique_lock<std::mutex> hold(lock);
+    while (!held.empty()) {
+      changed.wait(hold, [&] { return held.front()->left == 0; });
+      joinDone(hold);
     }
   } catch (...) {
     finish();
     throw;
   }
   finish();
+  if (failure) std::rethrow_exception(failure);
+
+  std::vector<std::thread> sorting;
+  const unsigned sortThreads = std::max<unsigned>(1, cores / static_cast<unsigned>(tags));
+  for (size_t k = 0; k < tags; ++k) {
+    sorting.emplace_back([&, k] {
+      try {
+        out[k].sort(sortThreads);
+      } catch (...) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!failure) failure = std::current_exception();
+      }
+    });
+  }
+  for (auto& t : sorting) t.join();
   if (failure) std::rethrow_exception(failure);
   return out;
 }
