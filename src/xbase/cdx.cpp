@@ -390,10 +390,10 @@ void FixedKeys::add(std::string_view k, uint32_t recno, uint8_t fill) {
 
 namespace {
 
-// A key's place in the sort: its first eight bytes (big-endian, so integers compare as the
+// A key's place in the sort: its first sixteen bytes (big-endian, so integers compare as the
 // bytes do), its record number and where its bytes are.
 struct SortItem {
-  uint64_t prefix;
+  uint64_t head, next;
   uint32_t rec;
   uint32_t idx;
 };
@@ -403,9 +403,10 @@ struct SortItem {
 void sortItems(std::vector<SortItem>& items, const FixedKeys& keys, unsigned threads) {
   const size_t w = keys.width;
   auto less = [&](const SortItem& a, const SortItem& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (w > 8) {
-      int c = std::memcmp(keys.key(a.idx) + 8, keys.key(b.idx) + 8, w - 8);
+    if (a.head != b.head) return a.head < b.head;
+    if (a.next != b.next) return a.next < b.next;
+    if (w > 16) {
+      int c = std::memcmp(keys.key(a.idx) + 16, keys.key(b.idx) + 16, w - 16);
       if (c != 0) return c < 0;
     }
     return a.rec < b.rec;
@@ -449,9 +450,10 @@ void FixedKeys::sort(unsigned threads) {
   std::vector<SortItem> items(n);
   for (size_t i = 0; i < n; ++i) {
     const auto* k = reinterpret_cast<const uint8_t*>(key(i));
-    uint64_t p = 0;
-    for (size_t j = 0; j < 8; ++j) p = (p << 8) | (j < width ? k[j] : 0);
-    items[i] = SortItem{p, recs[i], static_cast<uint32_t>(i)};
+    uint64_t head = 0, next = 0;
+    for (size_t j = 0; j < 8; ++j) head = (head << 8) | (j < width ? k[j] : 0);
+    for (size_t j = 8; j < 16; ++j) next = (next << 8) | (j < width ? k[j] : 0);
+    items[i] = SortItem{head, next, recs[i], static_cast<uint32_t>(i)};
   }
   sortItems(items, *this, threads);
   order.resize(n);

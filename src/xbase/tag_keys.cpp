@@ -259,7 +259,7 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   std::vector<FixedKeys> out(tags);
   std::vector<uint8_t> fill(tags);
-  bool threaded = cores > 1 && tags > 1;
+  bool threaded = cores > 1 && tags > 0;
   for (size_t k = 0; k < tags; ++k) {
     const TagDef& def = keys[k]->def();
     out[k].width = static_cast<size_t>(std::clamp(def.keyLength, 0, kMaxKeyLength));

@@ -56,14 +56,16 @@ fs::path generatedTable(const fs::path& dir, uint32_t n, bool memo) {
   for (uint32_t r = 1; r <= n; ++r) {
     std::string name = "Collector " + std::to_string(rng.below(700));
     if (rng.below(5) == 0) name = "";
-    std::vector<std::pair<int, Value>> v = {
-        {0, Value(name)},
-        {1, Value(std::string(towns[rng.below(6)]))},
-        {2, Value(static_cast<double>(static_cast<int>(rng.below(20000)) - 10000) / 4)},
-        {3, Value(Date::fromYmd(1900 + static_cast<int>(rng.below(120)), 1 + static_cast<int>(rng.below(12)), 1))},
-        {4, Value(std::to_string(r))}};
-    if (memo) v.push_back({5, Value("note " + std::to_string(rng.below(50)))});
-    t->append(v);
+    const std::string town = towns[rng.below(6)];
+    const double num = static_cast<double>(static_cast<int>(rng.below(20000)) - 10000) / 4;
+    const int month = 1 + static_cast<int>(rng.below(12));
+    const Date day = Date::fromYmd(1900 + static_cast<int>(rng.below(120)), month, 1);
+    if (memo) {
+      t->append({{0, Value(name)}, {1, Value(town)}, {2, Value(num)}, {3, Value(day)},
+                 {4, Value(std::to_string(r))}, {5, Value("note " + std::to_string(rng.below(50)))}});
+    } else {
+      t->append({{0, Value(name)}, {1, Value(town)}, {2, Value(num)}, {3, Value(day)}, {4, Value(std::to_string(r))}});
+    }
     if (rng.below(9) == 0) t->setDeleted(r, true);
   }
   return p;
@@ -123,10 +125,10 @@ TEST(IndexBuild, OnePassBuildWritesTheFileTheSingleThreadedBuildWrote) {
 }
 
 // The sort runs side by side and merged give the (key, recno) order a plain sort gives, for
-// keys shorter and longer than the 8 bytes compared first, bytes above 0x7F, repeated keys and
+// keys shorter and longer than the 16 bytes compared first, bytes above 0x7F, repeated keys and
 // repeated (key, recno) pairs.
 TEST(IndexBuild, SortOnSeveralThreadsGivesThePlainOrder) {
-  const size_t widths[] = {1, 8, 9, 40};
+  const size_t widths[] = {1, 8, 9, 16, 17, 40};
   const unsigned threads[] = {1, 3, 8};
   const size_t n = 140000;   // enough for four runs
   const char alphabet[] = {'A', 'B', ' ', '\xff', '\0'};
