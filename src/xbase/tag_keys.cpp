@@ -295,7 +295,8 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
     std::vector<FixedKeys> keys;
     size_t left = 0;   // tasks not yet done
   };
-  const size_t inFlight = std::max<size_t>(4, 2 * cores / tags + 2);
+  // Enough batches that every worker finds a task while the next batch is read.
+  const size_t inFlight = 2 + (cores + tags - 1) / tags;
   std::mutex lock;
   std::condition_variable changed;
   std::deque<std::unique_ptr<Batch>> held;              // oldest first
