@@ -21,8 +21,8 @@
 //
 // Cost: each look-up (first/last/next/prev/seek/containsKey) descends from the root, O(log n),
 // through a cache of decoded nodes (bounded, about 48 MB); insert/erase rewrite one leaf plus
-// the nodes above it that change. buildTag sorts in memory (about keyLength + 34 bytes a key)
-// and writes full leaves in large sequential writes. readAll and validate stream the leaves.
+// the nodes above it that change. buildTag sorts in memory (about keyLength + 44 bytes a key,
+// on several threads) and writes full leaves in large sequential writes. readAll and validate stream the leaves.
 #pragma once
 
 #include <cstddef>
