@@ -393,7 +393,8 @@ struct WorkArea::Index : TableListener {
       } catch (const std::exception&) {
       }
       if (shaped) {
-        cdx()->buildTag(*shaped, freshEntries(table(), TagKeys::compile(*shaped, table().fields(), wa.alias_)));
+        const TagKeys compiled = TagKeys::compile(*shaped, table().fields(), wa.alias_);
+        cdx()->buildTagFixed(*shaped, std::move(freshKeys(table(), {&compiled}).front()));
         rebuilt.push_back(name);
       } else {
         cdx()->dropTag(name);
