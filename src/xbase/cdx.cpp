@@ -4,10 +4,12 @@
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "xbase/cdx_node.h"
 #include "xbase/cdx_page.h"
 #include "xbase/cdx_tree.h"
+#include "xbase/check.h"
 #include "xbase/strings.h"
 
 namespace vx::xbase {
@@ -375,7 +377,103 @@ void CdxFile::setKeyType(int tag, char keyType) {
   t.tree.fill = fillFor(keyType);
 }
 
-void CdxFile::buildTag(const TagDef& defIn, std::vector<IndexEntry> entries) {
+void FixedKeys::add(std::string_view k, uint32_t recno, uint8_t fill) {
+  const size_t at = bytes.size();
+  bytes.resize(at + width, static_cast<char>(fill));
+  std::memcpy(bytes.data() + at, k.data(), std::min(k.size(), width));
+  recs.push_back(recno);
+  if (sorted) {
+    order.clear();
+    sorted = false;
+  }
+}
+
+namespace {
+
+// A key's place in the sort: its first sixteen bytes (big-endian, so integers compare as the
+// bytes do), its record number and where its bytes are.
+struct SortItem {
+  uint64_t head, next;
+  uint32_t rec;
+  uint32_t idx;
+};
+
+// Sorts items by (key, recno) on up to `threads` threads: runs sorted side by side, then
+// merged pairwise.
+void sortItems(std::vector<SortItem>& items, const FixedKeys& keys, unsigned threads) {
+  const size_t w = keys.width;
+  auto less = [&](const SortItem& a, const SortItem& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.next != b.next) return a.next < b.next;
+    if (w > 16) {
+      int c = std::memcmp(keys.key(a.idx) + 16, keys.key(b.idx) + 16, w - 16);
+      if (c != 0) return c < 0;
+    }
+    return a.rec < b.rec;
+  };
+  constexpr size_t kMinRun = 32768;   // below this a thread costs more than it saves
+  size_t runs = 1;
+  while (runs * 2 <= threads && items.size() / (runs * 2) >= kMinRun) runs *= 2;
+  if (runs == 1) {
+    std::sort(items.begin(), items.end(), less);
+    return;
+  }
+  std::vector<size_t> cut(runs + 1);
+  for (size_t r = 0; r <= runs; ++r) cut[r] = items.size() * r / runs;
+  {
+    std::vector<std::thread> workers;
+    for (size_t r = 0; r < runs; ++r)
+      workers.emplace_back([&, r] { std::sort(items.begin() + cut[r], items.begin() + cut[r + 1], less); });
+    for (auto& t : workers) t.join();
+  }
+  std::vector<SortItem> other(items.size());
+  for (size_t width = 1; width < runs; width *= 2) {
+    std::vector<std::thread> workers;
+    for (size_t r = 0; r < runs; r += 2 * width) {
+      const size_t a = cut[r], m = cut[std::min(r + width, runs)], b = cut[std::min(r + 2 * width, runs)];
+      workers.emplace_back([&, a, m, b] {
+        std::merge(items.begin() + a, items.begin() + m, items.begin() + m, items.begin() + b,
+                   other.begin() + a, less);
+      });
+    }
+    for (auto& t : workers) t.join();
+    items.swap(other);
+  }
+}
+
+}  // namespace
+
+void FixedKeys::sort(unsigned threads) {
+  if (sorted) return;
+  const size_t n = size();
+  VX_ASSERT(bytes.size() == n * width);
+  std::vector<SortItem> items(n);
+  for (size_t i = 0; i < n; ++i) {
+    const auto* k = reinterpret_cast<const uint8_t*>(key(i));
+    uint64_t head = 0, next = 0;
+    for (size_t j = 0; j < 8; ++j) head = (head << 8) | (j < width ? k[j] : 0);
+    for (size_t j = 8; j < 16; ++j) next = (next << 8) | (j < width ? k[j] : 0);
+    items[i] = SortItem{head, next, recs[i], static_cast<uint32_t>(i)};
+  }
+  sortItems(items, *this, threads);
+  order.resize(n);
+  for (size_t i = 0; i < n; ++i) order[i] = items[i].idx;
+  sorted = true;
+}
+
+void CdxFile::buildTag(const TagDef& def, std::vector<IndexEntry> entries) {
+  FixedKeys fixed;
+  // An impossible length is refused by the build below; the copy is never made that wide.
+  fixed.width = static_cast<size_t>(std::clamp(def.keyLength, 0, static_cast<int>(kMaxKeyLen)));
+  fixed.bytes.reserve(entries.size() * fixed.width);
+  fixed.recs.reserve(entries.size());
+  const uint8_t fill = fillFor(def.keyType);
+  for (const IndexEntry& e : entries) fixed.add(e.key, e.recno, fill);
+  std::vector<IndexEntry>().swap(entries);
+  buildTagFixed(def, std::move(fixed));
+}
+
+void CdxFile::buildTagFixed(const TagDef& defIn, FixedKeys fixed) {
   Impl& m = *impl_;
   m.requireWritable();
   TagDef def = defIn;
@@ -397,45 +495,23 @@ void CdxFile::buildTag(const TagDef& defIn, std::vector<IndexEntry> entries) {
   }
   const size_t kl = static_cast<size_t>(def.keyLength);
   const uint8_t fill = fillFor(def.keyType);
-
-  // Sort by (key, recno) over a flat copy of the keys, padded to the key length.
-  const size_t n = entries.size();
-  std::string flat(n * kl, static_cast<char>(fill));
-  struct Item {
-    uint64_t prefix;
-    uint32_t rec;
-    uint32_t idx;
-  };
-  std::vector<Item> items(n);
-  for (size_t i = 0; i < n; ++i) {
-    const std::string& k = entries[i].key;
-    std::memcpy(flat.data() + i * kl, k.data(), std::min(k.size(), kl));
-    uint64_t p = 0;
-    for (size_t j = 0; j < 8; ++j) p = (p << 8) | (j < kl ? static_cast<uint8_t>(flat[i * kl + j]) : 0);
-    items[i] = Item{p, entries[i].recno, static_cast<uint32_t>(i)};
-  }
-  std::vector<IndexEntry>().swap(entries);
-  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (kl > 8) {
-      int c = std::memcmp(flat.data() + size_t{a.idx} * kl + 8, flat.data() + size_t{b.idx} * kl + 8, kl - 8);
-      if (c != 0) return c < 0;
-    }
-    return a.rec < b.rec;
-  });
+  VX_ASSERT(fixed.width == kl);
+  if (!fixed.sorted) fixed.sort(std::max(1u, std::thread::hardware_concurrency()));
+  const size_t n = fixed.size();
   std::vector<const char*> keys;
   std::vector<uint32_t> recs;
   keys.reserve(n);
   recs.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    const char* k = flat.data() + size_t{items[i].idx} * kl;
+  for (uint32_t i : fixed.order) {
+    const char* k = fixed.key(i);
     if (!keys.empty() && std::memcmp(keys.back(), k, kl) == 0) {
-      if (def.unique || recs.back() == items[i].rec) continue;   // unique: the first record only
+      if (def.unique || recs.back() == fixed.recs[i]) continue;   // unique: the first record only
     }
     keys.push_back(k);
-    recs.push_back(items[i].rec);
+    recs.push_back(fixed.recs[i]);
   }
-  std::vector<Item>().swap(items);
+  std::vector<uint32_t>().swap(fixed.recs);
+  std::vector<uint32_t>().swap(fixed.order);
 
   int existing = tagIndex(def.name);
   Impl::Tag* oldTag = existing >= 0 ? &m.tags[static_cast<size_t>(existing)] : nullptr;

@@ -21,8 +21,8 @@
 //
 // Cost: each look-up (first/last/next/prev/seek/containsKey) descends from the root, O(log n),
 // through a cache of decoded nodes (bounded, about 48 MB); insert/erase rewrite one leaf plus
-// the nodes above it that change. buildTag sorts in memory (about keyLength + 34 bytes a key)
-// and writes full leaves in large sequential writes. readAll and validate stream the leaves.
+// the nodes above it that change. buildTag sorts in memory (about keyLength + 44 bytes a key,
+// on several threads) and writes full leaves in large sequential writes. readAll and validate stream the leaves.
 #pragma once
 
 #include <cstddef>
@@ -71,6 +71,24 @@ struct IndexEntry {
   friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
 };
 
+// Keys of one tag at a fixed width (the key length, padded with the tag's fill byte), held
+// back to back in the order added, with the record number of each: a build's keys without a
+// string a key. sort() finds their (key, recno) order without moving them.
+struct FixedKeys {
+  size_t width = 0;
+  std::string bytes;             // width bytes a key
+  std::vector<uint32_t> recs;
+  std::vector<uint32_t> order;   // after sort(): the keys' numbers in (key, recno) order
+  bool sorted = false;
+
+  size_t size() const { return recs.size(); }
+  const char* key(size_t i) const { return bytes.data() + i * width; }
+  // Appends a key, cut or padded with `fill` to the width.
+  void add(std::string_view key, uint32_t recno, uint8_t fill);
+  // Fills `order`, a large set on up to `threads` threads.
+  void sort(unsigned threads = 1);
+};
+
 // Sortable key bytes of non-character expressions.
 std::string encodeNumericKey(double v);   // 8 bytes
 std::string encodeDateKey(Date d);        // 8 bytes (Julian day as numeric)
@@ -100,6 +118,8 @@ class CdxFile {
   // frees the old pages. The tag is written with machine collation and signature 1. Adding a
   // tag appends it to tags(); tag numbers of the others do not change.
   void buildTag(const TagDef& def, std::vector<IndexEntry> entries);
+  // The same from keys at the tag's key length (width == def.keyLength), sorted or not.
+  void buildTagFixed(const TagDef& def, FixedKeys keys);
   // Removes a tag; the tag numbers after it move down by one.
   void dropTag(std::string_view name);
 

@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
+#include <memory>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "xbase/cp1252.h"
 #include "xbase/file_case.h"
@@ -244,6 +250,154 @@ std::vector<std::vector<IndexEntry>> freshEntries(const Table& table,
       if (keys[k]->includes(rec)) out[k].push_back(IndexEntry{keys[k]->key(rec), r});
   }
   for (size_t k = 0; k < keys.size(); ++k) sortEntries(out[k], keys[k]->def().unique);
+  return out;
+}
+
+std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const TagKeys*>& keys) {
+  const size_t tags = keys.size();
+  const uint32_t n = table.recordCount();
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<FixedKeys> out(tags);
+  std::vector<uint8_t> fill(tags);
+  bool threaded = cores > 1 && tags > 0;
+  for (size_t k = 0; k < tags; ++k) {
+    const TagDef& def = keys[k]->def();
+    out[k].width = static_cast<size_t>(std::clamp(def.keyLength, 0, kMaxKeyLength));
+    fill[k] = def.keyType == 'C' ? ' ' : 0;
+    if (!keys[k]->hasFor()) {
+      out[k].bytes.reserve(size_t{n} * out[k].width);
+      out[k].recs.reserve(n);
+    }
+    // A memo is read through the table's file, which one thread at a time may use.
+    if (!keys[k]->readsOnlyRecord()) threaded = false;
+  }
+  auto addKey = [&](size_t k, const Record& rec) {
+    const TagKeys& tk = *keys[k];
+    if (tk.includes(rec)) out[k].add(tk.key(rec), rec.recno(), fill[k]);
+  };
+
+  if (!threaded) {
+    for (uint32_t r = 1; r <= n; ++r) {
+      Record rec = table.record(r);
+      for (size_t k = 0; k < tags; ++k) addKey(k, rec);
+    }
+    for (FixedKeys& k : out) k.sort(cores);
+    return out;
+  }
+
+  // This thread reads the records in batches (each record once) and hands out one task a tag
+  // and batch to a pool of workers; the batches' keys are joined onto each tag in record order
+  // as they complete. At most kInFlight batches are held at a time. Then the tags are sorted
+  // side by side.
+  constexpr uint32_t kBatch = 1024;
+  struct Batch {
+    std::vector<Record> records;
+    std::vector<FixedKeys> keys;
+    size_t left = 0;   // tasks not yet done
+  };
+  // Enough batches that every worker finds a task while the next batch is read.
+  const size_t inFlight = 2 + (cores + tags - 1) / tags;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<std::unique_ptr<Batch>> held;              // oldest first
+  std::deque<std::pair<Batch*, size_t>> tasks;          // (batch, tag)
+  bool done = false;
+  std::exception_ptr failure;
+
+  auto work = [&] {
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+      changed.wait(hold, [&] { return !tasks.empty() || done; });
+      if (tasks.empty()) return;
+      auto [batch, k] = tasks.front();
+      tasks.pop_front();
+      const bool skip = failure != nullptr;   // after an error the rest is not worth doing
+      hold.unlock();
+      try {
+        if (!skip) {
+          FixedKeys& piece = batch->keys[k];
+          const TagKeys& tk = *keys[k];
+          for (const Record& rec : batch->records)
+            if (tk.includes(rec)) piece.add(tk.key(rec), rec.recno(), fill[k]);
+        }
+      } catch (...) {
+        std::lock_guard<std::mutex> failed(lock);
+        if (!failure) failure = std::current_exception();
+      }
+      hold.lock();
+      --batch->left;
+      changed.notify_all();
+    }
+  };
+  // Joins the completed batches at the front onto the tags. Called holding `hold`.
+  auto joinDone = [&](std::unique_lock<std::mutex>& hold) {
+    while (!held.empty() && held.front()->left == 0) {
+      std::unique_ptr<Batch> batch = std::move(held.front());
+      held.pop_front();
+      hold.unlock();
+      for (size_t k = 0; k < tags; ++k) {
+        const FixedKeys& piece = batch->keys[k];
+        out[k].bytes += piece.bytes;
+        out[k].recs.insert(out[k].recs.end(), piece.recs.begin(), piece.recs.end());
+      }
+      batch.reset();
+      hold.lock();
+    }
+  };
+
+  std::vector<std::thread> workers;
+  auto finish = [&] {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      done = true;
+    }
+    changed.notify_all();
+    for (auto& t : workers) t.join();
+  };
+  try {
+    for (unsigned w = 0; w + 1 < cores; ++w) workers.emplace_back(work);
+    for (uint32_t first = 1; first <= n; first += kBatch) {
+      auto batch = std::make_unique<Batch>();
+      batch->records.reserve(std::min(kBatch, n - first + 1));
+      for (uint32_t r = first; r <= n && r - first < kBatch; ++r) batch->records.push_back(table.record(r));
+      batch->keys.resize(tags);
+      for (size_t k = 0; k < tags; ++k) batch->keys[k].width = out[k].width;
+      batch->left = tags;
+      std::unique_lock<std::mutex> hold(lock);
+      joinDone(hold);
+      changed.wait(hold, [&] { return held.size() < inFlight || held.front()->left == 0; });
+      joinDone(hold);
+      for (size_t k = 0; k < tags; ++k) tasks.emplace_back(batch.get(), k);
+      held.push_back(std::move(batch));
+      hold.unlock();
+      changed.notify_all();
+    }
+    std::unique_lock<std::mutex> hold(lock);
+    while (!held.empty()) {
+      changed.wait(hold, [&] { return held.front()->left == 0; });
+      joinDone(hold);
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  if (failure) std::rethrow_exception(failure);
+
+  std::vector<std::thread> sorting;
+  const unsigned sortThreads = std::max<unsigned>(1, cores / static_cast<unsigned>(tags));
+  for (size_t k = 0; k < tags; ++k) {
+    sorting.emplace_back([&, k] {
+      try {
+        out[k].sort(sortThreads);
+      } catch (...) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!failure) failure = std::current_exception();
+      }
+    });
+  }
+  for (auto& t : sorting) t.join();
+  if (failure) std::rethrow_exception(failure);
   return out;
 }
 

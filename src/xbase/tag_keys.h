@@ -94,6 +94,9 @@ class TagKeys {
   // they may ask DELETED(). False when unsure: a memo or variable-length field, whose bytes
   // do not hold its whole value. The function library reads nothing but the record.
   bool sameOn(const Record& a, const Record& b) const;
+  // The expressions read nothing but the record's own bytes (no memo, no variable-length
+  // field): keys can then be computed on several threads at once.
+  bool readsOnlyRecord() const { return bytesTellAll_; }
   // Turns a looked-for value into key bytes of this tag's kind: texts are used as they are
   // (cut at the key length, never padded: the seek compares over the value's own length);
   // numbers, dates and logicals are encoded as full keys.
@@ -128,6 +131,11 @@ std::vector<IndexEntry> freshEntries(const Table& table, const TagKeys& keys);
 // cost of holding every tag's entries at the same time.
 std::vector<std::vector<IndexEntry>> freshEntries(const Table& table,
                                                   const std::vector<const TagKeys*>& keys);
+
+// The same as fixed-width keys (each at its tag's key length, their order found) for a build:
+// each record is read once, and with several cores the tags' keys are computed and sorted
+// side by side. Repeated keys of a unique tag are left to the build.
+std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const TagKeys*>& keys);
 
 // Sorts entries by (key, recno) and, for a unique tag, keeps the first of each key.
 void sortEntries(std::vector<IndexEntry>& entries, bool unique);

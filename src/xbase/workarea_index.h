@@ -240,13 +240,12 @@ struct WorkArea::Index : TableListener {
       for (Planned& p : planned)
         if (!p.carried) compiled.push_back(TagKeys::compile(p.def, table().fields(), wa.alias_));
       for (const TagKeys& k : compiled) toBuild.push_back(&k);
-      std::vector<std::vector<IndexEntry>> built = freshEntries(table(), toBuild);
+      std::vector<FixedKeys> built = freshKeys(table(), toBuild);
       auto fresh = CdxFile::create(tmp);
       size_t next = 0;
       for (Planned& p : planned) {
-        std::vector<IndexEntry> entries =
-            p.carried ? std::move(*p.carried) : std::move(built[next++]);
-        fresh->buildTag(p.def, std::move(entries));
+        if (p.carried) fresh->buildTag(p.def, std::move(*p.carried));
+        else fresh->buildTagFixed(p.def, std::move(built[next++]));
       }
       fresh.reset();
       fs::rename(tmp, path);
@@ -394,7 +393,8 @@ struct WorkArea::Index : TableListener {
       } catch (const std::exception&) {
       }
       if (shaped) {
-        cdx()->buildTag(*shaped, freshEntries(table(), TagKeys::compile(*shaped, table().fields(), wa.alias_)));
+        const TagKeys compiled = TagKeys::compile(*shaped, table().fields(), wa.alias_);
+        cdx()->buildTagFixed(*shaped, std::move(freshKeys(table(), {&compiled}).front()));
         rebuilt.push_back(name);
       } else {
         cdx()->dropTag(name);
@@ -543,18 +543,19 @@ struct WorkArea::Index : TableListener {
 
   void buildOrder(const OrderDef& o) {
     TagDef def = TagKeys::shape(toTagDef(o), table().fields(), wa.alias_);
-    std::vector<IndexEntry> entries = freshEntries(table(), TagKeys::compile(def, table().fields(), wa.alias_));
+    const TagKeys compiled = TagKeys::compile(def, table().fields(), wa.alias_);
+    FixedKeys entries = std::move(freshKeys(table(), {&compiled}).front());
     if (!cdx()) {
       fs::path path = cdxPathFor(table().path());
       {
         auto fresh = CdxFile::create(path);
-        fresh->buildTag(def, std::move(entries));
+        fresh->buildTagFixed(def, std::move(entries));
       }
       openIndex(path);
       setFlag(true);
       return;
     }
-    cdx()->buildTag(def, std::move(entries));
+    cdx()->buildTagFixed(def, std::move(entries));
     sync();
   }
 
