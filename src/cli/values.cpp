@@ -1,4 +1,5 @@
 #include "cli/values.h"
+#include "xbase/file_io.h"
 
 #include <cmath>
 #include <cstdio>
@@ -141,7 +142,7 @@ std::string hexBytes(std::string_view b) {
 
 std::string damageText(const xbase::Table& table) {
   if (table.damage().empty()) return "";
-  return xbase::TableDamaged(table.path().filename().string(), table.damage()).what();
+  return xbase::TableDamaged(xbase::pathToUtf8(table.path().filename()), table.damage()).what();
 }
 
 }  // namespace vx::cli

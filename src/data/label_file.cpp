@@ -46,7 +46,7 @@ std::unique_ptr<WorkArea> openLabelLayoutTable(const fs::path& path, const std::
     {
       auto table = xbase::Table::open(path, /*readOnly=*/true);
       if (needsMigration(*table, labelMigrations(setBeforeCollwith)))
-        throw xbase::XbaseError(path.filename().string(),
+        throw xbase::XbaseError(xbase::pathToUtf8(path.filename()),
                                 "is in the layout of an earlier version; open it once for entering "
                                 "labels (which converts it) before exporting or printing it");
     }

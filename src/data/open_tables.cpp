@@ -27,7 +27,7 @@ LabelFileHooks labelFileHooks(xbase::WorkAreas& areas, bool readOnly) {
     // in whatever letter case it was copied from Windows. The old memo is replaced with the
     // table (Table::create swaps the two in together), so a kill before the new table is in
     // leaves the old one whole, with its memo.
-    const std::string stem = fs::path(fileName).stem().string();
+    const std::string stem = xbase::pathToUtf8(xbase::pathFromUtf8(fileName).stem());
     for (const char* ext : {".cdx"}) {
       while (auto old = xbase::findFileNoCase(dir, stem + ext)) {
         std::error_code ec;
@@ -37,7 +37,7 @@ LabelFileHooks labelFileHooks(xbase::WorkAreas& areas, bool readOnly) {
     // An existing table is replaced under its own spelling, so that a case-sensitive
     // directory does not end up with "herb.vxw" beside "HERB.VXW".
     std::string target = fileName;
-    if (auto existing = xbase::findFileNoCase(dir, fileName)) target = existing->filename().string();
+    if (auto existing = xbase::findFileNoCase(dir, fileName)) target = xbase::pathToUtf8(existing->filename());
     CreateVXWFile(dir, target).reset();
     return "";
   };

@@ -1,4 +1,5 @@
 #include "data/run_context.h"
+#include "xbase/file_io.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -47,7 +48,7 @@ StartupInputs SystemStartupInputs(std::vector<std::string> args, std::string pro
   };
 #ifdef _WIN32
   std::error_code ec;
-  in.currentDrive = std::filesystem::current_path(ec).root_name().string();
+  in.currentDrive = xbase::pathToUtf8(std::filesystem::current_path(ec).root_name());
 #endif
   in.fs = &RealFileSystem();
   in.style = PathStyle::native();

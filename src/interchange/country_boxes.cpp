@@ -1,4 +1,5 @@
 #include "interchange/country_boxes.h"
+#include "xbase/file_io.h"
 
 #include <cmath>
 #include <exception>
@@ -47,7 +48,7 @@ CountryBoxes CountryBoxes::load(const std::filesystem::path& pdataDir) {
   CountryBoxes out;
   const std::optional<std::filesystem::path> file = xbase::findFileNoCase(pdataDir, kCountryBoxTable);
   if (!file) {
-    out.problem_ = std::string(kCountryBoxTable) + " is not in " + pdataDir.string();
+    out.problem_ = std::string(kCountryBoxTable) + " is not in " + xbase::pathToUtf8(pdataDir);
     return out;
   }
   try {

@@ -1,4 +1,5 @@
 #include "interchange/dos_convert.h"
+#include "xbase/file_io.h"
 
 #include <algorithm>
 
@@ -140,8 +141,8 @@ uint32_t AddALabel(const DosConverter& converter, const xbase::Record& dos, xbas
 
 ConversionResult ConvertDosRecords(const xbase::Table& vxbold, xbase::WorkArea& labels) {
   ConversionResult r;
-  r.dosFile = vxbold.path().string();
-  r.labelFile = labels.table().path().string();
+  r.dosFile = xbase::pathToUtf8(vxbold.path());
+  r.labelFile = xbase::pathToUtf8(labels.table().path());
   const uint32_t count = vxbold.recordCount();
   const DosConverter converter(vxbold, labels.table());
 
@@ -205,9 +206,9 @@ std::string OpenOldVXBfile(const std::string& BaseDataDir, data::Services& servi
   std::optional<std::string> chosen = services.files.openFile(req);
   if (!chosen || chosen->empty()) return kDosFileNotChosen;
   std::error_code ec;
-  if (!fsys::is_regular_file(fsys::path(*chosen), ec)) return kDosFileMissing;
+  if (!fsys::is_regular_file(xbase::pathFromUtf8(*chosen), ec)) return kDosFileMissing;
   try {
-    vxbold = xbase::Table::open(fsys::path(*chosen), /*readOnly=*/true);
+    vxbold = xbase::Table::open(xbase::pathFromUtf8(*chosen), /*readOnly=*/true);
   } catch (const std::exception& e) {
     return e.what();
   }
@@ -233,7 +234,7 @@ bool VelloxToWin(data::RunContext& ctx, xbase::WorkAreas& areas, data::Services&
     return stop(err == data::kVelloxFileFailed ? "" : err);
   }
   xbase::WorkArea& labels = areas.get("labels");
-  r.labelFile = labels.table().path().string();
+  r.labelFile = xbase::pathToUtf8(labels.table().path());
 
   std::unique_ptr<xbase::Table> vxbold;
   err = OpenOldVXBfile(ctx.BaseDataDir, services, vxbold);
@@ -242,7 +243,7 @@ bool VelloxToWin(data::RunContext& ctx, xbase::WorkAreas& areas, data::Services&
     // Cancelled, or a name of no file: the run ends without a word, as the old program's did.
     return stop(err == kDosFileNotChosen || err == kDosFileMissing ? "" : err);
   }
-  r.dosFile = vxbold->path().string();
+  r.dosFile = xbase::pathToUtf8(vxbold->path());
   std::error_code ec;
   if (fsys::equivalent(vxbold->path(), labels.table().path(), ec)) {
     r.error = "The DOS file chosen is the label file that receives the records.";

@@ -1,4 +1,5 @@
 #include "interchange/import.h"
+#include "xbase/file_io.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -285,12 +286,12 @@ ImportResult vximport(const std::string& pathIn, const std::string& /*name*/,
   const std::string path = text::trim(pathIn);
   r.file = path;
   std::error_code ec;
-  if (!fsys::is_regular_file(fsys::path(path), ec)) {
+  if (!fsys::is_regular_file(xbase::pathFromUtf8(path), ec)) {
     r.error = kImportNotFound;
     services.messages.tell(kImportNotFound, "", data::Icon::Error);
     return r;
   }
-  std::ifstream file(fsys::path(path), std::ios::binary);
+  std::ifstream file(xbase::pathFromUtf8(path), std::ios::binary);
   if (!file) {
     r.error = kImportCannotOpen;
     services.messages.tell(kImportCannotOpen, "", data::Icon::Error);
@@ -348,7 +349,7 @@ ImportResult ImportLabelFile(const std::string& path, xbase::WorkAreas& areas,
   const xbase::Table& target = labels.table();
   std::unique_ptr<xbase::Table> source;
   try {
-    source = xbase::Table::open(fsys::path(path), /*readOnly=*/true);
+    source = xbase::Table::open(xbase::pathFromUtf8(path), /*readOnly=*/true);
   } catch (const std::exception& e) {
     r.error = e.what();
     tellRefused(services, path, r.error);

@@ -1,4 +1,5 @@
 #include "print/report_model.h"
+#include "xbase/file_io.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,7 +181,7 @@ bool usable(double v) { return std::isfinite(v) && v >= -kMostFru && v <= kMostF
 
 ReportDefinition readReportDefinition(const fs::path& frx) {
   ReportDefinition def;
-  def.name = frx.filename().string();
+  def.name = xbase::pathToUtf8(frx.filename());
   std::unique_ptr<xbase::Table> t;
   try {
     t = xbase::Table::open(frx, /*readOnly=*/true);

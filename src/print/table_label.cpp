@@ -1,4 +1,5 @@
 #include "print/table_label.h"
+#include "xbase/file_io.h"
 
 #include <optional>
 
@@ -56,7 +57,7 @@ bool TableLabelSource::hasCurrent() const { return onRecord(labels_); }
 
 const RecordFields& TableLabelSource::current() const {
   if (!hasCurrent())
-    throw xbase::XbaseError(labels_.table().path().filename().string(), "there is no current label record");
+    throw xbase::XbaseError(xbase::pathToUtf8(labels_.table().path().filename()), "there is no current label record");
   label_ = std::make_unique<Held>(labels_.current(), &labelNumbers_);
   return label_->fields();
 }

@@ -1,4 +1,5 @@
 #include "xbase/memo.h"
+#include "xbase/file_io.h"
 
 #include <algorithm>
 
@@ -47,7 +48,7 @@ std::string MemoFile::fptHeader(uint32_t blockSize, uint32_t nextFree) {
 std::unique_ptr<MemoFile> MemoFile::createFpt(const std::filesystem::path& path,
                                               uint32_t blockSize) {
   if (blockSize == 0 || blockSize > 0xFFFF)
-    throw XbaseError(path.filename().string(), "memo block size " + std::to_string(blockSize) +
+    throw XbaseError(pathToUtf8(path.filename()), "memo block size " + std::to_string(blockSize) +
                                                    " is out of range");
   File f(path, File::Mode::Create);
   std::unique_ptr<MemoFile> m(new MemoFile(std::move(f), MemoKind::Fpt));
