@@ -94,7 +94,7 @@ std::string flagsText(uint8_t f) {
 }
 
 int runInfo(const Args& args, Context& ctx) {
-  auto table = xbase::Table::open(args[0], /*readOnly=*/true);
+  auto table = xbase::Table::open(xbase::pathFromUtf8(args[0]), /*readOnly=*/true);
   const xbase::TableInfo& info = table->info();
   std::vector<std::string> notes;
   auto tags = structuralTags(*table, notes);

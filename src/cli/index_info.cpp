@@ -1,8 +1,8 @@
 #include "cli/index_info.h"
-#include "xbase/file_io.h"
 
 #include <algorithm>
 
+#include "xbase/file_io.h"
 #include "xbase/index_mark.h"
 #include "xbase/workarea.h"
 

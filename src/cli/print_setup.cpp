@@ -1,9 +1,9 @@
 #include "cli/print_setup.h"
-#include "xbase/file_io.h"
 
 #include "data/open_tables.h"
 #include "print/print_selection.h"
 #include "xbase/file_case.h"
+#include "xbase/file_io.h"
 
 namespace vx::cli {
 

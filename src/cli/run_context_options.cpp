@@ -1,11 +1,11 @@
 #include "cli/run_context_options.h"
-#include "xbase/file_io.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "data/file_system.h"
 #include "data/open_choice.h"
+#include "xbase/file_io.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,5 +1,4 @@
 #include "cli/values.h"
-#include "xbase/file_io.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,6 +6,7 @@
 
 #include "xbase/cp1252.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 
 namespace vx::cli {
 

@@ -1,11 +1,11 @@
 #include "data/file_system.h"
-#include "xbase/file_io.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "xbase/cp1252.h"
 #include "xbase/file_case.h"
+#include "xbase/file_io.h"
 
 namespace vx::data {
 

@@ -31,7 +31,7 @@ std::unique_ptr<WorkArea> CreateVXWFile(const fs::path& dir, const std::string& 
   // hidden "..vxw" that no dialog shows as a label file.
   if (IsOnlyDots(NewFileBaseName(fileName)))
     throw xbase::XbaseError(fileName, "a label file's name cannot be nothing but dots");
-  return WorkArea::create(dir / fileName, "labels", labelCreationFields());
+  return WorkArea::create(dir / xbase::pathFromUtf8(fileName), "labels", labelCreationFields());
 }
 
 std::string VXFileCDX(WorkArea& table) {

@@ -1,5 +1,4 @@
 #include "data/migrate.h"
-#include "xbase/file_io.h"
 
 #include <algorithm>
 #include <fstream>
@@ -7,6 +6,7 @@
 #include <system_error>
 
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 
 namespace vx::data {
 

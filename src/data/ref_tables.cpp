@@ -1,8 +1,8 @@
 #include "data/ref_tables.h"
-#include "xbase/file_io.h"
 
 #include "data/label_file.h"
 #include "data/migrate.h"
+#include "xbase/file_io.h"
 #include "xbase/file_lock.h"
 #include "xbase/file_case.h"
 #include "xbase/keys.h"

@@ -1,11 +1,11 @@
 #include "data/run_context.h"
-#include "xbase/file_io.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "xbase/cp1252.h"
+#include "xbase/file_io.h"
 #include "xbase/strings.h"
 
 namespace vx::data {

@@ -1,12 +1,13 @@
 #include "interchange/country_boxes.h"
-#include "xbase/file_io.h"
 
 #include <cmath>
 #include <exception>
+#include <numbers>
 
 #include "interchange/text.h"
 #include "xbase/cp1252.h"
 #include "xbase/file_case.h"
+#include "xbase/file_io.h"
 #include "xbase/table.h"
 
 namespace vx::interchange {
@@ -24,7 +25,7 @@ bool CountryBox::contains(double lat, double lon, double marginKm) const {
   const double dLat = marginKm / kKmPerDegree;
   if (lat < minLat - dLat || lat > maxLat + dLat) return false;
   // A degree of longitude shrinks towards the poles; near them any longitude is close.
-  const double c = std::cos(std::min(89.0, std::max(std::fabs(minLat), std::fabs(maxLat))) * M_PI / 180.0);
+  const double c = std::cos(std::min(89.0, std::max(std::fabs(minLat), std::fabs(maxLat))) * std::numbers::pi / 180.0);
   const double dLon = std::min(180.0, marginKm / (kKmPerDegree * std::max(c, 0.01)));
   // Distances east of the box's western edge, in [0, 360).
   auto eastOf = [](double from, double x) {

@@ -1,5 +1,4 @@
 #include "interchange/dos_convert.h"
-#include "xbase/file_io.h"
 
 #include <algorithm>
 
@@ -14,6 +13,7 @@
 #include "interchange/values.h"
 #include "xbase/cp1252.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 
 namespace vx::interchange {
 

@@ -275,7 +275,7 @@ DwcaResult ExportDwca(const std::string& path, const print::Criteria& criteria, 
   xbase::WorkArea& labels = areas.get("labels");
   const KeptPosition kept(labels);
   FamilyNames family(areas.find("families"));
-  const CountryBoxes boxes = CountryBoxes::load(options.pdataDir);
+  const CountryBoxes boxes = CountryBoxes::load(xbase::pathFromUtf8(options.pdataDir));
   const std::string fileName = xbase::cp1252::toUtf8(xbase::pathToUtf8(labels.table().path().stem()));
   const std::string prefix = options.idPrefix.empty() ? "urn:vellox:" + percentEncoded(fileName) + ":" : options.idPrefix;
   r.title = !options.title.empty() ? options.title : layoutText(areas, "headings", "header");

@@ -1,10 +1,10 @@
 #include "interchange/file_choice.h"
-#include "xbase/file_io.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "xbase/file_case.h"
+#include "xbase/file_io.h"
 
 namespace vx::interchange {
 

@@ -146,7 +146,7 @@ std::string notAvailableMessage(ReportType type, const std::string& reportName) 
 
 ReportType reportTypeOf(const std::string& name, const std::string& frx) {
   if (xbase::cp1252::lower(name).rfind("richtext_file", 0) == 0) return ReportType::RichTextFile;
-  return showsWorkTableLabel(frx) ? ReportType::RTF : ReportType::VXW;
+  return showsWorkTableLabel(xbase::pathFromUtf8(frx)) ? ReportType::RTF : ReportType::VXW;
 }
 
 uint32_t markProofedDone(xbase::WorkAreas& areas, const std::string& proofCode) {
@@ -322,7 +322,7 @@ PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, 
         if (!ec) target = xbase::pathToUtf8(full);
       }
       const std::string shown = data::PathText(target);
-      if (writeTwoColumnFile(workTable, target)) {
+      if (writeTwoColumnFile(workTable, xbase::pathFromUtf8(target))) {
         result.file = target;
         services.messages.tell(storedMessage(shown));
       } else {

@@ -1,5 +1,4 @@
 #include "print/report_layout.h"
-#include "xbase/file_io.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "print/rtf.h"
 #include "xbase/error.h"
 #include "xbase/expr.h"
+#include "xbase/file_io.h"
 
 namespace vx::print::report {
 

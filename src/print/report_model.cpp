@@ -1,5 +1,4 @@
 #include "print/report_model.h"
-#include "xbase/file_io.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include "print/rtf.h"
 #include "xbase/cp1252.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 #include "xbase/table.h"
 
 namespace vx::print::report {

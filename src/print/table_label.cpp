@@ -1,5 +1,4 @@
 #include "print/table_label.h"
-#include "xbase/file_io.h"
 
 #include <optional>
 
@@ -7,6 +6,7 @@
 #include "print/label.h"
 #include "print/lookups.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 #include "xbase/workarea.h"
 
 namespace vx::print {

@@ -1,5 +1,4 @@
 #include "xbase/cdx_page.h"
-#include "xbase/file_io.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,6 +6,7 @@
 #include <limits>
 
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 
 namespace vx::xbase::cdx {
 

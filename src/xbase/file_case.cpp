@@ -1,7 +1,8 @@
 #include "xbase/file_case.h"
-#include "xbase/file_io.h"
 
 #include <system_error>
+
+#include "xbase/file_io.h"
 
 namespace vx::xbase {
 

@@ -1,10 +1,10 @@
 #include "xbase/memo.h"
-#include "xbase/file_io.h"
 
 #include <algorithm>
 
 #include "xbase/coding.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 
 namespace vx::xbase {
 

@@ -506,7 +506,7 @@ void Table::load() {
   const std::string stem = pathToUtf8(path_.stem());
   const std::string memoExt = dbase ? ".dbt" : memoExtensionFor(pathToUtf8(path_.extension()));
   std::string wanted = defaultMemoName(path_, dbase);
-  impl.memoExpected = dir / wanted;
+  impl.memoExpected = dir / pathFromUtf8(wanted);
   impl.memoName = wanted;
   bool hasMemo = std::any_of(fields_.begin(), fields_.end(), [](const FieldDef& f) { return isMemoField(f); });
   if (!hasMemo) return;
@@ -526,7 +526,7 @@ void Table::load() {
     // file would be made anew by the first memo written, which cannot happen here, and "not
     // found" would send the user looking for a file that is in plain sight.
     std::error_code ec;
-    const fs::path there = dir / wanted;
+    const fs::path there = dir / pathFromUtf8(wanted);
     if (fs::exists(fs::symlink_status(there, ec)) && !fs::is_regular_file(there, ec)) {
       impl.dbf.close();
       throw XbaseError(wanted, "not a file but a directory or other entry, so the memo fields of " +
@@ -1135,7 +1135,7 @@ std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Fiel
   // from which the next opening completes the swap. A kill before it leaves the old table
   // with its own memo; never the old table with the new, empty memo.
   const fs::path memoPath =
-      findFileNoCase(dir, stem + memoExt).value_or(dir / defaultMemoName(dbf, false));
+      findFileNoCase(dir, stem + memoExt).value_or(dir / pathFromUtf8(defaultMemoName(dbf, false)));
   const fs::path memoNew = withSuffix(memoPath, ".vxnew");
   const fs::path tmp = withSuffix(dbf, ".vxtmp");
   const fs::path tnew = withSuffix(dbf, ".vxnew");

@@ -16,7 +16,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 inst="$tmp/Herbário São Paulo/vxwin"
 mkdir -p "$inst/prg" "$inst/printrtf" "$tmp/home"
 cp -r "$stage/pdata" "$stage/data" "$stage/print" "$inst/"
-for ext in vxw fpt cdx; do mv "$inst/data/sample.$ext" "$inst/data/Płock.$ext"; done
+for f in "$inst/data"/sample.*; do mv "$f" "$inst/data/Płock.${f##*.}"; done
 export HOME="$tmp/home"
 unset HOMEPATH || true
 opts=(--base "$inst/" --data "$inst/data/" --file "Płock")

@@ -1,5 +1,4 @@
 #include "ui/labels/lookups.h"
-#include "xbase/file_io.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include <system_error>
 
 #include "xbase/cp1252.h"
+#include "xbase/file_io.h"
 #include "xbase/strings.h"
 
 namespace vx::labels {

@@ -1,11 +1,11 @@
 #include "ui/labels/template_record.h"
-#include "xbase/file_io.h"
 
 #include <filesystem>
 
 #include "data/label_layout.h"
 #include "ui/labels/field_value.h"
 #include "ui/labels/form_keys.h"
+#include "xbase/file_io.h"
 
 namespace vx::labels {
 

@@ -1,5 +1,4 @@
 #include "ui/printsetup/pgprint.h"
-#include "xbase/file_io.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,6 +34,7 @@
 #include "ui/printsetup/vximport.h"
 #include "ui_pgprint.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 #include "xbase/strings.h"
 #include "xbase/workarea.h"
 
