@@ -276,7 +276,8 @@ DwcaResult ExportDwca(const std::string& path, const print::Criteria& criteria, 
   const KeptPosition kept(labels);
   FamilyNames family(areas.find("families"));
   const CountryBoxes boxes = CountryBoxes::load(xbase::pathFromUtf8(options.pdataDir));
-  const std::string fileName = xbase::cp1252::toUtf8(xbase::pathToUtf8(labels.table().path().stem()));
+  // The archive is UTF-8, as the program's path strings are.
+  const std::string fileName = xbase::pathToUtf8(labels.table().path().stem());
   const std::string prefix = options.idPrefix.empty() ? "urn:vellox:" + percentEncoded(fileName) + ":" : options.idPrefix;
   r.title = !options.title.empty() ? options.title : layoutText(areas, "headings", "header");
   if (r.title.empty()) r.title = "Specimens of " + fileName;
