@@ -40,7 +40,10 @@ int main(int argc, char** argv) {
 
   // Up to two arguments: the base directory and the active label file's base name.
   std::vector<std::string> args;
-  for (int i = 1; i < argc && args.size() < 2; ++i) args.emplace_back(argv[i]);
+  // From Qt's list, which on Windows holds the wide command line (argv there is in the ANSI
+  // code page and loses a base directory such as "Płock").
+  const QStringList given = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < given.size() && args.size() < 2; ++i) args.push_back(vx::kit::toNativePath(given[i]));
   const std::string programPath =
       vx::kit::toNativePath(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
   vx::data::RunContext ctx =

@@ -10,6 +10,7 @@
 #include "cli/json.h"
 #include "xbase/cp1252.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 #include "xbase/index_mark.h"
 #include "xbase/tag_keys.h"
 #include "xbase/workarea.h"
@@ -18,13 +19,13 @@ namespace vx::cli {
 namespace {
 
 int runCheck(const Args& args, Context& ctx) {
-  const std::filesystem::path file = args[0];
+  const std::filesystem::path file = xbase::pathFromUtf8(args[0]);
   auto table = xbase::Table::open(file, /*readOnly=*/true);
   auto path = xbase::findStructuralIndex(file);
-  if (!path) throw xbase::XbaseError(file.filename().string(), "the table has no structural index");
+  if (!path) throw xbase::XbaseError(xbase::pathToUtf8(file.filename()), "the table has no structural index");
   const bool leftOpen = xbase::hasOpenMark(*path);
   auto cdx = xbase::CdxFile::open(*path, /*readOnly=*/true);
-  const std::string alias = file.stem().string();
+  const std::string alias = xbase::pathToUtf8(file.stem());
   const std::vector<xbase::TagCheck> checks = xbase::checkTags(*table, *cdx, alias);
   size_t differences = 0;
   for (const auto& c : checks) differences += c.differences.size();
@@ -32,7 +33,7 @@ int runCheck(const Args& args, Context& ctx) {
   if (args.flag("json")) {
     JsonWriter json(ctx.out);
     json.beginObject()
-        .member("index", path->filename().string())
+        .member("index", xbase::pathToUtf8(path->filename()))
         .member("left_open", leftOpen)
         .member("differences", static_cast<int64_t>(differences));
     json.key("tags").beginArray();
@@ -47,7 +48,7 @@ int runCheck(const Args& args, Context& ctx) {
     ctx.out << "\n";
   } else {
     if (leftOpen)
-      ctx.out << path->filename().string()
+      ctx.out << xbase::pathToUtf8(path->filename())
               << ": was not closed by the program that last changed it\n";
     for (const auto& c : checks) {
       const std::string name = xbase::cp1252::toUtf8(c.tag);

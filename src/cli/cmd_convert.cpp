@@ -16,6 +16,7 @@
 #include "data/open_choice.h"
 #include "interchange/dos_convert.h"
 #include "xbase/cp1252.h"
+#include "xbase/file_io.h"
 
 namespace vx::cli {
 namespace {
@@ -64,11 +65,11 @@ int runConvert(const Args& args, Context& ctx) {
   // --into takes a label file as --file does: a path, or a name in the data directory.
   std::optional<std::string> intoPath;
   if (into) {
-    const bool isPath = fs::path(*into).has_parent_path() ||
-                        data::AsciiLower(fs::path(*into).extension().string()) == ".vxw";
-    intoPath = isPath ? fs::absolute(fs::path(*into)).string() : rc.BaseDataDir + *into + ".vxw";
+    const bool isPath = xbase::pathFromUtf8(*into).has_parent_path() ||
+                        data::AsciiLower(xbase::pathToUtf8(xbase::pathFromUtf8(*into).extension())) == ".vxw";
+    intoPath = isPath ? xbase::pathToUtf8(fs::absolute(xbase::pathFromUtf8(*into))) : rc.BaseDataDir + *into + ".vxw";
   }
-  ConvertAnswers answers(intoPath, newName, fs::absolute(fs::path(args[0])).string(), *term);
+  ConvertAnswers answers(intoPath, newName, xbase::pathToUtf8(fs::absolute(xbase::pathFromUtf8(args[0]))), *term);
   TellingMessages messages(*term);
   data::Services& t = term->services();
   data::Services services{messages, answers, t.status, t.progress, t.editor, t.urls, answers};

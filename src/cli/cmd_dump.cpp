@@ -16,13 +16,14 @@
 #include "cli/values.h"
 #include "xbase/cp1252.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 #include "xbase/table.h"
 
 namespace vx::cli {
 namespace {
 
 int runDump(const Args& args, Context& ctx) {
-  auto table = xbase::Table::open(args[0], /*readOnly=*/true);
+  auto table = xbase::Table::open(xbase::pathFromUtf8(args[0]), /*readOnly=*/true);
   const bool json = args.flag("json");
   const auto& fields = table->fields();
   std::vector<int> shown;

@@ -23,6 +23,7 @@
 #include "interchange/export.h"
 #include "interchange/file_choice.h"
 #include "xbase/cp1252.h"
+#include "xbase/file_io.h"
 
 namespace vx::cli {
 namespace {
@@ -38,7 +39,7 @@ ExportFormat formatOf(const Args& args, const std::string& output) {
     if (*f == "dwca") return ExportFormat::DarwinCore;
     throw UsageError("--format takes vxw, txt, summary or dwca");
   }
-  const std::string ext = data::AsciiLower(fs::path(output).extension().string());
+  const std::string ext = data::AsciiLower(xbase::pathToUtf8(xbase::pathFromUtf8(output).extension()));
   if (ext == ".vxw") return ExportFormat::LabelFile;
   if (ext == ".txt") return ExportFormat::FullText;
   if (ext == ".zip") return ExportFormat::DarwinCore;
@@ -79,7 +80,7 @@ int runExport(const Args& args, Context& ctx) {
   if (!json) ctx.err << "criteria: " << xbase::cp1252::toUtf8(criteria.text) << "\n";
 
   std::optional<std::string> path = interchange::AcceptExportFile(
-      fs::absolute(fs::path(args[0])).string(), format, rc.BaseDataDir, rc.MnVelloxFile, services);
+      xbase::pathToUtf8(fs::absolute(xbase::pathFromUtf8(args[0]))), format, rc.BaseDataDir, rc.MnVelloxFile, services);
   if (!path) {
     ctx.err << "vxtool export: nothing exported\n";
     return kFailure;

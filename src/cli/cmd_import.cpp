@@ -18,6 +18,7 @@
 #include "interchange/file_choice.h"
 #include "interchange/import.h"
 #include "xbase/cp1252.h"
+#include "xbase/file_io.h"
 
 namespace vx::cli {
 namespace {
@@ -31,7 +32,7 @@ ImportFormat formatOf(const Args& args, const std::string& input) {
     if (*f == "txt") return ImportFormat::Text;
     throw UsageError("--format takes vxw or txt");
   }
-  return data::AsciiLower(fs::path(input).extension().string()) == ".vxw" ? ImportFormat::LabelFile
+  return data::AsciiLower(xbase::pathToUtf8(xbase::pathFromUtf8(input).extension())) == ".vxw" ? ImportFormat::LabelFile
                                                                            : ImportFormat::Text;
 }
 
@@ -53,7 +54,7 @@ int runImport(const Args& args, Context& ctx) {
     return kFailure;
   }
   std::optional<std::string> path = interchange::AcceptImportFile(
-      fs::absolute(fs::path(args[0])).string(), rc.BaseDataDir, rc.MnVelloxFile, services);
+      xbase::pathToUtf8(fs::absolute(xbase::pathFromUtf8(args[0]))), rc.BaseDataDir, rc.MnVelloxFile, services);
   if (!path) {
     ctx.err << "vxtool import: nothing imported\n";
     return kFailure;
@@ -83,7 +84,7 @@ int runImport(const Args& args, Context& ctx) {
   report.written = r.appended;
   report.skipped = r.skipped;
   report.skippedWhat = "lines of blanks and TABs";
-  report.file = areas.get("labels").table().path().string();
+  report.file = xbase::pathToUtf8(areas.get("labels").table().path());
   report.error = r.message;
   printReport(ctx, json, report);
   if (!r.ok && !messages.told) ctx.err << "vxtool import: " << xbase::cp1252::toUtf8(r.message) << "\n";

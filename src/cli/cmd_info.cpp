@@ -17,6 +17,7 @@
 #include "cli/json.h"
 #include "cli/values.h"
 #include "xbase/cp1252.h"
+#include "xbase/file_io.h"
 #include "xbase/table.h"
 
 namespace vx::cli {
@@ -93,7 +94,7 @@ std::string flagsText(uint8_t f) {
 }
 
 int runInfo(const Args& args, Context& ctx) {
-  auto table = xbase::Table::open(args[0], /*readOnly=*/true);
+  auto table = xbase::Table::open(xbase::pathFromUtf8(args[0]), /*readOnly=*/true);
   const xbase::TableInfo& info = table->info();
   std::vector<std::string> notes;
   auto tags = structuralTags(*table, notes);
@@ -109,7 +110,7 @@ int runInfo(const Args& args, Context& ctx) {
   if (args.flag("json")) {
     JsonWriter json(ctx.out);
     json.beginObject()
-        .member("file", table->path().string())
+        .member("file", xbase::pathToUtf8(table->path()))
         .member("version", info.version)
         .member("codepage", info.codePage)
         .member("table_flags", info.tableFlags);
@@ -133,7 +134,7 @@ int runInfo(const Args& args, Context& ctx) {
     json.key("memo");
     if (memo)
       json.beginObject()
-          .member("file", memo->string())
+          .member("file", xbase::pathToUtf8(*memo))
           .member("block_size", static_cast<int64_t>(table->memoBlockSize()))
           .endObject();
     else
@@ -157,7 +158,7 @@ int runInfo(const Args& args, Context& ctx) {
   }
 
   std::ostream& o = ctx.out;
-  o << "Table:          " << table->path().string() << "\n"
+  o << "Table:          " << xbase::pathToUtf8(table->path()) << "\n"
     << "Version:        " << hex2(info.version) << " (" << versionName(info.version) << ")\n"
     << "Code page:      " << hex2(info.codePage) << " (" << codePageName(info.codePage) << ")\n"
     << "Table flags:    " << hex2(info.tableFlags) << " (" << flagsText(info.tableFlags) << ")\n"
@@ -167,7 +168,7 @@ int runInfo(const Args& args, Context& ctx) {
     << "Record length:  " << info.recordLength << "\n"
     << "Memo file:      ";
   if (memo)
-    o << memo->string() << " (block size " << table->memoBlockSize() << ")\n";
+    o << xbase::pathToUtf8(*memo) << " (block size " << table->memoBlockSize() << ")\n";
   else
     o << (table->memoProblem().empty() ? "none" : "not usable") << "\n";
   o << "Fields:         " << table->fields().size() << "\n"

@@ -13,6 +13,7 @@
 #include "cli/json.h"
 #include "cli/values.h"
 #include "xbase/cp1252.h"
+#include "xbase/file_io.h"
 #include "xbase/memvars.h"
 
 namespace vx::cli {
@@ -34,7 +35,7 @@ void writeScalarJson(JsonWriter& json, const xbase::Value& v, const xbase::MemTy
 }
 
 int runMem(const Args& args, Context& ctx) {
-  const std::vector<xbase::MemVar> vars = xbase::readMemFile(args[0]);
+  const std::vector<xbase::MemVar> vars = xbase::readMemFile(xbase::pathFromUtf8(args[0]));
   if (args.flag("json")) {
     JsonWriter json(ctx.out);
     json.beginObject().key("variables").beginArray();

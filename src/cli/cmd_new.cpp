@@ -7,6 +7,7 @@
 #include "data/open_choice.h"
 #include "data/open_tables.h"
 #include "xbase/file_case.h"
+#include "xbase/file_io.h"
 
 namespace vx::cli {
 namespace {
@@ -21,7 +22,7 @@ int runNew(const Args& args, Context& ctx) {
   TerminalServices term;
   if (!args.flag("force")) {
     if (auto existing = xbase::findFileNoCase(rc.BaseDataDir, name + ".vxw")) {
-      auto answer = term.ask("The file " + existing->string() +
+      auto answer = term.ask("The file " + xbase::pathToUtf8(*existing) +
                                  " already exists. Replace it with a new, empty file?",
                              "Create New Vellox for Windows Data File", data::Icon::Question,
                              data::Buttons::YesNo, data::Button::No);
@@ -41,7 +42,7 @@ int runNew(const Args& args, Context& ctx) {
     ctx.err << "vxtool new: " << opened.message << "\n";
     return kFailure;
   }
-  ctx.out << areas.get("labels").table().path().string() << "\n";
+  ctx.out << xbase::pathToUtf8(areas.get("labels").table().path()) << "\n";
   return kOk;
 }
 

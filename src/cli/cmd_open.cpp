@@ -10,6 +10,7 @@
 #include "cli/terminal_services.h"
 #include "data/open_tables.h"
 #include "xbase/cp1252.h"
+#include "xbase/file_io.h"
 
 namespace vx::cli {
 namespace {
@@ -29,7 +30,7 @@ int runOpen(const Args& args, Context& ctx) {
       auto& a = areas.get(alias);
       json.beginObject();
       json.member("alias", alias);
-      json.member("file", a.table().path().string());
+      json.member("file", xbase::pathToUtf8(a.table().path()));
       json.member("fields", static_cast<int64_t>(a.table().fields().size()));
       json.member("records", static_cast<int64_t>(a.recordCount()));
       json.member("order", a.order());
@@ -44,7 +45,7 @@ int runOpen(const Args& args, Context& ctx) {
     ctx.out << (opened.ok ? std::string("All tables opened.") : xbase::cp1252::toUtf8(opened.message)) << "\n";
     for (const auto& alias : areas.aliases()) {
       auto& a = areas.get(alias);
-      ctx.out << alias << ": " << a.table().path().string() << ", "
+      ctx.out << alias << ": " << xbase::pathToUtf8(a.table().path()) << ", "
               << a.table().fields().size() << " fields, " << a.recordCount() << " records, order "
               << (a.order().empty() ? std::string("(none)") : a.order()) << ", record "
               << (a.eof() ? std::string("(end)") : std::to_string(a.recno())) << "\n";

@@ -158,7 +158,7 @@ int runPrint(const Args& args, Context& ctx) {
     if (r.type != print::ReportType::RichTextFile) {
       pdfDone = LabelPdfOutcome{false, "--pdf prints the labels of RichText_File.rtf", 0, 0};
     } else {
-      pdfDone = labelPdfWriter()(LabelPdfRequest{*r.file, *pdf, "Labels of " + xbase::cp1252::toUtf8(rc.MnVelloxFile), paper});
+      pdfDone = labelPdfWriter()(LabelPdfRequest{*r.file, *pdf, "Labels of " + rc.MnVelloxFile, paper});
     }
     if (!pdfDone->ok) ctx.err << "vxtool print: " << pdfDone->error << "\n";
   }

@@ -5,23 +5,24 @@
 #include "cli/commands.h"
 #include "xbase/cp1252.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 #include "xbase/workarea.h"
 
 namespace vx::cli {
 namespace {
 
 int runReindex(const Args& args, Context& ctx) {
-  const std::filesystem::path file = args[0];
+  const std::filesystem::path file = xbase::pathFromUtf8(args[0]);
   std::string notice;
-  auto wa = xbase::WorkArea::open(file, file.stem().string(), {}, &notice);
+  auto wa = xbase::WorkArea::open(file, xbase::pathToUtf8(file.stem()), {}, &notice);
   if (!notice.empty()) ctx.warn(notice);
   if (!wa->index())
-    throw xbase::XbaseError(file.filename().string(), "the table has no structural index");
+    throw xbase::XbaseError(xbase::pathToUtf8(file.filename()), "the table has no structural index");
   wa->reindex();
   for (const std::string& n : wa->takeNotices()) ctx.warn(n);
   const auto tags = wa->orders();
   ctx.out << "rebuilt " << tags.size() << (tags.size() == 1 ? " tag" : " tags") << " of "
-          << wa->index()->path().filename().string() << ":";
+          << xbase::pathToUtf8(wa->index()->path().filename()) << ":";
   for (const auto& t : tags) ctx.out << " " << xbase::cp1252::toUtf8(t.name);
   ctx.out << "\n";
   return kOk;

@@ -15,6 +15,7 @@
 #include "cli/json.h"
 #include "xbase/cp1252.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 #include "xbase/tag_keys.h"
 #include "xbase/workarea.h"
 
@@ -57,9 +58,9 @@ xbase::Value parseValue(const xbase::TagKeys& keys, const std::string& text) {
 }
 
 int runSeek(const Args& args, Context& ctx) {
-  const std::filesystem::path file = args[0];
+  const std::filesystem::path file = xbase::pathFromUtf8(args[0]);
   std::string notice;
-  auto wa = xbase::WorkArea::open(file, file.stem().string(), {}, &notice);
+  auto wa = xbase::WorkArea::open(file, xbase::pathToUtf8(file.stem()), {}, &notice);
   if (!notice.empty()) ctx.warn(notice);
   auto fromUtf8 = xbase::cp1252::fromUtf8(args[1]);
   wa->setOrder(fromUtf8 ? *fromUtf8 : args[1]);

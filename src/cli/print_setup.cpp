@@ -3,6 +3,7 @@
 #include "data/open_tables.h"
 #include "print/print_selection.h"
 #include "xbase/file_case.h"
+#include "xbase/file_io.h"
 
 namespace vx::cli {
 
@@ -40,7 +41,7 @@ void applyLayout(xbase::WorkAreas& areas, const std::string& list) {
 namespace {
 
 void restoreLayout(xbase::WorkAreas& areas, const data::RunContext& rc, const Args& args) {
-  const std::filesystem::path pdata = rc.BasePDataDir.empty() ? std::filesystem::path(".") : std::filesystem::path(rc.BasePDataDir);
+  const std::filesystem::path pdata = rc.BasePDataDir.empty() ? std::filesystem::path(".") : xbase::pathFromUtf8(rc.BasePDataDir);
   if (auto mem = xbase::findFileNoCase(pdata, "VXPrint.mem")) print::RestorePrintSelection(areas, *mem);
   if (auto list = args.value("layout")) applyLayout(areas, *list);
 }

@@ -5,6 +5,7 @@
 
 #include "data/file_system.h"
 #include "data/open_choice.h"
+#include "xbase/file_io.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -20,9 +21,9 @@ namespace {
 // would then name another place.
 std::string absoluteDir(const std::string& dir, data::PathStyle style) {
   std::error_code ec;
-  fs::path p = fs::absolute(fs::path(dir), ec);
-  if (ec) p = fs::path(dir);
-  return style.withSeparator(p.lexically_normal().string());
+  fs::path p = fs::absolute(xbase::pathFromUtf8(dir), ec);
+  if (ec) p = xbase::pathFromUtf8(dir);
+  return style.withSeparator(xbase::pathToUtf8(p.lexically_normal()));
 }
 
 bool endsWithVxw(const std::string& s) {
@@ -77,13 +78,18 @@ data::RunContext resolveRunContext(const RunContextOverrides& o, const data::Sta
 
 std::string ownProgramPath() {
 #ifdef _WIN32
-  char buf[MAX_PATH + 1];
-  DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
-  return std::string(buf, n);
+  // The wide name, grown until it fits (a long installation path is not cut).
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return {};
+    if (n < buf.size()) return xbase::pathToUtf8(fs::path(buf.substr(0, n)));
+    buf.resize(buf.size() * 2);
+  }
 #else
   std::error_code ec;
   fs::path p = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : p.string();
+  return ec ? std::string() : xbase::pathToUtf8(p);
 #endif
 }
 

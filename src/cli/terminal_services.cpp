@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "xbase/cp1252.h"
+#include "xbase/file_io.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -200,7 +201,10 @@ void TerminalServices::endProgress() { clearLine(); }
 void TerminalServices::editFile(const std::string& path) {
   clearLine();
 #ifdef _WIN32
-  _spawnlp(_P_WAIT, "notepad.exe", "notepad.exe", path.c_str(), nullptr);
+  // The wide name, quoted: the spawn joins its arguments with spaces into one command line, and
+  // a folder such as "Herbário São Paulo" would reach notepad as three names.
+  const std::wstring quoted = L"\"" + xbase::pathFromUtf8(path).wstring() + L"\"";
+  _wspawnlp(_P_WAIT, L"notepad.exe", L"notepad.exe", quoted.c_str(), nullptr);
 #else
   // The path goes in as an argument of the shell, never into its command text.
   const char* script = "exec ${VISUAL:-${EDITOR:-vi}} \"$1\"";

@@ -6,6 +6,7 @@
 
 #include "xbase/cp1252.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 
 namespace vx::cli {
 
@@ -141,7 +142,7 @@ std::string hexBytes(std::string_view b) {
 
 std::string damageText(const xbase::Table& table) {
   if (table.damage().empty()) return "";
-  return xbase::TableDamaged(table.path().filename().string(), table.damage()).what();
+  return xbase::TableDamaged(xbase::pathToUtf8(table.path().filename()), table.damage()).what();
 }
 
 }  // namespace vx::cli

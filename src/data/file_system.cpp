@@ -5,6 +5,7 @@
 
 #include "xbase/cp1252.h"
 #include "xbase/file_case.h"
+#include "xbase/file_io.h"
 
 namespace vx::data {
 
@@ -28,12 +29,8 @@ std::string AsciiLower(std::string s) {
 }
 
 std::string PathText(const std::string& nativePath) {
-#ifdef _WIN32
-  return nativePath;   // narrow paths are already in the ANSI code page
-#else
   // A name that 1252 cannot hold is shown as its bytes rather than not at all.
   return xbase::cp1252::fromUtf8(nativePath).value_or(nativePath);
-#endif
 }
 
 namespace {
@@ -43,19 +40,19 @@ class Real : public FileSystem {
   bool isDirectory(const std::string& path) const override {
     if (path.empty()) return false;
     std::error_code ec;
-    return fs::is_directory(fs::path(path), ec);
+    return fs::is_directory(xbase::pathFromUtf8(path), ec);
   }
   bool isFile(const std::string& path) const override {
     if (path.empty()) return false;
     std::error_code ec;
-    return fs::is_regular_file(fs::path(path), ec);
+    return fs::is_regular_file(xbase::pathFromUtf8(path), ec);
   }
   std::optional<std::string> findFile(const std::string& dir,
                                       const std::string& name) const override {
     // The table engine pairs a table with its memo and index files by the same rule.
-    std::optional<fs::path> found = xbase::findFileNoCase(fs::path(dir), name);
+    std::optional<fs::path> found = xbase::findFileNoCase(xbase::pathFromUtf8(dir), name);
     if (!found) return std::nullopt;
-    return found->filename().string();
+    return xbase::pathToUtf8(found->filename());
   }
 };
 

@@ -2,9 +2,9 @@
 // interface, so that tests can lay out a Windows installation (c:\vxwin2\, a documents folder
 // with "vxwin_data") on any machine, and never depend on the real home directory.
 //
-// Paths here are native narrow path strings, as the run context holds them: UTF-8 bytes on
-// POSIX, the ANSI code page on Windows. They are not label-file text (Windows-1252); use
-// PathText() to put a path into a message.
+// Paths here are narrow path strings, as the run context holds them: UTF-8 bytes on every
+// system (xbase::pathFromUtf8 makes them paths). They are not label-file text (Windows-1252);
+// use PathText() to put a path into a message.
 #pragma once
 
 #include <map>

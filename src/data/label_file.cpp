@@ -31,7 +31,7 @@ std::unique_ptr<WorkArea> CreateVXWFile(const fs::path& dir, const std::string& 
   // hidden "..vxw" that no dialog shows as a label file.
   if (IsOnlyDots(NewFileBaseName(fileName)))
     throw xbase::XbaseError(fileName, "a label file's name cannot be nothing but dots");
-  return WorkArea::create(dir / fileName, "labels", labelCreationFields());
+  return WorkArea::create(dir / xbase::pathFromUtf8(fileName), "labels", labelCreationFields());
 }
 
 std::string VXFileCDX(WorkArea& table) {
@@ -46,7 +46,7 @@ std::unique_ptr<WorkArea> openLabelLayoutTable(const fs::path& path, const std::
     {
       auto table = xbase::Table::open(path, /*readOnly=*/true);
       if (needsMigration(*table, labelMigrations(setBeforeCollwith)))
-        throw xbase::XbaseError(path.filename().string(),
+        throw xbase::XbaseError(xbase::pathToUtf8(path.filename()),
                                 "is in the layout of an earlier version; open it once for entering "
                                 "labels (which converts it) before exporting or printing it");
     }

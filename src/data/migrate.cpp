@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 
 namespace vx::data {
 
@@ -71,7 +72,7 @@ class Backup {
       std::filesystem::copy_file(f, copy, std::filesystem::copy_options::overwrite_existing, ec);
       if (ec) {
         removeCopies();
-        throw xbase::XbaseError(f.filename().string(), "cannot be copied aside for the migration (" +
+        throw xbase::XbaseError(xbase::pathToUtf8(f.filename()), "cannot be copied aside for the migration (" +
                                                           ec.message() + ", disk full?); it is as it was");
       }
     }

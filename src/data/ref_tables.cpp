@@ -2,6 +2,7 @@
 
 #include "data/label_file.h"
 #include "data/migrate.h"
+#include "xbase/file_io.h"
 #include "xbase/file_lock.h"
 #include "xbase/file_case.h"
 #include "xbase/keys.h"
@@ -120,7 +121,7 @@ Outcome openReferenceTable(xbase::WorkAreas& areas, const fs::path& pdataDir,
       auto table = xbase::Table::open(*path, readOnly);
       if (!readOnly) applyMigrations(*table, def.migrations);
       else if (needsMigration(*table, def.migrations))
-        throw xbase::XbaseError(path->filename().string(),
+        throw xbase::XbaseError(xbase::pathToUtf8(path->filename()),
                                 "is in the layout of an earlier version and is only read here");
     }
     auto area = WorkArea::open(*path, def.alias, def.orders, nullptr, readOnly);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "xbase/cp1252.h"
+#include "xbase/file_io.h"
 #include "xbase/strings.h"
 
 namespace vx::data {
@@ -47,7 +48,7 @@ StartupInputs SystemStartupInputs(std::vector<std::string> args, std::string pro
   };
 #ifdef _WIN32
   std::error_code ec;
-  in.currentDrive = std::filesystem::current_path(ec).root_name().string();
+  in.currentDrive = xbase::pathToUtf8(std::filesystem::current_path(ec).root_name());
 #endif
   in.fs = &RealFileSystem();
   in.style = PathStyle::native();

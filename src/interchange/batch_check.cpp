@@ -12,6 +12,7 @@
 #include "print/field_map.h"
 #include "print/table_label.h"
 #include "xbase/cp1252.h"
+#include "xbase/file_io.h"
 
 namespace vx::interchange {
 
@@ -302,7 +303,7 @@ CheckResult CheckLabels(xbase::WorkAreas& areas, const print::Criteria& criteria
   xbase::WorkArea& labels = areas.get("labels");
   const KeptPosition kept(labels);
   const CheckReferences refs = CheckReferences::fromTables(areas);
-  const CountryBoxes boxes = CountryBoxes::load(pdataDir);
+  const CountryBoxes boxes = CountryBoxes::load(xbase::pathFromUtf8(pdataDir));
   if (boxes.empty()) result.note = "no country boxes (" + boxes.problem() + "): coordinates not tested against them";
   print::TableLabelSource source(areas);
   const print::RecordFields* config = areas.find("prtconfig") ? &source.prtconfig() : nullptr;

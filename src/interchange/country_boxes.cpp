@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <exception>
+#include <numbers>
 
 #include "interchange/text.h"
 #include "xbase/cp1252.h"
 #include "xbase/file_case.h"
+#include "xbase/file_io.h"
 #include "xbase/table.h"
 
 namespace vx::interchange {
@@ -23,7 +25,7 @@ bool CountryBox::contains(double lat, double lon, double marginKm) const {
   const double dLat = marginKm / kKmPerDegree;
   if (lat < minLat - dLat || lat > maxLat + dLat) return false;
   // A degree of longitude shrinks towards the poles; near them any longitude is close.
-  const double c = std::cos(std::min(89.0, std::max(std::fabs(minLat), std::fabs(maxLat))) * M_PI / 180.0);
+  const double c = std::cos(std::min(89.0, std::max(std::fabs(minLat), std::fabs(maxLat))) * std::numbers::pi / 180.0);
   const double dLon = std::min(180.0, marginKm / (kKmPerDegree * std::max(c, 0.01)));
   // Distances east of the box's western edge, in [0, 360).
   auto eastOf = [](double from, double x) {
@@ -47,7 +49,7 @@ CountryBoxes CountryBoxes::load(const std::filesystem::path& pdataDir) {
   CountryBoxes out;
   const std::optional<std::filesystem::path> file = xbase::findFileNoCase(pdataDir, kCountryBoxTable);
   if (!file) {
-    out.problem_ = std::string(kCountryBoxTable) + " is not in " + pdataDir.string();
+    out.problem_ = std::string(kCountryBoxTable) + " is not in " + xbase::pathToUtf8(pdataDir);
     return out;
   }
   try {

@@ -13,6 +13,7 @@
 #include "interchange/values.h"
 #include "xbase/cp1252.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 
 namespace vx::interchange {
 
@@ -140,8 +141,8 @@ uint32_t AddALabel(const DosConverter& converter, const xbase::Record& dos, xbas
 
 ConversionResult ConvertDosRecords(const xbase::Table& vxbold, xbase::WorkArea& labels) {
   ConversionResult r;
-  r.dosFile = vxbold.path().string();
-  r.labelFile = labels.table().path().string();
+  r.dosFile = xbase::pathToUtf8(vxbold.path());
+  r.labelFile = xbase::pathToUtf8(labels.table().path());
   const uint32_t count = vxbold.recordCount();
   const DosConverter converter(vxbold, labels.table());
 
@@ -206,9 +207,9 @@ data::Outcome OpenOldVXBfile(const std::string& BaseDataDir, data::Services& ser
   std::optional<std::string> chosen = services.files.openFile(req);
   if (!chosen || chosen->empty()) return data::Outcome::failed(kDosFileNotChosen);
   std::error_code ec;
-  if (!fsys::is_regular_file(fsys::path(*chosen), ec)) return data::Outcome::failed(kDosFileMissing);
+  if (!fsys::is_regular_file(xbase::pathFromUtf8(*chosen), ec)) return data::Outcome::failed(kDosFileMissing);
   try {
-    vxbold = xbase::Table::open(fsys::path(*chosen), /*readOnly=*/true);
+    vxbold = xbase::Table::open(xbase::pathFromUtf8(*chosen), /*readOnly=*/true);
   } catch (const std::exception& e) {
     return data::Outcome::failed(e.what());
   }
@@ -232,7 +233,7 @@ ConversionResult VelloxToWin(data::RunContext& ctx, xbase::WorkAreas& areas, dat
     return stop(r.message == data::kVelloxFileFailed ? "" : r.message);
   }
   xbase::WorkArea& labels = areas.get("labels");
-  r.labelFile = labels.table().path().string();
+  r.labelFile = xbase::pathToUtf8(labels.table().path());
 
   std::unique_ptr<xbase::Table> vxbold;
   if (data::Outcome opened = OpenOldVXBfile(ctx.BaseDataDir, services, vxbold); !opened.ok) {
@@ -240,7 +241,7 @@ ConversionResult VelloxToWin(data::RunContext& ctx, xbase::WorkAreas& areas, dat
     // Cancelled, or a name of no file: the run ends without a word, as the old program's did.
     return stop(r.message == kDosFileNotChosen || r.message == kDosFileMissing ? "" : r.message);
   }
-  r.dosFile = vxbold->path().string();
+  r.dosFile = xbase::pathToUtf8(vxbold->path());
   std::error_code ec;
   if (fsys::equivalent(vxbold->path(), labels.table().path(), ec)) {
     r.message = "The DOS file chosen is the label file that receives the records.";

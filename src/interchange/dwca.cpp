@@ -114,7 +114,7 @@ void writeZip(const fsys::path& path, const std::vector<std::pair<const char*, c
   throw std::runtime_error("this program was built without the Darwin Core Archive export");
 #else
   int err = 0;
-  zip_t* za = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  zip_t* za = zip_open(xbase::pathToUtf8(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (!za) {
     zip_error_t e;
     zip_error_init_with_code(&e, err);
@@ -276,8 +276,9 @@ DwcaResult ExportDwca(const std::string& path, const print::Criteria& criteria, 
   xbase::WorkArea& labels = areas.get("labels");
   const KeptPosition kept(labels);
   FamilyNames family(areas.find("families"));
-  const CountryBoxes boxes = CountryBoxes::load(options.pdataDir);
-  const std::string fileName = xbase::cp1252::toUtf8(labels.table().path().stem().string());
+  const CountryBoxes boxes = CountryBoxes::load(xbase::pathFromUtf8(options.pdataDir));
+  // The archive is UTF-8, as the program's path strings are.
+  const std::string fileName = xbase::pathToUtf8(labels.table().path().stem());
   const std::string prefix = options.idPrefix.empty() ? "urn:vellox:" + percentEncoded(fileName) + ":" : options.idPrefix;
   r.title = !options.title.empty() ? options.title : layoutText(areas, "headings", "header");
   if (r.title.empty()) r.title = "Specimens of " + fileName;
@@ -286,7 +287,7 @@ DwcaResult ExportDwca(const std::string& path, const print::Criteria& criteria, 
   // libzip writes the archive (and its own temporary file) in a directory of ours beside the
   // target, named as every replacement of this program is: a kill leaves the old archive and
   // a directory that the next export, or the next opening of a label file there, removes.
-  const fsys::path target(path);
+  const fsys::path target = xbase::pathFromUtf8(path);
   const fsys::path work = xbase::replacingName(target);
   try {
     const auto& cols = DwcColumns();

@@ -71,9 +71,9 @@ std::string fieldText(const xbase::Record& rec, const char* name) {
 void swapInTable(const fsys::path& built, const fsys::path& target, xbase::FileLock& held) {
   const fsys::path dir = target.parent_path().empty() ? fsys::path(".") : target.parent_path();
   const fsys::path work = built.parent_path();
-  const std::string stem = target.stem().string();
-  const std::optional<fsys::path> newMemo = xbase::findFileNoCase(work, built.stem().string() + ".fpt");
-  const std::optional<fsys::path> newIndex = xbase::findFileNoCase(work, built.stem().string() + ".cdx");
+  const std::string stem = xbase::pathToUtf8(target.stem());
+  const std::optional<fsys::path> newMemo = xbase::findFileNoCase(work, xbase::pathToUtf8(built.stem()) + ".fpt");
+  const std::optional<fsys::path> newIndex = xbase::findFileNoCase(work, xbase::pathToUtf8(built.stem()) + ".cdx");
   const std::optional<fsys::path> oldMemo = xbase::findFileNoCase(dir, stem + ".fpt");
   const std::optional<fsys::path> oldIndex = xbase::findFileNoCase(dir, stem + ".cdx");
   auto suffixed = [](fsys::path p, const char* s) { p += s; return p; };
@@ -255,7 +255,7 @@ ExportResult vxexport_txt(const std::string& path, const print::Criteria& criter
   // Written beside the target and renamed over it when complete: a kill leaves the old file.
   std::optional<xbase::ReplacingFile> replacing;
   try {
-    replacing.emplace(fsys::path(path));
+    replacing.emplace(xbase::pathFromUtf8(path));
   } catch (const std::exception&) {
     r.message = kExportCsvError;
     services.messages.tell(kExportCsvError, kExportCsvErrorTitle, data::Icon::Error);
@@ -319,7 +319,7 @@ ExportResult ExportLabelFile(const std::string& path, const print::Criteria& cri
   r.file = path;
   xbase::WorkArea& labels = areas.get("labels");
   const KeptPosition kept(labels);
-  const fsys::path target(path);
+  const fsys::path target = xbase::pathFromUtf8(path);
   const fsys::path work = xbase::replacingName(target);
   try {
     std::vector<xbase::FieldSpec> layout;

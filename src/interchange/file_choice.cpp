@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "xbase/file_case.h"
+#include "xbase/file_io.h"
 
 namespace vx::interchange {
 
@@ -23,8 +24,8 @@ bool sameFile(const fsys::path& a, const fsys::path& b) {
 
 // The path without its extension, as text.
 std::string stemPath(const std::string& path) {
-  fsys::path p(path);
-  return (p.parent_path() / p.stem()).string();
+  const fsys::path p = xbase::pathFromUtf8(path);
+  return xbase::pathToUtf8(p.parent_path() / p.stem());
 }
 
 }  // namespace
@@ -40,9 +41,9 @@ std::string ExportDirectory(const std::string& BaseDir, data::PathStyle style) {
 
 bool EnsureExportDirectory(const std::string& dir) {
   std::error_code ec;
-  if (fsys::is_directory(fsys::path(dir), ec)) return true;
-  fsys::create_directories(fsys::path(dir), ec);
-  return fsys::is_directory(fsys::path(dir), ec);
+  if (fsys::is_directory(xbase::pathFromUtf8(dir), ec)) return true;
+  fsys::create_directories(xbase::pathFromUtf8(dir), ec);
+  return fsys::is_directory(xbase::pathFromUtf8(dir), ec);
 }
 
 data::FileDialogRequest ExportFileRequest(ExportFormat format, const std::string& BaseDataDir,
@@ -77,10 +78,10 @@ bool NamesOpenLabelFile(const std::string& path, const std::string& BaseDataDir,
     if (xbase::equalsNoCase(path, open + ext)) return true;
     if (asLabelFile && xbase::equalsNoCase(stem + ext, open + ext)) return true;
     // The same file under another spelling (a link, "./", another letter case on disk).
-    std::optional<fsys::path> onDisk = xbase::findFileNoCase(fsys::path(BaseDataDir), MnVelloxFile + ext);
+    std::optional<fsys::path> onDisk = xbase::findFileNoCase(xbase::pathFromUtf8(BaseDataDir), MnVelloxFile + ext);
     if (!onDisk) continue;
-    if (sameFile(fsys::path(path), *onDisk)) return true;
-    if (asLabelFile && sameFile(fsys::path(stem + ext), *onDisk)) return true;
+    if (sameFile(xbase::pathFromUtf8(path), *onDisk)) return true;
+    if (asLabelFile && sameFile(xbase::pathFromUtf8(stem + ext), *onDisk)) return true;
   }
   return false;
 }
@@ -91,13 +92,13 @@ std::optional<std::string> AcceptExportFile(const std::optional<std::string>& ch
                                             data::Services& services) {
   if (!chosen || chosen->empty()) return std::nullopt;
   std::string path = *chosen;
-  if (fsys::path(path).extension().empty())
+  if (xbase::pathFromUtf8(path).extension().empty())
     path += format == ExportFormat::LabelFile ? ".vxw" : format == ExportFormat::DarwinCore ? ".zip" : ".txt";
   if (NamesOpenLabelFile(path, BaseDataDir, MnVelloxFile, format == ExportFormat::LabelFile)) {
     services.messages.tell(kExportOpenFileWarning, kWarningTitle, data::Icon::Error);
     return std::nullopt;
   }
-  if (fileExists(fsys::path(path))) {
+  if (fileExists(xbase::pathFromUtf8(path))) {
     data::Button b = services.messages.ask(ExportExistsQuestion(path), kExportExistsTitle,
                                            data::Icon::Error, data::Buttons::YesNo, data::Button::No);
     if (b != data::Button::Yes) return std::nullopt;
@@ -115,7 +116,7 @@ std::optional<std::string> AcceptImportFile(const std::optional<std::string>& ch
     return std::nullopt;
   }
   std::error_code ec;
-  if (!fsys::is_regular_file(fsys::path(*chosen), ec)) {
+  if (!fsys::is_regular_file(xbase::pathFromUtf8(*chosen), ec)) {
     services.messages.tell(kImportMissing, kImportMissingTitle, data::Icon::Error);
     return std::nullopt;
   }

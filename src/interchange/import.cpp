@@ -13,6 +13,7 @@
 #include "interchange/values.h"
 #include "xbase/cp1252.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 #include "xbase/table.h"
 
 namespace vx::interchange {
@@ -286,12 +287,12 @@ ImportResult vximport(const std::string& pathIn, const std::string& /*name*/,
   const std::string path = text::trim(pathIn);
   r.file = path;
   std::error_code ec;
-  if (!fsys::is_regular_file(fsys::path(path), ec)) {
+  if (!fsys::is_regular_file(xbase::pathFromUtf8(path), ec)) {
     r.message = kImportNotFound;
     services.messages.tell(kImportNotFound, "", data::Icon::Error);
     return r;
   }
-  std::ifstream file(fsys::path(path), std::ios::binary);
+  std::ifstream file(xbase::pathFromUtf8(path), std::ios::binary);
   if (!file) {
     r.message = kImportCannotOpen;
     services.messages.tell(kImportCannotOpen, "", data::Icon::Error);
@@ -349,7 +350,7 @@ ImportResult ImportLabelFile(const std::string& path, xbase::WorkAreas& areas,
   const xbase::Table& target = labels.table();
   std::unique_ptr<xbase::Table> source;
   try {
-    source = xbase::Table::open(fsys::path(path), /*readOnly=*/true);
+    source = xbase::Table::open(xbase::pathFromUtf8(path), /*readOnly=*/true);
   } catch (const std::exception& e) {
     r.message = e.what();
     tellRefused(services, path, r.message);

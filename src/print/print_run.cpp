@@ -37,7 +37,7 @@ std::string padLeft(const std::string& s, size_t width) {
 }
 
 // A directory of the run context as a path: empty is the current directory.
-fs::path dirOf(const std::string& dir) { return dir.empty() ? fs::path(".") : fs::path(dir); }
+fs::path dirOf(const std::string& dir) { return dir.empty() ? fs::path(".") : xbase::pathFromUtf8(dir); }
 
 // The work table as it is created: what a report definition of type "RTF" prints from.
 std::vector<xbase::FieldSpec> workTableFields() {
@@ -146,7 +146,7 @@ std::string notAvailableMessage(ReportType type, const std::string& reportName) 
 
 ReportType reportTypeOf(const std::string& name, const std::string& frx) {
   if (xbase::cp1252::lower(name).rfind("richtext_file", 0) == 0) return ReportType::RichTextFile;
-  return showsWorkTableLabel(frx) ? ReportType::RTF : ReportType::VXW;
+  return showsWorkTableLabel(xbase::pathFromUtf8(frx)) ? ReportType::RTF : ReportType::VXW;
 }
 
 uint32_t markProofedDone(xbase::WorkAreas& areas, const std::string& proofCode) {
@@ -210,7 +210,7 @@ void printRun(PrintRunResult& result, xbase::WorkAreas& areas, const std::string
       return false;
     }
     result.previewed = true;
-    engine->previewAndPrint(def, data, frx->parent_path().string());
+    engine->previewAndPrint(def, data, xbase::pathToUtf8(frx->parent_path()));
     return true;
   };
 
@@ -324,12 +324,12 @@ void printRun(PrintRunResult& result, xbase::WorkAreas& areas, const std::string
       // The run context's directories are full paths already; a relative one (the current
       // directory) is made full for the message.
       std::string target = rtfDir + "RichText_File.rtf";
-      if (fs::path(target).is_relative()) {
-        fs::path full = fs::absolute(target, ec).lexically_normal();
-        if (!ec) target = full.string();
+      if (xbase::pathFromUtf8(target).is_relative()) {
+        fs::path full = fs::absolute(xbase::pathFromUtf8(target), ec).lexically_normal();
+        if (!ec) target = xbase::pathToUtf8(full);
       }
       const std::string shown = data::PathText(target);
-      if (writeTwoColumnFile(workTable, target)) {
+      if (writeTwoColumnFile(workTable, xbase::pathFromUtf8(target))) {
         result.file = target;
         services.messages.tell(storedMessage(shown));
       } else {

@@ -10,6 +10,7 @@
 #include "print/rtf.h"
 #include "xbase/error.h"
 #include "xbase/expr.h"
+#include "xbase/file_io.h"
 
 namespace vx::print::report {
 
@@ -194,13 +195,13 @@ class Engine {
       return {};
     }
     std::error_code ec;
-    fs::path p(name);
-    if (p.is_relative() && !options_.pictureDir.empty()) p = fs::path(options_.pictureDir) / p;
+    fs::path p = xbase::pathFromUtf8(name);
+    if (p.is_relative() && !options_.pictureDir.empty()) p = xbase::pathFromUtf8(options_.pictureDir) / p;
     if (!fs::is_regular_file(p, ec)) {
       noticeOnce(o, "the picture file " + name + " is missing");
       return {};
     }
-    return p.string();
+    return xbase::pathToUtf8(p);
   }
 
   // The objects of a band for the current row, with the band's height after stretching.

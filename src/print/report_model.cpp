@@ -9,6 +9,7 @@
 #include "print/rtf.h"
 #include "xbase/cp1252.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 #include "xbase/table.h"
 
 namespace vx::print::report {
@@ -180,7 +181,7 @@ bool usable(double v) { return std::isfinite(v) && v >= -kMostFru && v <= kMostF
 
 ReportDefinition readReportDefinition(const fs::path& frx) {
   ReportDefinition def;
-  def.name = frx.filename().string();
+  def.name = xbase::pathToUtf8(frx.filename());
   std::unique_ptr<xbase::Table> t;
   try {
     t = xbase::Table::open(frx, /*readOnly=*/true);

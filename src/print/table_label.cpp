@@ -7,6 +7,7 @@
 #include "print/label.h"
 #include "print/lookups.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 #include "xbase/workarea.h"
 
 namespace vx::print {
@@ -58,7 +59,7 @@ bool TableLabelSource::hasCurrent() const { return onRecord(labels_); }
 
 const RecordFields& TableLabelSource::current() const {
   if (!hasCurrent())
-    throw xbase::XbaseError(labels_.table().path().filename().string(), "there is no current label record");
+    throw xbase::XbaseError(xbase::pathToUtf8(labels_.table().path().filename()), "there is no current label record");
   label_ = std::make_unique<Held>(labels_.current(), &labelNumbers_, &data::labelFields());
   return label_->fields();
 }

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 
 namespace vx::xbase::cdx {
 
@@ -15,9 +16,15 @@ constexpr size_t kPendingLimit = 1 << 20;
 }  // namespace
 
 PageFile::PageFile(const std::filesystem::path& path, Mode mode)
-    : name_(path.filename().string()), readOnly_(mode == Mode::ReadOnly) {
+    : name_(pathToUtf8(path.filename())), readOnly_(mode == Mode::ReadOnly) {
+#ifdef _WIN32
+  // The wide name: the narrow fopen takes the ANSI code page.
+  const wchar_t* how = mode == Mode::ReadOnly ? L"rb" : mode == Mode::ReadWrite ? L"r+b" : L"w+b";
+  f_ = _wfopen(path.c_str(), how);
+#else
   const char* how = mode == Mode::ReadOnly ? "rb" : mode == Mode::ReadWrite ? "r+b" : "w+b";
-  f_ = std::fopen(path.string().c_str(), how);
+  f_ = std::fopen(path.c_str(), how);
+#endif
   if (!f_) {
     fail(std::string(mode == Mode::Create ? "cannot create the file: " : "cannot open the file: ") +
          std::strerror(errno));

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "xbase/file_io.h"
+
 namespace vx::xbase {
 
 namespace {
@@ -20,7 +22,7 @@ std::optional<std::filesystem::path> findFileNoCase(const std::filesystem::path&
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path base = dir.empty() ? fs::path(".") : dir;
-  fs::path exact = dir / fs::path(std::string(name));
+  fs::path exact = dir / pathFromUtf8(name);
 #ifndef _WIN32
   if (fs::is_regular_file(exact, ec)) return exact;
 #else
@@ -33,12 +35,12 @@ std::optional<std::filesystem::path> findFileNoCase(const std::filesystem::path&
   fs::directory_iterator it(base, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     const fs::path& p = it->path();
-    std::string fn = p.filename().string();
+    std::string fn = pathToUtf8(p.filename());
     if (!equalsNoCase(fn, name)) continue;
     std::error_code ec2;
     if (!fs::is_regular_file(p, ec2)) continue;
     if (fn == name) return exact;
-    if (!best || fn < best->filename().string()) best = dir / p.filename();
+    if (!best || fn < pathToUtf8(best->filename())) best = dir / p.filename();
   }
   return best;
 }

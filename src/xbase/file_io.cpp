@@ -38,7 +38,7 @@ File::File(const std::filesystem::path& path, Mode mode) : path_(path), mode_(mo
 }
 
 void File::fail(const std::string& problem) const {
-  throw XbaseError(path_.filename().string(), problem);
+  throw XbaseError(pathToUtf8(path_.filename()), problem);
 }
 
 void File::seek(uint64_t pos, Op op) const {
@@ -158,6 +158,23 @@ void File::close() {
   }
 }
 
+std::filesystem::path pathFromUtf8(std::string_view utf8) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+  return std::filesystem::path(std::string(utf8));
+#endif
+}
+
+std::string pathToUtf8(const std::filesystem::path& path) {
+#ifdef _WIN32
+  const std::u8string u = path.u8string();
+  return std::string(u.begin(), u.end());
+#else
+  return path.string();
+#endif
+}
+
 // ---------------------------------------------------------------------------------------------
 // Platform calls
 
@@ -228,10 +245,10 @@ void replaceFile(const std::filesystem::path& from, const std::filesystem::path&
     Sleep(50);
   }
   if (e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION)
-    throw XbaseError(to.filename().string(),
+    throw XbaseError(pathToUtf8(to.filename()),
                      "cannot be replaced: another program has it open (error " +
                          std::to_string(e) + ")");
-  throw XbaseError(to.filename().string(), "cannot be replaced (error " + std::to_string(e) + ")");
+  throw XbaseError(pathToUtf8(to.filename()), "cannot be replaced (error " + std::to_string(e) + ")");
 }
 
 #else
@@ -253,7 +270,7 @@ bool syncFile(const std::filesystem::path& path) {
 void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) {
     const int e = errno;
-    throw XbaseError(to.filename().string(), std::string("cannot be replaced (") + std::strerror(e) + ")");
+    throw XbaseError(pathToUtf8(to.filename()), std::string("cannot be replaced (") + std::strerror(e) + ")");
   }
 }
 
@@ -270,7 +287,7 @@ static void removeStale(const std::filesystem::path& dir, const std::string& tar
   const std::string mark = ".vxtmp-";
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+    const std::string name = pathToUtf8(it->path().filename());
     const size_t at = name.rfind(mark);
     if (at == std::string::npos || at == 0) continue;
     if (!target.empty() && name.compare(0, at, target) != 0) continue;
@@ -286,7 +303,7 @@ static void removeStale(const std::filesystem::path& dir, const std::string& tar
 
 void removeStaleReplacements(const std::filesystem::path& target) {
   removeStale(target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path(),
-              target.filename().string());
+              pathToUtf8(target.filename()));
 }
 
 void removeStaleReplacementsIn(const std::filesystem::path& dir) { removeStale(dir, {}); }
@@ -297,7 +314,7 @@ ReplacingFile::ReplacingFile(std::filesystem::path target)
   out_.open(tmp_, std::ios::binary | std::ios::trunc);
   if (!out_) {
     const int e = errno;
-    throw XbaseError(target_.filename().string(),
+    throw XbaseError(pathToUtf8(target_.filename()),
                      std::string("cannot be written (") + (e ? std::strerror(e) : "cannot create a file beside it") + ")");
   }
 }
@@ -315,7 +332,7 @@ void ReplacingFile::commit() {
     std::error_code ec;
     std::filesystem::remove(tmp_, ec);
     done_ = true;
-    throw XbaseError(target_.filename().string(), why);
+    throw XbaseError(pathToUtf8(target_.filename()), why);
   };
   out_.flush();
   if (!out_) failed("could not be written completely (disk full?); the file is as it was");

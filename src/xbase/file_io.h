@@ -25,6 +25,15 @@
 
 namespace vx::xbase {
 
+// --- Paths and the program's strings. ---
+
+// The program holds paths in std::string as UTF-8 on every system (the run context, the
+// command line, messages). std::filesystem::path made from a narrow string, and its string(),
+// go through the ANSI code page on Windows, which cannot hold most names ("Płock"); these two
+// are the only crossings between the two, and on Windows they go through the wide form.
+std::filesystem::path pathFromUtf8(std::string_view utf8);
+std::string pathToUtf8(const std::filesystem::path& path);
+
 class File {
  public:
   enum class Mode { Read, ReadWrite, Create };   // Create makes a new file or empties one
@@ -38,7 +47,7 @@ class File {
   bool isOpen() const { return buf_ && buf_->is_open(); }
   bool writable() const { return mode_ != Mode::Read; }
   const std::filesystem::path& path() const { return path_; }
-  std::string name() const { return path_.filename().string(); }
+  std::string name() const { return pathToUtf8(path_.filename()); }
   uint64_t size() const { return size_; }
 
   // Reads up to n bytes at pos; returns how many were read (fewer only at the end of file).

@@ -1,5 +1,6 @@
 // The platform layer of FileLock (see file_lock.h). Nothing else in the engine calls the
 // operating system's locking.
+#include "xbase/file_io.h"
 #include "xbase/file_lock.h"
 
 #include <cerrno>
@@ -63,7 +64,7 @@ bool sameFile(HANDLE h, const fs::path& path) {
 }  // namespace
 
 FileLock FileLock::acquire(const fs::path& path, Kind kind) {
-  const std::string name = path.filename().string();
+  const std::string name = pathToUtf8(path.filename());
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -116,7 +117,7 @@ FileLock& FileLock::operator=(FileLock&& o) noexcept {
 bool FileLock::held() const { return fd_ >= 0; }
 
 FileLock FileLock::acquire(const fs::path& path, Kind kind) {
-  const std::string name = path.filename().string();
+  const std::string name = pathToUtf8(path.filename());
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

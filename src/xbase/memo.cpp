@@ -4,6 +4,7 @@
 
 #include "xbase/coding.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 
 namespace vx::xbase {
 
@@ -47,7 +48,7 @@ std::string MemoFile::fptHeader(uint32_t blockSize, uint32_t nextFree) {
 std::unique_ptr<MemoFile> MemoFile::createFpt(const std::filesystem::path& path,
                                               uint32_t blockSize) {
   if (blockSize == 0 || blockSize > 0xFFFF)
-    throw XbaseError(path.filename().string(), "memo block size " + std::to_string(blockSize) +
+    throw XbaseError(pathToUtf8(path.filename()), "memo block size " + std::to_string(blockSize) +
                                                    " is out of range");
   File f(path, File::Mode::Create);
   std::unique_ptr<MemoFile> m(new MemoFile(std::move(f), MemoKind::Fpt));

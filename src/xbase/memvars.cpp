@@ -161,7 +161,7 @@ void readValue(Reader& r, const RecordHead& h, Value& value, MemType& type) {
 }
 
 std::string readFile(const std::filesystem::path& file) {
-  const std::string name = file.string();
+  const std::string name = pathToUtf8(file);
   std::error_code ec;
   auto size = std::filesystem::file_size(file, ec);
   if (ec) throw XbaseError(name, "cannot read the file: " + ec.message());
@@ -298,7 +298,7 @@ struct Writer {
 
 std::vector<MemVar> readMemFile(const std::filesystem::path& file) {
   const std::string data = readFile(file);
-  Reader r(file.string(), data);
+  Reader r(pathToUtf8(file), data);
   if (data.empty()) r.fail("the file is empty; not a memory-variable file");
 
   std::vector<MemVar> vars;
@@ -344,7 +344,7 @@ std::vector<MemVar> readMemFile(const std::filesystem::path& file) {
 
 void writeMemFile(const std::filesystem::path& file, const std::vector<MemVar>& vars) {
   Writer w;
-  w.file = file.string();
+  w.file = pathToUtf8(file);
   std::set<std::string> seen;
   for (const MemVar& var : vars) {
     if (var.name.empty()) throw XbaseError(w.file, "a variable without a name cannot be stored");

@@ -54,10 +54,10 @@ std::string memoExtensionFor(const std::string& tableExt) {
 // The memo file name for a table: its base name and memo extension, in capitals when the
 // table's extension is in capitals (CALLS.DBF, CALLS.FPT).
 std::string defaultMemoName(const fs::path& table, bool dbase) {
-  const std::string ext = table.extension().string();
+  const std::string ext = pathToUtf8(table.extension());
   std::string m = dbase ? ".dbt" : memoExtensionFor(ext);
   if (!ext.empty() && !hasLowerAscii(ext)) m = upperAscii(m);
-  return table.stem().string() + m;
+  return pathToUtf8(table.stem()) + m;
 }
 
 fs::path withSuffix(const fs::path& p, const char* suffix) {
@@ -241,7 +241,7 @@ std::string Record::memoText(int index) const {
   std::string_view r = raw(index);
   uint32_t block = 0;
   if (!decodePointer(r, block))
-    throw XbaseError(t.path_.filename().string(),
+    throw XbaseError(pathToUtf8(t.path_.filename()),
                      ctx() + "memo pointer '" + std::string(r) + "' is not a block number");
   if (block == 0) return {};
   const auto& impl = *t.impl_;
@@ -267,12 +267,12 @@ std::optional<std::string> Record::memoError(int index) const {
 Value Record::field(int index) const {
   const Table& t = *table_;
   if (index < 0 || index >= static_cast<int>(t.fields_.size()))
-    throw XbaseError(t.path_.filename().string(), "no field number " + std::to_string(index + 1));
+    throw XbaseError(pathToUtf8(t.path_.filename()), "no field number " + std::to_string(index + 1));
   const FieldDef& f = t.fields_[static_cast<size_t>(index)];
   // raw(), without its checks again: walks read every field of every record.
   const size_t off = static_cast<size_t>(f.offset), len = static_cast<size_t>(f.length);
   if (off + len > bytes_.size())
-    throw XbaseError(t.path_.filename().string(), "record " + std::to_string(recno_) + " is short");
+    throw XbaseError(pathToUtf8(t.path_.filename()), "record " + std::to_string(recno_) + " is short");
   const std::string_view r(bytes_.data() + off, len);
   if (isMemoField(f)) return Value(memoText(index));
   switch (f.type) {
@@ -338,15 +338,15 @@ void finishInterruptedRewrite(const fs::path& table, bool readOnly, FileLock& lo
   std::error_code ec;
   const fs::path tnew = withSuffix(table, ".vxnew");
   const fs::path dir = table.parent_path();
-  const std::string stem = table.stem().string();
+  const std::string stem = pathToUtf8(table.stem());
   auto memoNew = [&]() -> std::optional<fs::path> {
-    for (std::string ext : {memoExtensionFor(table.extension().string()), std::string(".dbt")})
+    for (std::string ext : {memoExtensionFor(pathToUtf8(table.extension())), std::string(".dbt")})
       if (auto p = findFileNoCase(dir, stem + ext + ".vxnew")) return p;
     return std::nullopt;
   };
   if (fs::exists(tnew, ec)) {
     auto failed = [&](const std::error_code& e) {
-      return XbaseError(table.filename().string(),
+      return XbaseError(pathToUtf8(table.filename()),
                         "an interrupted purge could not be completed (" + e.message() + ")");
     };
     // When the table itself is missing, `lock` is on the new file already.
@@ -394,9 +394,9 @@ std::unique_ptr<Table> Table::open(const fs::path& dbf, bool readOnly) {
   fs::path p = dbf;
   std::error_code ec;
   if (!fs::exists(p, ec)) {
-    if (auto found = findFileNoCase(p.parent_path(), p.filename().string())) p = *found;
+    if (auto found = findFileNoCase(p.parent_path(), pathToUtf8(p.filename()))) p = *found;
     else if (!fs::exists(withSuffix(p, ".vxnew"), ec))
-      throw XbaseError(p.filename().string(), "file not found");
+      throw XbaseError(pathToUtf8(p.filename()), "file not found");
   }
   // The lock comes first: what an interrupted rewrite left beside the table is ours to finish
   // or remove only while nobody else uses it. A reader that finds a rewrite to finish takes the
@@ -446,11 +446,11 @@ std::string countedOnceByIndex(const fs::path& dbf, uint32_t count, uint32_t bey
   } catch (const XbaseError&) {
     // Without a readable index nobody can say that the records were never counted: cutting
     // them away might throw away records the user entered.
-    return what + ", and its index " + cdx->filename().string() +
+    return what + ", and its index " + pathToUtf8(cdx->filename()) +
            " cannot be read to tell whether they were ever counted";
   }
   if (highest <= count) return "";
-  return what + ", and its index " + cdx->filename().string() + " lists record " +
+  return what + ", and its index " + pathToUtf8(cdx->filename()) + " lists record " +
          std::to_string(highest) + ": the record count is too small";
 }
 
@@ -469,7 +469,7 @@ void Table::load() {
   }
   if (!damage_.empty() && !readOnly_) {
     impl.dbf.close();
-    throw TableDamaged(path_.filename().string(), damage_);
+    throw TableDamaged(pathToUtf8(path_.filename()), damage_);
   }
   info_ = h.info;
   fields_ = std::move(h.fields);
@@ -503,10 +503,10 @@ void Table::load() {
   impl.memoProblemOnly.clear();
   const bool dbase = info_.version == 0x83 || info_.version == 0x8B;
   const fs::path dir = path_.parent_path();
-  const std::string stem = path_.stem().string();
-  const std::string memoExt = dbase ? ".dbt" : memoExtensionFor(path_.extension().string());
+  const std::string stem = pathToUtf8(path_.stem());
+  const std::string memoExt = dbase ? ".dbt" : memoExtensionFor(pathToUtf8(path_.extension()));
   std::string wanted = defaultMemoName(path_, dbase);
-  impl.memoExpected = dir / wanted;
+  impl.memoExpected = dir / pathFromUtf8(wanted);
   impl.memoName = wanted;
   bool hasMemo = std::any_of(fields_.begin(), fields_.end(), [](const FieldDef& f) { return isMemoField(f); });
   if (!hasMemo) return;
@@ -526,18 +526,18 @@ void Table::load() {
     // file would be made anew by the first memo written, which cannot happen here, and "not
     // found" would send the user looking for a file that is in plain sight.
     std::error_code ec;
-    const fs::path there = dir / wanted;
+    const fs::path there = dir / pathFromUtf8(wanted);
     if (fs::exists(fs::symlink_status(there, ec)) && !fs::is_regular_file(there, ec)) {
       impl.dbf.close();
       throw XbaseError(wanted, "not a file but a directory or other entry, so the memo fields of " +
-                                   path_.filename().string() + " cannot be read");
+                                   pathToUtf8(path_.filename()) + " cannot be read");
     }
     impl.memoProblemOnly = "memo file not found";
     impl.memoProblemText = wanted + ": memo file not found";
     return;
   }
   impl.memoExpected = *found;
-  impl.memoName = found->filename().string();
+  impl.memoName = pathToUtf8(found->filename());
   try {
     impl.memo = MemoFile::open(*found, kind, !readOnly_);
   } catch (const XbaseError& e) {
@@ -560,19 +560,19 @@ const std::string& Table::memoProblem() const { return impl_->memoProblemText; }
 
 int Table::requireField(std::string_view name) const {
   int i = fieldIndex(name);
-  if (i < 0) throw XbaseError(path_.filename().string(), "no field named " + std::string(name));
+  if (i < 0) throw XbaseError(pathToUtf8(path_.filename()), "no field named " + std::string(name));
   return i;
 }
 
 void Table::requireWritable() const {
-  if (readOnly_) throw XbaseError(path_.filename().string(), "table is open read-only");
-  if (!damage_.empty()) throw TableDamaged(path_.filename().string(), damage_);
+  if (readOnly_) throw XbaseError(pathToUtf8(path_.filename()), "table is open read-only");
+  if (!damage_.empty()) throw TableDamaged(pathToUtf8(path_.filename()), damage_);
 }
 
 std::string Table::unfinishedAppendNotice() const {
   if (beyondCount_ == 0) return "";
   const std::string n = std::to_string(beyondCount_);
-  return path_.filename().string() + ": " + (beyondCount_ == 1 ? "1 record" : n + " records") +
+  return pathToUtf8(path_.filename()) + ": " + (beyondCount_ == 1 ? "1 record" : n + " records") +
          " after the " + std::to_string(count_) + " its header counts " +
          (beyondCount_ == 1 ? "was" : "were") +
          " left there by an append that did not finish; " + (beyondCount_ == 1 ? "it is" : "they are") +
@@ -587,7 +587,7 @@ std::vector<std::string> Table::takeNotices() {
 
 void Table::cutLeftovers() {
   Impl& impl = *impl_;
-  const std::string name = path_.filename().string();
+  const std::string name = pathToUtf8(path_.filename());
   const uint64_t need = uint64_t(info_.headerLength) + uint64_t(count_) * info_.recordLength;
   std::error_code ec;
   if (beyondCount_ != 0) {
@@ -612,7 +612,7 @@ void Table::cutLeftovers() {
 void Table::prepareWrite() {
   requireWritable();
   cutLeftovers();
-  const std::string name = path_.filename().string();
+  const std::string name = pathToUtf8(path_.filename());
   const uint64_t need = uint64_t(info_.headerLength) + uint64_t(count_) * info_.recordLength;
   std::error_code ec;
   // The file must still be what was checked at opening: a table grown or cut behind our back
@@ -630,7 +630,7 @@ void Table::prepareWrite() {
 
 Record Table::record(uint32_t recno) const {
   if (recno < 1 || recno > count_)
-    throw XbaseError(path_.filename().string(), "no record " + std::to_string(recno) + " (the table has " +
+    throw XbaseError(pathToUtf8(path_.filename()), "no record " + std::to_string(recno) + " (the table has " +
                                                     std::to_string(count_) + ")");
   // The message is made only when needed: walks read every record.
   std::string bytes(info_.recordLength, '\0');
@@ -641,7 +641,7 @@ Record Table::record(uint32_t recno) const {
 
 bool Table::isDeleted(uint32_t recno) const {
   if (recno < 1 || recno > count_)
-    throw XbaseError(path_.filename().string(), "no record " + std::to_string(recno));
+    throw XbaseError(pathToUtf8(path_.filename()), "no record " + std::to_string(recno));
   char flag = 0;
   if (impl_->dbf.readAt(impl_->recordPos(info_, recno), &flag, 1) != 1)
     throw XbaseError(impl_->dbf.name(), "cannot read record " + std::to_string(recno));
@@ -857,7 +857,7 @@ std::vector<std::pair<int, std::string>> pendingOf(std::vector<MemoChange>& memo
 uint32_t Table::append(const std::vector<std::pair<int, Value>>& values) {
   prepareWrite();
   Impl& impl = *impl_;
-  const std::string name = path_.filename().string();
+  const std::string name = pathToUtf8(path_.filename());
   if (count_ == std::numeric_limits<uint32_t>::max()) throw XbaseError(name, "table is full");
 
   std::string rec;
@@ -916,7 +916,7 @@ uint32_t Table::append(const std::vector<std::pair<int, Value>>& values) {
 uint32_t Table::stageAppend(const std::vector<std::pair<int, Value>>& values, bool deleted) {
   requireWritable();
   Impl& impl = *impl_;
-  const std::string name = path_.filename().string();
+  const std::string name = pathToUtf8(path_.filename());
   if (!impl.staging) {
     // What an earlier batch killed before its publication left goes first (with its notice):
     // the new batch is staged right after the counted records.
@@ -1040,7 +1040,7 @@ void Table::set(uint32_t recno, int field, const Value& v) { setMany(recno, {{fi
 void Table::setMany(uint32_t recno, const std::vector<std::pair<int, Value>>& values) {
   prepareWrite();
   Impl& impl = *impl_;
-  const std::string name = path_.filename().string();
+  const std::string name = pathToUtf8(path_.filename());
   Record before = record(recno);
   std::string rec = before.bytes();
   std::vector<MemoChange> memos;
@@ -1094,7 +1094,7 @@ void Table::setStructuralIndexFlag(bool on) {
 // Creating
 
 std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<FieldSpec>& specs) {
-  const std::string name = dbf.filename().string();
+  const std::string name = pathToUtf8(dbf.filename());
   if (specs.empty()) throw XbaseError(name, "a table needs at least one field");
   if (specs.size() > 254) throw XbaseError(name, "a table has at most 254 fields");
   std::vector<FieldDef> fields;
@@ -1117,10 +1117,10 @@ std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Fiel
   // Leftovers of an interrupted purge of an earlier table of this name must not be taken
   // for this one's.
   const fs::path dir = dbf.parent_path();
-  const std::string stem = dbf.stem().string();
+  const std::string stem = pathToUtf8(dbf.stem());
   fs::remove(withSuffix(dbf, ".vxnew"), ec);
   fs::remove(withSuffix(dbf, ".vxtmp"), ec);
-  const std::string memoExt = memoExtensionFor(dbf.extension().string());
+  const std::string memoExt = memoExtensionFor(pathToUtf8(dbf.extension()));
   for (std::string ext : {memoExt, std::string(".dbt")})
     if (auto p = findFileNoCase(dir, stem + ext + ".vxnew")) fs::remove(*p, ec);
 
@@ -1135,7 +1135,7 @@ std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Fiel
   // from which the next opening completes the swap. A kill before it leaves the old table
   // with its own memo; never the old table with the new, empty memo.
   const fs::path memoPath =
-      findFileNoCase(dir, stem + memoExt).value_or(dir / defaultMemoName(dbf, false));
+      findFileNoCase(dir, stem + memoExt).value_or(dir / pathFromUtf8(defaultMemoName(dbf, false)));
   const fs::path memoNew = withSuffix(memoPath, ".vxnew");
   const fs::path tmp = withSuffix(dbf, ".vxtmp");
   const fs::path tnew = withSuffix(dbf, ".vxnew");

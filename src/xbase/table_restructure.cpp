@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "xbase/coding.h"
+#include "xbase/file_io.h"
 #include "xbase/table.h"
 #include "xbase/table_internal.h"
 
@@ -56,7 +57,7 @@ struct Table::Rewrite {
 
   Rewrite(Table& table, const std::vector<FieldPlan>& p, bool purging)
       : t(table), impl(*table.impl_), plans(p), purge(purging),
-        name(table.path_.filename().string()), oldFields(table.fields_), oldInfo(table.info_) {}
+        name(pathToUtf8(table.path_.filename())), oldFields(table.fields_), oldInfo(table.info_) {}
 
   void plan(uint8_t version, uint8_t flags) {
     for (const auto& p : plans) {
@@ -88,7 +89,7 @@ struct Table::Rewrite {
       if (std::any_of(oldFields.begin(), oldFields.end(), [](const FieldDef& f) { return isMemoField(f); }))
         throw XbaseError(impl.memoName, impl.memoProblemOnly);
       impl.memo = MemoFile::createFpt(impl.memoExpected, 64);
-      impl.memoName = impl.memoExpected.filename().string();
+      impl.memoName = pathToUtf8(impl.memoExpected.filename());
     }
     if (memoInit && !impl.memo->writable())
       throw XbaseError(impl.memoName, "DBT memo files cannot be written");
@@ -276,7 +277,7 @@ Descriptor blankDescriptor() { return Descriptor{}; }
 
 void Table::addField(const FieldSpec& spec, const Value& initial) {
   requireWritable();
-  const std::string name = path_.filename().string();
+  const std::string name = pathToUtf8(path_.filename());
   const bool vfp = isVfpVersion(info_.version);
   FieldDef nf = makeFieldDef(spec, vfp, name);
   if (fieldIndex(nf.name) >= 0) throw XbaseError(name, "field " + nf.name + " already exists");
@@ -326,7 +327,7 @@ void Table::widenNumericField(std::string_view fieldName, int newLength) {
 
 void Table::widen(std::string_view fieldName, int newLength, bool numeric) {
   requireWritable();
-  const std::string name = path_.filename().string();
+  const std::string name = pathToUtf8(path_.filename());
   int idx = requireField(fieldName);
   const FieldDef& f = fields_[static_cast<size_t>(idx)];
   if (numeric ? f.type != 'N' && f.type != 'F' : f.type != 'C')
@@ -345,7 +346,7 @@ void Table::widen(std::string_view fieldName, int newLength, bool numeric) {
 
 void Table::renameField(std::string_view oldName, std::string_view newName) {
   requireWritable();
-  const std::string name = path_.filename().string();
+  const std::string name = pathToUtf8(path_.filename());
   int idx = requireField(oldName);
   FieldSpec probe{std::string(newName), 'C', 1, 0};
   std::string upper = makeFieldDef(probe, true, name).name;

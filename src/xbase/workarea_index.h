@@ -42,12 +42,12 @@ namespace vx::xbase {
 
 namespace fs = std::filesystem;
 
-inline std::string fileName(const fs::path& p) { return p.filename().string(); }
+inline std::string fileName(const fs::path& p) { return pathToUtf8(p.filename()); }
 
 // A new index takes the letter case of the table's extension: TYPES.DBF gets TYPES.CDX. A
 // database container (.dbc) keeps its structural index in a .dcx.
 inline fs::path cdxPathFor(const fs::path& dbf) {
-  std::string ext = dbf.extension().string();
+  std::string ext = pathToUtf8(dbf.extension());
   const bool upper = ext.size() > 1 && !hasLowerAscii(ext);
   std::string want = equalsNoCase(ext, ".dbc") ? ".dcx" : ".cdx";
   if (upper) want = upperAscii(want);

@@ -1,13 +1,16 @@
 // What only the real operating system shows, run by the Linux suite and, under Wine, by the
 // Windows one: exclusive use through the system's locks, replacing a file that a reader holds,
-// a label file opened twice under two spellings, and (Windows) the run context's rules against
-// the real environment, current drive and program path.
+// a label file opened twice under two spellings, names that the ANSI code page cannot hold, and
+// (Windows) the run context's rules against the real environment, current drive and program
+// path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "data/label_file.h"
 #include "data/run_context.h"
@@ -90,6 +93,32 @@ TEST(PlatformLocks, ALabelFileOpenUnderOneSpellingIsNotOpenedAgainUnderAnother) 
   EXPECT_FALSE(second.isOpen("labels"));
   first.closeAll();
   EXPECT_EQ(vx::data::openLabelFile(second, dir.path(), "HERB").message, "");
+}
+
+// The program's path strings are UTF-8 on every system. A label file named with characters of
+// no ANSI code page ("ł") in a folder named with those of 1252 only is created, found in
+// another letter case, opened, and listed by the system under the very name it was given; on
+// Windows the name reaches the system as the wide characters it spells.
+TEST(PlatformNames, NamesOutsideTheAnsiCodePageOpenAndReadBackAsTheyAreSpelt) {
+  vxtest::TempDir dir;
+  const std::string folder = "Herb\xc3\xa1rio S\xc3\xa3o Paulo";   // Herbário São Paulo
+  const std::string name = "P\xc5\x82ock";                         // Płock
+  const fs::path where = dir.path() / vx::xbase::pathFromUtf8(folder);
+#ifdef _WIN32
+  EXPECT_EQ(vx::xbase::pathFromUtf8(name + ".vxw").wstring(), L"P\u0142ock.vxw");
+#endif
+  ASSERT_TRUE(fs::create_directories(where));
+  vx::data::CreateVXWFile(where, name + ".vxw").reset();
+  std::vector<std::string> listed;
+  for (const fs::directory_entry& e : fs::directory_iterator(where))
+    listed.push_back(vx::xbase::pathToUtf8(e.path().filename()));
+  EXPECT_NE(std::find(listed.begin(), listed.end(), name + ".vxw"), listed.end());
+
+  vx::xbase::WorkAreas areas;
+  ASSERT_EQ(vx::data::openLabelFile(areas, where, "p\xc5\x82OCK"), "");
+  const std::string opened = vx::xbase::pathToUtf8(areas.get("labels").table().path());
+  EXPECT_EQ(opened, vx::xbase::pathToUtf8(where / vx::xbase::pathFromUtf8(name + ".vxw")));
+  EXPECT_NE(opened.find(folder), std::string::npos) << opened;
 }
 
 // A file written whole replaces the old one in one step. A reader that holds the old file

@@ -54,6 +54,13 @@ ReportObject object(ObjectKind kind, std::string expr, double top, double left =
 
 // --- Reading ---------------------------------------------------------------------------------
 
+// The tests' directories go when they end; on Windows a table still open in the test keeps
+// its file (and the directory) until the table is closed, so there what is left is left.
+void removeScratch(const fs::path& dir) {
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
 TEST(ReportDefinitionRead, ReportsOfTheDesigner) {
   const ReportDefinition simple = readReportDefinition(fixture("test_report.frx"));
   EXPECT_EQ(simple.paper.size, 1);
@@ -148,7 +155,7 @@ TEST(ReportDefinitionRead, WhatWeWriteReadsBack) {
   EXPECT_EQ(back.bands[0].objects.at(0).expr, "Two\nlines");
   EXPECT_EQ(back.bands[2].objects.at(0).curvature, 12);
   EXPECT_EQ(back.bands[2].objects.at(0).pen.green, 20);
-  fs::remove_all(dir);
+  removeScratch(dir);
 }
 
 // Damaged definitions: the whole file refused with a message naming it, or the bad rows left
@@ -198,7 +205,7 @@ TEST(ReportDefinitionRead, DamagedDefinitions) {
   EXPECT_TRUE(anyNotice(strays.notices, "strays.frx: field 3 (genus) lies in no band")) << joined(strays.notices);
   EXPECT_TRUE(anyNotice(strays.notices, "field 4 has no position or size")) << joined(strays.notices);
   EXPECT_TRUE(anyNotice(strays.notices, "band 5 is of no kind known")) << joined(strays.notices);
-  fs::remove_all(dir);
+  removeScratch(dir);
 }
 
 // --- Layout ---------------------------------------------------------------------------------
@@ -306,7 +313,7 @@ TEST(ReportLayout, ColumnsAndPagesFillInOrder) {
   for (const Item& it : l.pages[1].items) {
     if (it.content == "Footer") { EXPECT_DOUBLE_EQ(it.y, l.pageHeight - 2 * l.margin - 3000); }
   }
-  fs::remove_all(dir);
+  removeScratch(dir);
 }
 
 TEST(ReportLayout, StretchGrowsTheBandAndMovesFloatingObjects) {
@@ -334,7 +341,7 @@ TEST(ReportLayout, StretchGrowsTheBandAndMovesFloatingObjects) {
   EXPECT_DOUBLE_EQ(items[3].y, 5000);
   EXPECT_DOUBLE_EQ(items[3].height, 1000);
   EXPECT_DOUBLE_EQ(items[4].y, 6500);
-  fs::remove_all(dir);
+  removeScratch(dir);
 }
 
 // Expressions of every kind of fault leave their object empty with a notice naming the
@@ -387,7 +394,7 @@ TEST(ReportLayout, BadObjectsAreEmptyWithANotice) {
   EXPECT_EQ(shown[10], "");
   EXPECT_DOUBLE_EQ(l.pages[0].items[11].x, 0);
   EXPECT_DOUBLE_EQ(l.pages[0].items[11].width, 15000);
-  fs::remove_all(dir);
+  removeScratch(dir);
 }
 
 // --- The label file and the print run ---------------------------------------------------------

@@ -6,13 +6,14 @@
 
 #include "cli/label_pdf.h"
 #include "render/rtf_layout.h"
+#include "xbase/file_io.h"
 
 namespace vx::cli {
 namespace {
 
 LabelPdfOutcome writePdf(const LabelPdfRequest& request) {
   LabelPdfOutcome out;
-  std::ifstream in(request.rtfPath, std::ios::binary);
+  std::ifstream in(xbase::pathFromUtf8(request.rtfPath), std::ios::binary);
   if (!in) {
     out.error = "cannot read " + request.rtfPath;
     return out;

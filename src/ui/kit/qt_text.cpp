@@ -1,8 +1,10 @@
 #include "ui/kit/qt_text.h"
 
 #include <QFile>
+#include <filesystem>
 
 #include "xbase/cp1252.h"
+#include "xbase/file_io.h"
 
 namespace vx::kit {
 
@@ -33,7 +35,18 @@ std::string unstorableCharMessage(const QString& text) {
       .toStdString();
 }
 
+// The core's path strings are UTF-8 on Windows too (it makes its paths from them through the
+// wide form); elsewhere they are the file system's own bytes.
+#ifdef _WIN32
+QString fromNativePath(const std::string& path) {
+  return QString::fromStdWString(xbase::pathFromUtf8(path).wstring());
+}
+std::string toNativePath(const QString& path) {
+  return xbase::pathToUtf8(std::filesystem::path(path.toStdWString()));
+}
+#else
 QString fromNativePath(const std::string& path) { return QFile::decodeName(path.c_str()); }
 std::string toNativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+#endif
 
 }  // namespace vx::kit

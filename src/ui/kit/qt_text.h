@@ -19,7 +19,7 @@ std::optional<std::string> toCore(const QString& text, QString* badChar = nullpt
 // its position when the text is longer than a few characters.
 std::string unstorableCharMessage(const QString& text);
 
-// Native path strings (UTF-8 on POSIX, the ANSI code page on Windows) to and from QString.
+// The core's path strings (UTF-8) to and from QString.
 QString fromNativePath(const std::string& path);
 std::string toNativePath(const QString& path);
 

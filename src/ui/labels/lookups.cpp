@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "xbase/cp1252.h"
+#include "xbase/file_io.h"
 #include "xbase/strings.h"
 
 namespace vx::labels {
@@ -179,13 +180,13 @@ LookupSettingsRead readLookupSettings(const std::string& path) {
   namespace fs = std::filesystem;
   const LookupSettings defaults = LookupSettings::defaults();
   std::error_code ec;
-  const fs::path file = fs::u8path(path);
+  const fs::path file = xbase::pathFromUtf8(path);
   if (!fs::exists(file, ec) && !ec) {
     // The first opening writes the defaults, so that the user has a file to edit. Written
     // beside and renamed into place: a half-written file would read as malformed next time.
     // A directory we may not write in leaves the defaults in force without a word: the links
     // work all the same.
-    const fs::path temp = file.string() + ".new";
+    const fs::path temp = xbase::pathFromUtf8(xbase::pathToUtf8(file) + ".new");
     {
       std::ofstream out(temp, std::ios::binary | std::ios::trunc);
       out << lookupSettingsText(defaults);

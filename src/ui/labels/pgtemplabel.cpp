@@ -12,6 +12,7 @@
 #include "ui/labels/template_record.h"
 #include "ui/labels/velloxmain.h"
 #include "ui_pgtemplabel.h"
+#include "xbase/file_io.h"
 
 namespace vx::labels {
 
@@ -171,12 +172,12 @@ void PgTempLabel::saveTemplate() {
   if (!chosen || chosen->empty()) return done();
   const std::string file = templateFileName(*chosen);
   std::error_code ec;
-  if (std::filesystem::exists(file, ec) &&
+  if (std::filesystem::exists(xbase::pathFromUtf8(file), ec) &&
       !ask("The file " + data::PathText(file) + " already exists. Do you want to replace it?",
            /*noIsDefault=*/true))
     return done();
   try {
-    saveTemplateRecord(*table(), file);
+    saveTemplateRecord(*table(), xbase::pathFromUtf8(file));
   } catch (const std::exception& e) {
     form_.services().messages.tell(std::string("The template could not be saved: ") + e.what(),
                                    "", data::Icon::Error);
@@ -195,11 +196,11 @@ void PgTempLabel::loadTemplate() {
   std::optional<std::string> chosen = form_.services().files.openFile(r);
   std::error_code ec;
   // A name that does not exist is not loaded; nothing changes.
-  if (!chosen || !std::filesystem::is_regular_file(*chosen, ec)) return done();
+  if (!chosen || !std::filesystem::is_regular_file(xbase::pathFromUtf8(*chosen), ec)) return done();
   bool loaded = false;
   try {
     // All or nothing: loadTemplateRecord writes the values in one change, or none.
-    loaded = loadTemplateRecord(*table(), *chosen);
+    loaded = loadTemplateRecord(*table(), xbase::pathFromUtf8(*chosen));
   } catch (const std::exception& e) {
     form_.services().messages.tell(std::string("The template could not be loaded: ") + e.what(),
                                    "", data::Icon::Error);

@@ -1,6 +1,7 @@
 #include "ui/labels/saved_settings.h"
 
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 #include "xbase/memvars.h"
 #include "ui/labels/field_value.h"
 
@@ -59,9 +60,9 @@ FieldLocks readFieldLocks(const std::string& BaseDataDir, const std::string& MnV
   FieldLocks locks;
   std::optional<std::vector<xbase::MemVar>> vars;
   if (std::optional<std::string> own = fsys.findFile(BaseDataDir, MnVelloxFile + ".mem"))
-    vars = readQuietly(BaseDataDir + *own);
+    vars = readQuietly(xbase::pathFromUtf8(BaseDataDir + *own));
   else if (std::optional<std::string> main = fsys.findFile(BasePDataDir, kMainMem))
-    vars = readQuietly(BasePDataDir + *main);
+    vars = readQuietly(xbase::pathFromUtf8(BasePDataDir + *main));
   if (!vars) return locks;
   locks.temp = namesOf(*vars, kTempDisabled);
   locks.labels = namesOf(*vars, kLabelsDisabled);
@@ -74,9 +75,9 @@ void writeFieldLocks(const std::string& BaseDataDir, const std::string& MnVellox
   std::vector<xbase::MemVar> vars;
   if (!locks.temp.empty()) vars.push_back(arrayOf(kTempDisabled, locks.temp));
   if (!locks.labels.empty()) vars.push_back(arrayOf(kLabelsDisabled, locks.labels));
-  xbase::writeMemFile(perFileSettingsPath(BaseDataDir, MnVelloxFile, ".mem", fsys), vars);
+  xbase::writeMemFile(xbase::pathFromUtf8(perFileSettingsPath(BaseDataDir, MnVelloxFile, ".mem", fsys)), vars);
   const std::string main = BasePDataDir + fsys.findFile(BasePDataDir, kMainMem).value_or(kMainMem);
-  xbase::writeMemFile(main, vars);
+  xbase::writeMemFile(xbase::pathFromUtf8(main), vars);
 }
 
 bool loadTemplateRecord(xbase::WorkArea& templabels, const fs::path& file) {

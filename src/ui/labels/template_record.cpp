@@ -5,6 +5,7 @@
 #include "data/label_layout.h"
 #include "ui/labels/field_value.h"
 #include "ui/labels/form_keys.h"
+#include "xbase/file_io.h"
 
 namespace vx::labels {
 
@@ -46,7 +47,7 @@ uint32_t appendLabelFrom(const xbase::WorkArea& templabels, uint32_t from, xbase
 }
 
 std::string templateFileName(const std::string& chosen) {
-  if (chosen.empty() || std::filesystem::path(chosen).has_extension()) return chosen;
+  if (chosen.empty() || xbase::pathFromUtf8(chosen).has_extension()) return chosen;
   return chosen + ".vxwtemplate";
 }
 

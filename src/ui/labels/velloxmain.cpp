@@ -22,6 +22,7 @@
 #include "ui_velloxmain.h"
 #include "xbase/cp1252.h"
 #include "ui/labels/field_value.h"
+#include "xbase/file_io.h"
 
 namespace vx::labels {
 
@@ -177,10 +178,10 @@ void VelloxMain::open(QSize area) {
   if (xbase::WorkArea* temp = areas_.find("templabels")) {
     const std::string file = perFileSettingsPath(ctx_.BaseDataDir, ctx_.MnVelloxFile, ".vxwtemplate");
     std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec) && temp->recordCount() >= 1) {
+    if (std::filesystem::is_regular_file(xbase::pathFromUtf8(file), ec) && temp->recordCount() >= 1) {
       temp->go(1);
       try {
-        loadTemplateRecord(*temp, file);
+        loadTemplateRecord(*temp, xbase::pathFromUtf8(file));
       } catch (const std::exception& e) {
         services_.messages.tell(std::string("The template could not be restored: ") + e.what(),
                                 "", data::Icon::Warning);
@@ -191,7 +192,7 @@ void VelloxMain::open(QSize area) {
   // 6. The print selection.
   const std::string printMem =
       ctx_.BasePDataDir + data::RealFileSystem().findFile(ctx_.BasePDataDir, kPrintMem).value_or(kPrintMem);
-  restorePrintSelection(areas_, printMem);
+  restorePrintSelection(areas_, xbase::pathFromUtf8(printMem));
   // 7. The label table is the current table (pages 1 and 2 act on it).
   // 8. Size, and the controls scaled from the start.
   placeIn(area.isValid() ? area : clientArea());
@@ -453,8 +454,8 @@ bool VelloxMain::closeForm() {
     if (xbase::WorkArea* temp = areas_.find("templabels")) {
       if (temp->recordCount() >= 1) {
         temp->go(1);
-        saveTemplateRecord(*temp,
-                           perFileSettingsPath(ctx_.BaseDataDir, ctx_.MnVelloxFile, ".vxwtemplate"));
+        saveTemplateRecord(*temp, xbase::pathFromUtf8(perFileSettingsPath(ctx_.BaseDataDir, ctx_.MnVelloxFile,
+                                                                       ".vxwtemplate")));
       }
       if (temp->recordCount() >= 2) temp->go(2);
     }
@@ -464,9 +465,9 @@ bool VelloxMain::closeForm() {
   }
   try {
     // 4. The print selection.
-    savePrintSelection(areas_, ctx_.BasePDataDir + data::RealFileSystem()
-                                                       .findFile(ctx_.BasePDataDir, kPrintMem)
-                                                       .value_or(kPrintMem));
+    savePrintSelection(areas_, xbase::pathFromUtf8(ctx_.BasePDataDir + data::RealFileSystem()
+                                                                          .findFile(ctx_.BasePDataDir, kPrintMem)
+                                                                          .value_or(kPrintMem)));
   } catch (const std::exception& e) {
     services_.messages.tell(std::string("The print selection could not be saved: ") + e.what(),
                             "", data::Icon::Warning);

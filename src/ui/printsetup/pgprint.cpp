@@ -34,6 +34,7 @@
 #include "ui/printsetup/vximport.h"
 #include "ui_pgprint.h"
 #include "xbase/error.h"
+#include "xbase/file_io.h"
 #include "xbase/strings.h"
 #include "xbase/workarea.h"
 
@@ -498,16 +499,16 @@ void PgPrint::chooseReport() {
   const std::optional<std::string> chosen = form_.services().files.openFile(req);
   // Whatever was chosen, the program works in the data directory afterwards.
   std::error_code ec;
-  if (!ctx.BaseDataDir.empty()) std::filesystem::current_path(std::filesystem::path(ctx.BaseDataDir), ec);
+  if (!ctx.BaseDataDir.empty()) std::filesystem::current_path(xbase::pathFromUtf8(ctx.BaseDataDir), ec);
   if (!chosen || !wa || wa->recordCount() == 0 || wa->eof()) return;
-  const std::filesystem::path file(*chosen);
+  const std::filesystem::path file = xbase::pathFromUtf8(*chosen);
   if (!std::filesystem::is_regular_file(file, ec)) return;
   const std::optional<std::string> name = reportNameOf(*chosen);
   // A file that is not a report definition would leave a configuration that cannot print:
   // refuse it and keep what the record holds.
   auto refuse = [&] {
     form_.services().messages.tell(
-        "The file " + file.filename().string() + " is not a report definition; the report stays as it was.",
+        "The file " + xbase::pathToUtf8(file.filename()) + " is not a report definition; the report stays as it was.",
         "Select a report.", data::Icon::Warning);
   };
   if (!name) return refuse();
