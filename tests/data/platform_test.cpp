@@ -115,7 +115,7 @@ TEST(PlatformNames, NamesOutsideTheAnsiCodePageOpenAndReadBackAsTheyAreSpelt) {
   EXPECT_NE(std::find(listed.begin(), listed.end(), name + ".vxw"), listed.end());
 
   vx::xbase::WorkAreas areas;
-  ASSERT_EQ(vx::data::openLabelFile(areas, where, "p\xc5\x82OCK"), "");
+  ASSERT_EQ(vx::data::openLabelFile(areas, where, "p\xc5\x82OCK").message, "");
   const std::string opened = vx::xbase::pathToUtf8(areas.get("labels").table().path());
   EXPECT_EQ(opened, vx::xbase::pathToUtf8(where / vx::xbase::pathFromUtf8(name + ".vxw")));
   EXPECT_NE(opened.find(folder), std::string::npos) << opened;
