@@ -256,7 +256,13 @@ std::vector<std::vector<IndexEntry>> freshEntries(const Table& table,
 std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const TagKeys*>& keys) {
   const size_t tags = keys.size();
   const uint32_t n = table.recordCount();
+#ifdef _WIN32
+  // mingw's static runtime ends a thread that used the expression engine's thread_local pool
+  // with a fault; on Windows the keys are computed on the calling thread.
+  const unsigned cores = 1;
+#else
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+#endif
   std::vector<FixedKeys> out(tags);
   std::vector<uint8_t> fill(tags);
   bool threaded = cores > 1 && tags > 0;
