@@ -137,9 +137,9 @@ const char* kindName(const Value& v) {
 }
 
 // Field definition for a new field, checked. `vfp`: memo pointers of 4 bytes, else 10.
-FieldDef makeFieldDef(const FieldSpec& spec, bool vfp, const std::string& file) {
+FieldDef makeFieldDef(const FieldSpec& wanted, bool vfp, const std::string& file) {
   FieldDef f;
-  f.name = upperAscii(spec.name);
+  f.name = upperAscii(wanted.name);
   auto bad = [&](const std::string& why) -> XbaseError {
     return XbaseError(file, "field " + (f.name.empty() ? std::string("(no name)") : f.name) + ": " + why);
   };
@@ -151,9 +151,9 @@ FieldDef makeFieldDef(const FieldSpec& spec, bool vfp, const std::string& file) 
     if (!(letter || (digit && i > 0)))
       throw bad("a field name is made of letters, digits and '_' and starts with a letter");
   }
-  f.type = upperAscii(spec.type);
-  f.length = spec.length;
-  f.decimals = spec.decimals;
+  f.type = upperAscii(wanted.type);
+  f.length = wanted.length;
+  f.decimals = wanted.decimals;
   switch (f.type) {
     case 'C':
       if (f.length < 1 || f.length > 254) throw bad("a character field is 1 to 254 wide");

@@ -92,7 +92,7 @@ bool decodePointer(std::string_view raw, uint32_t& out);
 void encodePointer(uint32_t block, char* dst, int len);
 uint32_t memoBlockType(const FieldDef& f);
 void fillBlank(const FieldDef& f, char* dst);
-FieldDef makeFieldDef(const FieldSpec& spec, bool vfp, const std::string& file);
+FieldDef makeFieldDef(const FieldSpec& wanted, bool vfp, const std::string& file);
 void encodeValues(const std::string& file, const std::vector<FieldDef>& fields, int nullFlagsField,
                   const std::vector<int>& nullBit, const std::vector<std::pair<int, Value>>& values,
                   std::string& rec, std::vector<MemoChange>& memos);

@@ -275,11 +275,11 @@ namespace {
 Descriptor blankDescriptor() { return Descriptor{}; }
 }  // namespace
 
-void Table::addField(const FieldSpec& spec, const Value& initial) {
+void Table::addField(const FieldSpec& wanted, const Value& initial) {
   requireWritable();
   const std::string name = pathToUtf8(path_.filename());
   const bool vfp = isVfpVersion(info_.version);
-  FieldDef nf = makeFieldDef(spec, vfp, name);
+  FieldDef nf = makeFieldDef(wanted, vfp, name);
   if (fieldIndex(nf.name) >= 0) throw XbaseError(name, "field " + nf.name + " already exists");
   if (fields_.size() >= 254) throw XbaseError(name, "a table has at most 254 fields");
   const bool memo = isMemoField(nf);

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
 
@@ -49,6 +50,17 @@ void InterchangeScreen::startScreen(QPushButton* chooseFile, QPushButton* action
   move(area.center() - QPoint(width() / 2, height() / 2));
   resizer_->AdjustControls();
   setChosenFile({});
+}
+
+void InterchangeScreen::followFormats(std::initializer_list<QRadioButton*> formats,
+                                      const std::function<void()>& changed) {
+  for (QRadioButton* o : formats)
+    connect(o, &QRadioButton::toggled, this, [this, changed](bool on) {
+      if (!on) return;
+      setChosenFile({});
+      changed();
+    });
+  changed();
 }
 
 void InterchangeScreen::setChosenFile(const std::string& path) {

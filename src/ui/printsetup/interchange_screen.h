@@ -8,9 +8,12 @@
 #include <QDialog>
 #include <QSize>
 #include <QString>
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 class QPushButton;
+class QRadioButton;
 
 namespace vx::kit {
 class cusResizer;
@@ -38,6 +41,8 @@ class InterchangeScreen : public QDialog {
   void startScreen(QPushButton* chooseFile, QPushButton* action);
   // Sets (or, with "", clears) the accepted file: the button's caption, and the action button.
   void setChosenFile(const std::string& path);
+  // Choosing another format clears the accepted file and calls `changed` (once now as well).
+  void followFormats(std::initializer_list<QRadioButton*> formats, const std::function<void()>& changed);
 
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;

@@ -44,13 +44,7 @@ VxExport::VxExport(std::string BaseDir, std::string BaseDataDir, std::string MnV
   // Should that fail, the dialog opens where it can and the export says what went wrong.
   interchange::EnsureExportDirectory(exportDir_);
 
-  for (QRadioButton* o : {u.optVxw, u.optText, u.optSummary, u.optDwca})
-    connect(o, &QRadioButton::toggled, this, [this](bool on) {
-      if (!on) return;
-      setChosenFile({});
-      showEncoding();
-    });
-  showEncoding();
+  followFormats({u.optVxw, u.optText, u.optSummary, u.optDwca}, [this] { showEncoding(); });
   connect(u.btnChooseFile, &QPushButton::clicked, this, [this] { chooseFile(); });
   connect(u.btnExport, &QPushButton::clicked, this, [this] { exportFile(); });
   connect(u.btnCancel, &QPushButton::clicked, this, [this] { reject(); });

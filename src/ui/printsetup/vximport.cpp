@@ -31,13 +31,7 @@ VxImport::VxImport(std::string /*BaseDir*/, std::string BaseDataDir, std::string
   u.cboEncoding->setCurrentIndex(0);
   u.optVxw->setChecked(true);
 
-  for (QRadioButton* o : {u.optVxw, u.optText})
-    connect(o, &QRadioButton::toggled, this, [this](bool on) {
-      if (!on) return;
-      setChosenFile({});
-      showEncoding();
-    });
-  showEncoding();
+  followFormats({u.optVxw, u.optText}, [this] { showEncoding(); });
   connect(u.btnChooseFile, &QPushButton::clicked, this, [this] { chooseFile(); });
   connect(u.btnImport, &QPushButton::clicked, this, [this] { importFile(); });
   connect(u.btnCancel, &QPushButton::clicked, this, [this] { reject(); });
