@@ -17,8 +17,8 @@
 #include "interchange/dwc_values.h"
 #include "print/record_fields.h"
 #include "print/table_label.h"
-#include "xbase/workarea.h"
 #include "quiet_services.h"
+#include "xbase/workarea.h"
 
 namespace fs = std::filesystem;
 using namespace vx;
@@ -53,8 +53,10 @@ struct Fixture {
       const char* genera[6][3] = {{"153", "Quercus", "acutissima"}, {"153", "Quercus", "albaa"},
                                   {"ZZZZ", "Acer", "rubrum"},       {"403*", "Solidago", "canadensis"},
                                   {"", "Carex", "lurida"},          {"153", "Quercuss", "nova"}};
-      const char* places[4][3] = {{"United States", "Ohio", "Franklin"}, {"United States", "Ohioo", ""},
-                                  {"Mexico", "Oaxaca", ""}, {"Atlantis", "", ""}};
+      const char* places[4][3] = {{"United States", "Ohio", "Franklin"},
+                                  {"United States", "Ohioo", ""},
+                                  {"Mexico", "Oaxaca", ""},
+                                  {"Atlantis", "", ""}};
       const char* dates[5] = {"12 May 2019", "May 12, 2019", "5/12/2019", "spring 2019", "3 Jan 2999"};
       for (uint32_t i = 0; i < kRecords; ++i) {
         const auto& g = genera[rng() % 6];
@@ -66,9 +68,13 @@ struct Fixture {
                    {f("country"), Value(p[0])},
                    {f("state"), Value(p[1])},
                    {f("county"), Value(p[2])},
-                   {f("latcoord"), Value(i % 5 ? "40\xB0" "07'12\"" : "4o07")},
+                   {f("latcoord"), Value(i % 5 ? "40\xB0"
+                                                 "07'12\""
+                                               : "4o07")},
                    {f("latns"), Value("N")},
-                   {f("longcoord"), Value(i % 9 ? "83\xB0" "03'00\"" : "183")},
+                   {f("longcoord"), Value(i % 9 ? "83\xB0"
+                                                  "03'00\""
+                                                : "183")},
                    {f("longew"), Value(i % 11 ? "W" : "E")},
                    {f("elevstr"), Value("250 m")},
                    {f("locality"), Value("Along the Olentangy River,\r\n2 km N of Worthington, "
@@ -113,8 +119,8 @@ void BM_CheckLabels(benchmark::State& state) {
     findings = r.findings.size();
     benchmark::DoNotOptimize(r);
   }
-  state.counters["records/s"] = benchmark::Counter(static_cast<double>(kRecords) * state.iterations(),
-                                                   benchmark::Counter::kIsRate);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(kRecords) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["findings"] = static_cast<double>(findings);
 }
 BENCHMARK(BM_CheckLabels)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -39,8 +39,8 @@ struct Fixture {
 
   Fixture() {
     const std::pair<const char*, int> layout[] = {
-        {"famcode", 4}, {"genus", 22}, {"species", 22}, {"country", 30}, {"state", 45},
-        {"county", 45}, {"coll_first", 25}, {"coll_last", 150}, {"collno", 12}, {"locality", 60}};
+        {"famcode", 4}, {"genus", 22},      {"species", 22},    {"country", 30}, {"state", 45},
+        {"county", 45}, {"coll_first", 25}, {"coll_last", 150}, {"collno", 12},  {"locality", 60}};
     int offset = 1;
     for (auto [name, width] : layout) {
       defs.push_back(FieldDef{name, 'C', width, 0, 0, offset});

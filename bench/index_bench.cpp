@@ -16,15 +16,15 @@
 #include <vector>
 
 #include "data/label_layout.h"
+#include "label_data.h"
 #include "xbase/cp1252.h"
 #include "xbase/keys.h"
 #include "xbase/workarea.h"
-#include "label_data.h"
 
 namespace fs = std::filesystem;
 using namespace vx::xbase;
-using vx::bench::labelOrders;
 using vx::bench::LabelData;
+using vx::bench::labelOrders;
 
 namespace {
 
@@ -114,7 +114,7 @@ void BM_OpenCheckedIndex(benchmark::State& state) {
   guarded(state, [&] {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     fs::path dbf = Tables::get().copy(n, "open");
-    WorkArea::open(dbf, "labels", labelOrders()).reset();   // builds the index
+    WorkArea::open(dbf, "labels", labelOrders()).reset();  // builds the index
     for (auto _ : state) {
       std::string notice;
       auto wa = WorkArea::open(dbf, "labels", labelOrders(), &notice);
@@ -163,7 +163,7 @@ void BM_NearestSeeks(benchmark::State& state) {
     fs::path dbf = Tables::get().copy(n, "seek");
     auto wa = WorkArea::open(dbf, "labels", labelOrders());
     LabelData data(11);
-    std::vector<std::pair<bool, std::string>> values;   // (collno order?, value)
+    std::vector<std::pair<bool, std::string>> values;  // (collno order?, value)
     for (int i = 0; i < seeks; ++i) {
       if (i % 2) values.emplace_back(true, collnoKey(data.collno()));
       else values.emplace_back(false, cp1252::upper(data.lastName().substr(0, 3)));

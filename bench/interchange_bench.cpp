@@ -20,9 +20,9 @@
 #include "interchange/dos_convert.h"
 #include "interchange/export.h"
 #include "interchange/import.h"
+#include "quiet_services.h"
 #include "xbase/keys.h"
 #include "xbase/workarea.h"
-#include "quiet_services.h"
 
 namespace fs = std::filesystem;
 using namespace vx;
@@ -42,11 +42,21 @@ struct Pools {
   const char* families[6] = {"ASTE", "FAGA", "POAC", "ROSA", "CYPE", "ZZZZ"};
   const char* genera[6] = {"Aster", "Quercus", "Poa", "Rosa", "Carex", "\xC9pilobium"};
   const char* species[5] = {"alba", "rubra", "pratensis", "canadensis", "novae-angliae"};
-  const char* states[4] = {"Ohio", "Louisiana", "Oaxaca", "Qu\xE9" "bec"};
-  const char* counties[4] = {"Franklin", "Orleans", "", "Montr\xE9" "al"};
-  const char* last[4] = {"Smith", "Jones", "Garc\xED" "a", "M\xFC" "ller"};
+  const char* states[4] = {"Ohio", "Louisiana", "Oaxaca",
+                           "Qu\xE9"
+                           "bec"};
+  const char* counties[4] = {"Franklin", "Orleans", "",
+                             "Montr\xE9"
+                             "al"};
+  const char* last[4] = {"Smith", "Jones",
+                         "Garc\xED"
+                         "a",
+                         "M\xFC"
+                         "ller"};
   template <class T, size_t N>
-  const char* pick(T (&a)[N]) { return a[rng() % N]; }
+  const char* pick(T (&a)[N]) {
+    return a[rng() % N];
+  }
 };
 
 // The directory of the run with the 100,000-record label file, its families and the DOS file.
@@ -63,8 +73,9 @@ struct Fixture {
     text = dir / "full.txt";
     Pools p;
     {
-      auto fam = xbase::WorkArea::create(families, "families", {{"famcode", 'C', 4, 0}, {"family", 'C', 40, 0}},
-                                         {xbase::orderDef("famcode", xbase::kFamiliesFamcodeKeyExpr)});
+      auto fam =
+          xbase::WorkArea::create(families, "families", {{"famcode", 'C', 4, 0}, {"family", 'C', 40, 0}},
+                                  {xbase::orderDef("famcode", xbase::kFamiliesFamcodeKeyExpr)});
       const char* names[5] = {"Asteraceae", "Fagaceae", "Poaceae", "Rosaceae", "Cyperaceae"};
       for (int i = 0; i < 5; ++i) fam->table().append({{0, Value(p.families[i])}, {1, Value(names[i])}});
     }
@@ -87,7 +98,8 @@ struct Fixture {
                    {f("country"), Value(i % 3 ? "United States" : "Mexico")},
                    {f("state"), Value(p.pick(p.states))},
                    {f("county"), Value(p.pick(p.counties))},
-                   {f("latcoord"), Value("40\xB0" "07'12\"")},
+                   {f("latcoord"), Value("40\xB0"
+                                         "07'12\"")},
                    {f("latns"), Value("N")},
                    {f("elevstr"), Value("250 m")},
                    {f("locality"), Value("Along the Olentangy River,\r\n2 km N of Worthington, "
@@ -111,16 +123,14 @@ struct Fixture {
     {
       // A DOS file of the old layout (the conversion reads any DBF; a FoxPro 2.x file takes the
       // same path but for its ASCII memo pointers).
-      auto t = xbase::Table::create(dos, {{"famcode", 'C', 4, 0},   {"genus", 'C', 22, 0},
-                                          {"species", 'C', 22, 0},  {"authority", 'C', 40, 0},
-                                          {"infrainfo", 'C', 60, 0}, {"country", 'C', 25, 0},
-                                          {"state", 'C', 25, 0},    {"county", 'C', 25, 0},
-                                          {"locality", 'M', 4, 0},  {"habitat", 'M', 4, 0},
-                                          {"locacoord", 'C', 30, 0}, {"elevstr", 'C', 12, 0},
-                                          {"reprostat", 'C', 3, 0}, {"collector", 'C', 40, 0},
-                                          {"collno", 'C', 12, 0},   {"datecoll", 'C', 20, 0},
-                                          {"sheets", 'N', 2, 0},    {"cultcode", 'L', 1, 0},
-                                          {"proofed", 'L', 1, 0},   {"note", 'M', 4, 0}});
+      auto t = xbase::Table::create(
+          dos, {{"famcode", 'C', 4, 0},    {"genus", 'C', 22, 0},     {"species", 'C', 22, 0},
+                {"authority", 'C', 40, 0}, {"infrainfo", 'C', 60, 0}, {"country", 'C', 25, 0},
+                {"state", 'C', 25, 0},     {"county", 'C', 25, 0},    {"locality", 'M', 4, 0},
+                {"habitat", 'M', 4, 0},    {"locacoord", 'C', 30, 0}, {"elevstr", 'C', 12, 0},
+                {"reprostat", 'C', 3, 0},  {"collector", 'C', 40, 0}, {"collno", 'C', 12, 0},
+                {"datecoll", 'C', 20, 0},  {"sheets", 'N', 2, 0},     {"cultcode", 'L', 1, 0},
+                {"proofed", 'L', 1, 0},    {"note", 'M', 4, 0}});
       for (uint32_t i = 0; i < kRecords; ++i) {
         t->append({{0, Value(p.pick(p.families))},
                    {1, Value(p.pick(p.genera))},
@@ -132,7 +142,10 @@ struct Fixture {
                    {7, Value(p.pick(p.counties))},
                    {8, Value("Along the river near the bridge.")},
                    {9, Value(i % 2 ? "" : "Moist woods")},
-                   {10, Value(i % 5 ? "29\xB0" "38'N 82\xB0" "21'W" : "T10S R20E S14")},
+                   {10, Value(i % 5 ? "29\xB0"
+                                      "38'N 82\xB0"
+                                      "21'W"
+                                    : "T10S R20E S14")},
                    {11, Value("  500 1000m ")},
                    {12, Value("fl")},
                    {13, Value(i % 3 ? "John Smith, Jr." : "K. D. Smith")},
@@ -175,8 +188,8 @@ void exportText(benchmark::State& state, bool summary) {
     if (!r.ok || r.written != kRecords) state.SkipWithError("export failed");
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
-  state.counters["records/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRecords,
-                                                   benchmark::Counter::kIsRate);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
 }
 
 void BM_ExportFullText(benchmark::State& state) { exportText(state, false); }
@@ -207,7 +220,8 @@ void BM_ExportFullText_vs_dbfread(benchmark::State& state) {
   }
   // The same job: both files must be equal byte for byte.
   std::ifstream a(out, std::ios::binary), b(out.string() + ".py", std::ios::binary);
-  const std::string mine((std::istreambuf_iterator<char>(a)), {}), python((std::istreambuf_iterator<char>(b)), {});
+  const std::string mine((std::istreambuf_iterator<char>(a)), {}),
+      python((std::istreambuf_iterator<char>(b)), {});
   if (mine != python) state.SkipWithError("export_dbfread.py wrote another file than vxexport-txt");
   state.counters["ours records/s"] = kRecords / ours;
   state.counters["dbfread records/s"] = kRecords / theirs;
@@ -232,8 +246,8 @@ void BM_ImportText(benchmark::State& state) {
     interchange::ImportResult r = interchange::vximport(f.text.string(), "empty", areas, quiet.services());
     if (!r.ok || r.appended != kRecords) state.SkipWithError("import failed");
   }
-  state.counters["records/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRecords,
-                                                   benchmark::Counter::kIsRate);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
 }
 
 void BM_ConvertDos(benchmark::State& state) {
@@ -249,8 +263,8 @@ void BM_ConvertDos(benchmark::State& state) {
     interchange::ConversionResult r = interchange::ConvertDosRecords(*dos, areas.get("labels"));
     if (!r.ok) state.SkipWithError(r.message.c_str());
   }
-  state.counters["records/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRecords,
-                                                   benchmark::Counter::kIsRate);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
 }
 
 }  // namespace

@@ -54,18 +54,28 @@ struct Pool {
 class LabelData {
  public:
   explicit LabelData(uint32_t seed)
-      : rng_(seed), last_(rng_, 400, 4, 12, true), first_(rng_, 60, 1, 8, true),
-        genus_(rng_, 300, 4, 12, true), species_(rng_, 500, 4, 12, false),
-        famcode_(rng_, 300, 4, 4, true), country_(rng_, 40, 4, 12, true),
-        state_(rng_, 200, 4, 14, true), county_(rng_, 600, 4, 14, true) {}
+      : rng_(seed),
+        last_(rng_, 400, 4, 12, true),
+        first_(rng_, 60, 1, 8, true),
+        genus_(rng_, 300, 4, 12, true),
+        species_(rng_, 500, 4, 12, false),
+        famcode_(rng_, 300, 4, 4, true),
+        country_(rng_, 40, 4, 12, true),
+        state_(rng_, 200, 4, 14, true),
+        county_(rng_, 600, 4, 14, true) {}
 
   std::vector<std::pair<int, Value>> record(const Table& t) {
     auto f = [&](const char* name) { return t.requireField(name); };
-    return {{f("coll_last"), Value(last_.pick(rng_))},   {f("coll_first"), Value(first_.pick(rng_))},
-            {f("collno"), Value(collno())},             {f("genus"), Value(genus_.pick(rng_))},
-            {f("species"), Value(species_.pick(rng_))}, {f("famcode"), Value(famcode_.pick(rng_))},
-            {f("country"), Value(country_.pick(rng_))}, {f("state"), Value(state_.pick(rng_))},
-            {f("county"), Value(county_.pick(rng_))},   {f("locality"), Value(std::string("Along the trail"))}};
+    return {{f("coll_last"), Value(last_.pick(rng_))},
+            {f("coll_first"), Value(first_.pick(rng_))},
+            {f("collno"), Value(collno())},
+            {f("genus"), Value(genus_.pick(rng_))},
+            {f("species"), Value(species_.pick(rng_))},
+            {f("famcode"), Value(famcode_.pick(rng_))},
+            {f("country"), Value(country_.pick(rng_))},
+            {f("state"), Value(state_.pick(rng_))},
+            {f("county"), Value(county_.pick(rng_))},
+            {f("locality"), Value(std::string("Along the trail"))}};
   }
 
   std::string collno() {

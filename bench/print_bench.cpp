@@ -26,10 +26,10 @@
 #include "print/label.h"
 #include "print/print_run.h"
 #include "print/table_label.h"
-#include "xbase/keys.h"
-#include "xbase/workarea.h"
 #include "print_install.h"
 #include "quiet_services.h"
+#include "xbase/keys.h"
+#include "xbase/workarea.h"
 
 namespace fs = std::filesystem;
 using namespace vx;
@@ -38,11 +38,11 @@ namespace {
 
 constexpr uint32_t kRecords = 100000;
 
-using vxbench::Installation;
-using vxbench::labelRow;
 using vxbench::configRow;
+using vxbench::Installation;
 using vxbench::kFamcodes;
 using vxbench::kFamilies;
+using vxbench::labelRow;
 
 Installation& installation() {
   static Installation inst(kRecords);
@@ -70,7 +70,11 @@ void BM_LabelRTF_InMemory(benchmark::State& state) {
     else config.set(name, v.logical());
   }
   print::FieldMap heading, title, footingpr, footingin;
-  heading.setRecno(2).set("header", "HERBARIUM OF THE EXAMPLE COLLEGE").set("fontsize", 10).set("fontstyle", "B").set("align", "C");
+  heading.setRecno(2)
+      .set("header", "HERBARIUM OF THE EXAMPLE COLLEGE")
+      .set("fontsize", 10)
+      .set("fontstyle", "B")
+      .set("align", "C");
   title.setRecno(2).set("title", "PLANTS OF *").set("fontsize", 12).set("fontstyle", "B").set("align", "C");
   footingpr.setRecno(2).set("footer", "Flora of the Example County project").set("fontsize", 8);
   footingin.setRecno(2).set("footer", "Herbarium of the Example College").set("fontsize", 8);
@@ -87,7 +91,8 @@ void BM_LabelRTF_InMemory(benchmark::State& state) {
   int64_t bytes = 0, count = 0;
   for (auto _ : state) {
     for (uint32_t i = 0; i < kRecords; ++i) {
-      print::LabelContext ctx{labels[i % labels.size()], config, heading, title, footingpr, footingin, family, country};
+      print::LabelContext ctx{
+          labels[i % labels.size()], config, heading, title, footingpr, footingin, family, country};
       const std::string rtf = print::LabelRTF(ctx);
       bytes += static_cast<int64_t>(rtf.size());
       benchmark::DoNotOptimize(rtf.data());
@@ -132,8 +137,8 @@ void BM_PrintRun(benchmark::State& state) {
   const std::string rtfDir = (inst.root / "printrtf").string() + "/";
   int64_t bytes = 0, count = 0;
   for (auto _ : state) {
-    const print::PrintRunResult r = print::vxwinprint(inst.areas, printDir, rtfDir, /*draft=*/true, criteria, " ",
-                                                      quiet.services());
+    const print::PrintRunResult r =
+        print::vxwinprint(inst.areas, printDir, rtfDir, /*draft=*/true, criteria, " ", quiet.services());
     if (!r.file) {
       state.SkipWithError("RichText_File.rtf was not written");
       return;

@@ -25,11 +25,13 @@ namespace data = vx::data;
 
 using Row = std::vector<std::pair<std::string, xbase::Value>>;
 
-inline const char* const kGenera[] = {"Quercus", "Acer", "Carex", "Rosa", "Salix", "Betula", "Pinus", "Viola"};
-inline const char* const kSpecies[] = {"alba", "rubrum", "lurida", "carolina", "nigra", "papyrifera", "strobus", "sororia"};
+inline const char* const kGenera[] = {"Quercus", "Acer",   "Carex", "Rosa",
+                                      "Salix",   "Betula", "Pinus", "Viola"};
+inline const char* const kSpecies[] = {"alba",  "rubrum",     "lurida",  "carolina",
+                                       "nigra", "papyrifera", "strobus", "sororia"};
 inline const char* const kFamcodes[] = {"FAGA", "SAPI", "CYPE", "ROSA", "SALI", "BETU", "PINA", "VIOL"};
-inline const char* const kFamilies[] = {"Fagaceae", "Sapindaceae", "Cyperaceae", "Rosaceae",
-                                 "Salicaceae", "Betulaceae", "Pinaceae", "Violaceae"};
+inline const char* const kFamilies[] = {"Fagaceae",   "Sapindaceae", "Cyperaceae", "Rosaceae",
+                                        "Salicaceae", "Betulaceae",  "Pinaceae",   "Violaceae"};
 
 // One label record; `i` varies every field a label prints.
 inline Row labelRow(uint32_t i) {
@@ -68,20 +70,35 @@ inline Row labelRow(uint32_t i) {
 }
 
 inline Row configRow() {
-  return {{"report", "richtext_file"}, {"fampos", "A"},         {"famalign", "L"},       {"ffontsize", 10},
-          {"epifontsty", "U"},         {"sciwrap", "1"},        {"detprefix", "det."},   {"ancestpos", "C"},
-          {"withprefix", "with"},      {"cnumprefix", "#"},     {"collrstyle", "N"},     {"nfontsize", 10},
-          {"comprefix", "Common name:"}, {"prtcommon", true},   {"photos", "photographs"},
-          {"addmater", "Additional material:"}, {"addseparat", ","}, {"projpos", "B"},   {"projfsize", 9},
-          {"projstyle", "I"},          {"projalign", "C"}};
+  return {{"report", "richtext_file"},
+          {"fampos", "A"},
+          {"famalign", "L"},
+          {"ffontsize", 10},
+          {"epifontsty", "U"},
+          {"sciwrap", "1"},
+          {"detprefix", "det."},
+          {"ancestpos", "C"},
+          {"withprefix", "with"},
+          {"cnumprefix", "#"},
+          {"collrstyle", "N"},
+          {"nfontsize", 10},
+          {"comprefix", "Common name:"},
+          {"prtcommon", true},
+          {"photos", "photographs"},
+          {"addmater", "Additional material:"},
+          {"addseparat", ","},
+          {"projpos", "B"},
+          {"projfsize", 9},
+          {"projstyle", "I"},
+          {"projalign", "C"}};
 }
 
 inline std::vector<xbase::FieldSpec> configFields() {
-  return {{"report", 'C', 50},     {"withprefix", 'C', 10}, {"detprefix", 'C', 10}, {"famalign", 'C', 1},
-          {"fampos", 'C', 1},      {"comprefix", 'C', 20},  {"photos", 'C', 50},    {"addmater", 'C', 50},
-          {"addseparat", 'C', 2},  {"epifontsty", 'C', 1},  {"sciwrap", 'C', 1},    {"prtcommon", 'L', 1},
-          {"ffontsize", 'N', 2},   {"cnumprefix", 'C', 10}, {"nfontsize", 'N', 2},  {"collrstyle", 'C', 1},
-          {"ancestpos", 'C', 1},   {"projalign", 'C', 1},   {"projfsize", 'N', 2},  {"projstyle", 'C', 1},
+  return {{"report", 'C', 50},    {"withprefix", 'C', 10}, {"detprefix", 'C', 10}, {"famalign", 'C', 1},
+          {"fampos", 'C', 1},     {"comprefix", 'C', 20},  {"photos", 'C', 50},    {"addmater", 'C', 50},
+          {"addseparat", 'C', 2}, {"epifontsty", 'C', 1},  {"sciwrap", 'C', 1},    {"prtcommon", 'L', 1},
+          {"ffontsize", 'N', 2},  {"cnumprefix", 'C', 10}, {"nfontsize", 'N', 2},  {"collrstyle", 'C', 1},
+          {"ancestpos", 'C', 1},  {"projalign", 'C', 1},   {"projfsize", 'N', 2},  {"projstyle", 'C', 1},
           {"projpos", 'C', 1}};
 }
 
@@ -92,8 +109,8 @@ inline void append(xbase::Table& t, const Row& row) {
 }
 
 inline xbase::WorkArea& addTable(xbase::WorkAreas& areas, const fs::path& dbf, const std::string& alias,
-                          const std::vector<xbase::FieldSpec>& fields, const std::vector<Row>& rows,
-                          const std::vector<xbase::OrderDef>& orders = {}) {
+                                 const std::vector<xbase::FieldSpec>& fields, const std::vector<Row>& rows,
+                                 const std::vector<xbase::OrderDef>& orders = {}) {
   // Records first, orders built afterwards in one pass each.
   xbase::WorkArea& a = areas.add(xbase::WorkArea::create(dbf, alias, fields));
   for (const Row& r : rows) append(a.table(), r);
@@ -112,29 +129,60 @@ struct Installation {
     fs::create_directories(root / "print");
     fs::create_directories(root / "printrtf");
     {
-      auto frx = xbase::Table::create(root / "print" / "richtext_file.frx", {{"OBJTYPE", 'N', 2}, {"EXPR", 'M', 4}});
+      auto frx =
+          xbase::Table::create(root / "print" / "richtext_file.frx", {{"OBJTYPE", 'N', 2}, {"EXPR", 'M', 4}});
       append(*frx, {{"OBJTYPE", 1}});
     }
     addTable(areas, root / "vxprtconfig.dbf", "prtconfig", configFields(), {configRow()});
     addTable(areas, root / "vxheadings.dbf", "headings",
-             {{"header", 'M', 4}, {"fontsize", 'N', 2}, {"fontstyle", 'C', 1}, {"align", 'C', 1}, {"spaceafter", 'N', 3}, {"seplinewn", 'N', 2}},
-             {{}, {{"header", "HERBARIUM OF THE EXAMPLE COLLEGE"}, {"fontsize", 10}, {"fontstyle", "B"}, {"align", "C"}, {"seplinewn", 10}}});
+             {{"header", 'M', 4},
+              {"fontsize", 'N', 2},
+              {"fontstyle", 'C', 1},
+              {"align", 'C', 1},
+              {"spaceafter", 'N', 3},
+              {"seplinewn", 'N', 2}},
+             {{},
+              {{"header", "HERBARIUM OF THE EXAMPLE COLLEGE"},
+               {"fontsize", 10},
+               {"fontstyle", "B"},
+               {"align", "C"},
+               {"seplinewn", 10}}});
     addTable(areas, root / "vxtitles.dbf", "titles",
-             {{"title", 'M', 4}, {"alttitle", 'M', 4}, {"fontsize", 'N', 2}, {"fontstyle", 'C', 1}, {"align", 'C', 1}, {"spaceafter", 'N', 3}},
-             {{}, {{"title", "PLANTS OF *"}, {"fontsize", 12}, {"fontstyle", "B"}, {"align", "C"}, {"spaceafter", 60}}});
-    const std::vector<xbase::FieldSpec> footing = {{"footer", 'M', 4}, {"fontsize", 'N', 2}, {"fontstyle", 'C', 1},
-                                                   {"align", 'C', 1},  {"spacebefor", 'N', 3}, {"seplinewn", 'N', 2}};
+             {{"title", 'M', 4},
+              {"alttitle", 'M', 4},
+              {"fontsize", 'N', 2},
+              {"fontstyle", 'C', 1},
+              {"align", 'C', 1},
+              {"spaceafter", 'N', 3}},
+             {{},
+              {{"title", "PLANTS OF *"},
+               {"fontsize", 12},
+               {"fontstyle", "B"},
+               {"align", "C"},
+               {"spaceafter", 60}}});
+    const std::vector<xbase::FieldSpec> footing = {{"footer", 'M', 4},     {"fontsize", 'N', 2},
+                                                   {"fontstyle", 'C', 1},  {"align", 'C', 1},
+                                                   {"spacebefor", 'N', 3}, {"seplinewn", 'N', 2}};
     addTable(areas, root / "VXFootingsPr.dbf", "footingspr", footing,
-             {{}, {{"footer", "Flora of the Example County project"}, {"fontsize", 8}, {"align", "C"}, {"seplinewn", 10}}});
+             {{},
+              {{"footer", "Flora of the Example County project"},
+               {"fontsize", 8},
+               {"align", "C"},
+               {"seplinewn", 10}}});
     addTable(areas, root / "VXFootingsIn.dbf", "footingsin", footing,
-             {{}, {{"footer", "Herbarium of the Example College"}, {"fontsize", 8}, {"fontstyle", "I"}, {"align", "R"}}});
+             {{},
+              {{"footer", "Herbarium of the Example College"},
+               {"fontsize", 8},
+               {"fontstyle", "I"},
+               {"align", "R"}}});
     for (const char* alias : {"headings", "titles", "footingspr", "footingsin"}) areas.get(alias).go(2);
 
     std::vector<Row> families;
     for (int k = 0; k < 8; ++k) families.push_back({{"famcode", kFamcodes[k]}, {"family", kFamilies[k]}});
     addTable(areas, root / "vxfamily.dbf", "families", {{"famcode", 'C', 4}, {"family", 'C', 22}}, families,
              {xbase::orderDef("famcode", xbase::kFamiliesFamcodeKeyExpr)});
-    addTable(areas, root / "vxcountry.dbf", "countries", {{"country", 'C', 30}, {"statefmt", 'C', 25}, {"countyfmt", 'C', 25}},
+    addTable(areas, root / "vxcountry.dbf", "countries",
+             {{"country", 'C', 30}, {"statefmt", 'C', 25}, {"countyfmt", 'C', 25}},
              {{{"country", "MEXICO"}, {"statefmt", "Edo. *"}, {"countyfmt", "Mpio. *"}}},
              {xbase::orderDef("country", xbase::kCountriesCountryKeyExpr, "", true)});
 

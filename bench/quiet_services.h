@@ -12,22 +12,23 @@
 
 namespace vxbench {
 
-class QuietServices : public vx::data::MessageBoxes, public vx::data::FileDialogs,
-                      public vx::data::StatusWindow, public vx::data::Progress,
-                      public vx::data::TextEditor, public vx::data::UrlOpener,
+class QuietServices : public vx::data::MessageBoxes,
+                      public vx::data::FileDialogs,
+                      public vx::data::StatusWindow,
+                      public vx::data::Progress,
+                      public vx::data::TextEditor,
+                      public vx::data::UrlOpener,
                       public vx::data::FileScreens {
  public:
   explicit QuietServices(bool yes = true, const char* echo = nullptr) : yes_(yes), echo_(echo) {}
 
-  vx::data::Button ask(const std::string& text, const std::string&, vx::data::Icon,
-                       vx::data::Buttons buttons, std::optional<vx::data::Button>) override {
+  vx::data::Button ask(const std::string& text, const std::string&, vx::data::Icon, vx::data::Buttons buttons,
+                       std::optional<vx::data::Button>) override {
     if (echo_) std::fprintf(stderr, "%s: %s\n", echo_, text.c_str());
     if (!yes_) return vx::data::Button::No;
     return buttons == vx::data::Buttons::YesNo ? vx::data::Button::Yes : vx::data::Button::OK;
   }
-  std::optional<std::string> openFile(const vx::data::FileDialogRequest&) override {
-    return std::nullopt;
-  }
+  std::optional<std::string> openFile(const vx::data::FileDialogRequest&) override { return std::nullopt; }
   void showStatus(const std::string&) override {}
   void clearStatus() override {}
   void beginProgress(const std::string&, long, bool) override {}

@@ -61,7 +61,8 @@ void checkSoundTag(const CdxFile& cdx, int t) {
       // A record number of 0 is what containsKey() takes for "no record to leave out".
       const uint32_t except = all[i].recno == 0 ? 1 : 0;
       const std::string where = " (entry " + std::to_string(i) + " of " + std::to_string(all.size()) +
-                                ", record " + std::to_string(all[i].recno) + ", tag " + cdx.tags()[t].name + ")";
+                                ", record " + std::to_string(all[i].recno) + ", tag " + cdx.tags()[t].name +
+                                ")";
       if (!cdx.containsKey(t, all[i].key, except)) fault("containsKey misses a key readAll gives" + where);
       auto s = cdx.seek(t, all[i].key);
       if (!s || s->key != all[i].key) fault("seek misses a key readAll gives" + where);

@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Expr e = Expr::compile(text, fields(), "labels");
     Value v = e.eval(rec);
     if (v.kind() != e.type()) {
-      fprintf(stderr, "fuzz_expr: kind %d, type() %d\n", static_cast<int>(v.kind()), static_cast<int>(e.type()));
+      fprintf(stderr, "fuzz_expr: kind %d, type() %d\n", static_cast<int>(v.kind()),
+              static_cast<int>(e.type()));
       __builtin_trap();
     }
     if (v.isChar() && e.width() >= 0 && v.str().size() != static_cast<size_t>(e.width())) {

@@ -45,8 +45,9 @@ namespace {
 // seeds reach).
 void trace(const char* path, bool ok, uint32_t appended, const std::string& error) {
   static const bool on = std::getenv("VXFUZZ_TRACE") != nullptr;
-  if (on) fprintf(stderr, "fuzz_import: %s %s, %u appended%s%s\n", path, ok ? "ran" : "stopped",
-                  static_cast<unsigned>(appended), error.empty() ? "" : ": ", error.c_str());
+  if (on)
+    fprintf(stderr, "fuzz_import: %s %s, %u appended%s%s\n", path, ok ? "ran" : "stopped",
+            static_cast<unsigned>(appended), error.empty() ? "" : ": ", error.c_str());
 }
 
 using Files = std::map<std::string, std::string>;

@@ -49,9 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (findMemVar(back, a.name) == nullptr) fault("variable " + a.name + " lost in the round trip");
       if (a.isArray != b.isArray || a.elements.size() != b.elements.size())
         fault("variable " + a.name + " changed shape in the round trip");
-      if (!a.isArray && !sameValue(a.value, b.value)) fault("variable " + a.name + " changed value in the round trip");
+      if (!a.isArray && !sameValue(a.value, b.value))
+        fault("variable " + a.name + " changed value in the round trip");
       for (size_t k = 0; k < a.elements.size(); ++k)
-        if (!sameValue(a.elements[k], b.elements[k])) fault("element " + std::to_string(k + 1) + " of " + a.name + " changed");
+        if (!sameValue(a.elements[k], b.elements[k]))
+          fault("element " + std::to_string(k + 1) + " of " + a.name + " changed");
     }
   } catch (const XbaseError&) {
   }

@@ -5,13 +5,13 @@
 // deleted records must keep every other record as it was.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_common.h"
 #include "xbase/table.h"
@@ -61,7 +61,8 @@ void checkPurge(const std::filesystem::path& path) {
   t.reset();
   t = Table::open(path, true);
   if (t->recordCount() != live.size())
-    fault("the purge kept " + std::to_string(t->recordCount()) + " records of " + std::to_string(live.size()));
+    fault("the purge kept " + std::to_string(t->recordCount()) + " records of " +
+          std::to_string(live.size()));
   for (uint32_t r = 1; r <= t->recordCount(); ++r) {
     Record rec = t->record(r);
     if (rec.deleted()) fault("the purge kept a deleted record");

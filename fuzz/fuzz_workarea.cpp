@@ -18,17 +18,17 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Fixture {
-  std::string stem;   // file name of the table, e.g. "calls.dbf"
-  std::vector<std::pair<std::string, std::string>> files;   // name, bytes (table and memo)
+  std::string stem;                                        // file name of the table, e.g. "calls.dbf"
+  std::vector<std::pair<std::string, std::string>> files;  // name, bytes (table and memo)
 };
 
 // The fixture tables that come with a .cdx, loaded once.
 const std::vector<Fixture>& tables() {
   static const std::vector<Fixture> all = [] {
-    const char* names[] = {"dbf/foxprodb/calls.dbf",       "dbf/foxprodb/contacts.dbf",
-                           "dbf/foxprodb/setup.dbf",       "dbf/foxprodb/types.dbf",
-                           "foxbin2prg/fb2p_dbf.dbf",      "foxbin2prg/fb2p_free.dbf",
-                           "foxbin2prg/fb2p_depto.dbf",    "foxbin2prg/foxuser_fdbozzo.dbf"};
+    const char* names[] = {"dbf/foxprodb/calls.dbf",    "dbf/foxprodb/contacts.dbf",
+                           "dbf/foxprodb/setup.dbf",    "dbf/foxprodb/types.dbf",
+                           "foxbin2prg/fb2p_dbf.dbf",   "foxbin2prg/fb2p_free.dbf",
+                           "foxbin2prg/fb2p_depto.dbf", "foxbin2prg/foxuser_fdbozzo.dbf"};
     std::vector<Fixture> v;
     for (const char* n : names) {
       fs::path p = vxfuzz::fixtures() / n;
@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (std::getenv("VXFUZZ_VERBOSE")) {
     fprintf(stderr, "fuzz_workarea: notice: %s\n", notice.c_str());
-    for (const TagInfo& tag : wa->orders()) fprintf(stderr, "  tag %s: %s\n", tag.name.c_str(), tag.keyExpr.c_str());
+    for (const TagInfo& tag : wa->orders())
+      fprintf(stderr, "  tag %s: %s\n", tag.name.c_str(), tag.keyExpr.c_str());
   }
   for (const TagInfo& tag : wa->orders()) {
     tolerate([&] {

@@ -4,9 +4,9 @@
 //
 // The file is written once, without an index, and the first opening builds its five orders,
 // as it does for a file copied from elsewhere; the timed openings find the index in place.
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QTest>
-#include <benchmark/benchmark.h>
 #include <filesystem>
 #include <memory>
 
@@ -46,7 +46,7 @@ vx::testing::LabelFixture& fixture() {
                    {note, vx::xbase::Value(i % 10 ? std::string() : "Note " + std::to_string(i))}});
       }
     }
-    f->reopen();   // builds the index
+    f->reopen();  // builds the index
     return f;
   }();
   return *t;

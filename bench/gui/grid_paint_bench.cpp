@@ -5,10 +5,10 @@
 // "Cold" scrolls to the position with the row cache thrown away, as after a change of order
 // or a jump of the scroll bar into rows never shown: it includes stepping through the index
 // from the nearest rows read. "Warm" paints the same screen again (a repaint after an edit).
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
-#include <benchmark/benchmark.h>
 #include <filesystem>
 #include <memory>
 
@@ -48,7 +48,7 @@ vx::testing::LabelFixture& fixture() {
                    {state, vx::xbase::Value("Ohio")},
                    {county, vx::xbase::Value(i % 3 ? "Franklin" : "")}});
     }
-    f->reopen();   // builds the five orders
+    f->reopen();  // builds the five orders
     f->labels().setOrder("collno");
     return f;
   }();
@@ -62,9 +62,9 @@ struct Grid {
 
 Grid makeGrid(vx::testing::LabelFixture& t) {
   using vx::labels::LabelField;
-  const char* fields[] = {"famcode", "gnmodif", "genus", "spmodif", "species", "authority",
-                          "country", "state", "county", "coll_first", "coll_last", "collno",
-                          "datecoll", "sheets", "proofed"};
+  const char* fields[] = {"famcode",   "gnmodif", "genus",    "spmodif", "species",
+                          "authority", "country", "state",    "county",  "coll_first",
+                          "coll_last", "collno",  "datecoll", "sheets",  "proofed"};
   std::vector<vx::kit::GridColumn> cols;
   for (const char* f : fields) {
     vx::kit::GridColumn c;
@@ -74,8 +74,7 @@ Grid makeGrid(vx::testing::LabelFixture& t) {
     if (lf == LabelField::Genus || lf == LabelField::Species || lf == LabelField::County)
       c.background = [&t, lf](uint32_t recno) -> std::optional<QColor> {
         const vx::labels::Rgb rgb = vx::labels::colourOf(vx::labels::markOf(
-            lf, vx::labels::EditSite::BrowseGrid, vx::labels::RefTables::of(t.areas), t.labels(),
-            recno));
+            lf, vx::labels::EditSite::BrowseGrid, vx::labels::RefTables::of(t.areas), t.labels(), recno));
         return QColor(rgb.r, rgb.g, rgb.b);
       };
     cols.push_back(c);
@@ -84,7 +83,7 @@ Grid makeGrid(vx::testing::LabelFixture& t) {
   g.model = std::make_unique<vx::kit::WorkAreaModel>(t.labels(), cols, true);
   g.view = std::make_unique<vx::kit::WorkAreaView>();
   g.view->setWorkAreaModel(g.model.get());
-  g.view->resize(980, 600);   // the grid's size on a 1280x1024 screen, about 30 rows
+  g.view->resize(980, 600);  // the grid's size on a 1280x1024 screen, about 30 rows
   g.view->show();
   QCoreApplication::processEvents();
   return g;
@@ -108,8 +107,8 @@ void paintAt(benchmark::State& state, double where, bool cold) {
     benchmark::DoNotOptimize(p);
   }
   if (g.model->recnoOfRow(row) == 0) state.SkipWithError("row has no record");
-  state.SetLabel(std::to_string(g.view->rowAt(g.view->viewport()->height() - 1) -
-                                g.view->rowAt(0) + 1) + " rows");
+  state.SetLabel(std::to_string(g.view->rowAt(g.view->viewport()->height() - 1) - g.view->rowAt(0) + 1) +
+                 " rows");
 }
 
 void BM_PaintTopCold(benchmark::State& s) { paintAt(s, 0.0, true); }

@@ -17,9 +17,9 @@
 
 #include "print/criteria.h"
 #include "print/print_run.h"
-#include "render/rtf_layout.h"
 #include "print_install.h"
 #include "quiet_services.h"
+#include "render/rtf_layout.h"
 
 namespace fs = std::filesystem;
 using namespace vx;
@@ -33,7 +33,7 @@ vxbench::Installation& installation() {
   return inst;
 }
 
-std::string gRtfFile;   // RichText_File.rtf of the last print run
+std::string gRtfFile;  // RichText_File.rtf of the last print run
 
 const std::string& rtfFile() {
   if (gRtfFile.empty()) {
@@ -41,9 +41,9 @@ const std::string& rtfFile() {
     vxbench::QuietServices quiet;
     print::CriteriaValues values;
     values.recNoHigh = kLabels;
-    const print::PrintRunResult r =
-        print::vxwinprint(inst.areas, (inst.root / "print").string() + "/", (inst.root / "printrtf").string() + "/",
-                          true, print::PrtCriteria(values), " ", quiet.services());
+    const print::PrintRunResult r = print::vxwinprint(inst.areas, (inst.root / "print").string() + "/",
+                                                      (inst.root / "printrtf").string() + "/", true,
+                                                      print::PrtCriteria(values), " ", quiet.services());
     if (r.file) gRtfFile = *r.file;
   }
   return gRtfFile;
@@ -69,9 +69,9 @@ void BM_PrintRun(benchmark::State& state) {
   vxbench::QuietServices quiet;
   int64_t labels = 0;
   for (auto _ : state) {
-    const print::PrintRunResult r = print::vxwinprint(inst.areas, (inst.root / "print").string() + "/",
-                                                      (inst.root / "printrtf").string() + "/", true, criteria, " ",
-                                                      quiet.services());
+    const print::PrintRunResult r =
+        print::vxwinprint(inst.areas, (inst.root / "print").string() + "/",
+                          (inst.root / "printrtf").string() + "/", true, criteria, " ", quiet.services());
     if (!r.file) {
       state.SkipWithError("RichText_File.rtf was not written");
       return;

@@ -4,11 +4,11 @@
 // regions window (16,418 regions) painted at the top, in the middle and at the end, cold (the
 // row cache thrown away, as after a jump of the scroll bar) and warm; and a search on the
 // Genera page (the look-up, the refresh and the repaint that follow leaving the search box).
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QLineEdit>
-#include <benchmark/benchmark.h>
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 
 #include "data/ref_tables.h"
@@ -29,7 +29,9 @@ namespace {
 
 void BM_FirstOpeningOfInstalledTables(benchmark::State& state) {
   const fs::path src = vx::testing::stagedPData();
-  const fs::path dir = fs::temp_directory_path() / ("vx_first_open_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  const fs::path dir =
+      fs::temp_directory_path() /
+      ("vx_first_open_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(dir);
@@ -73,11 +75,10 @@ Screens& screens() {
     s->t = std::make_unique<vx::testing::LabelFixture>();
     s->form = std::make_unique<vx::labels::VelloxMain>(s->t->ctx, s->t->areas, s->t->ui.services());
     s->pages = vx::reference::installReferencePages(*s->form);
-    s->form->open(QSize(1280, 1024));   // the page's grid on a 1280x1024 screen
+    s->form->open(QSize(1280, 1024));  // the page's grid on a 1280x1024 screen
     s->form->show();
     s->form->showPage(vx::labels::page::Genera);
-    s->regions = std::make_unique<vx::reference::RegionsBrowse>(s->t->area("regions"),
-                                                                 s->t->ui);
+    s->regions = std::make_unique<vx::reference::RegionsBrowse>(s->t->area("regions"), s->t->ui);
     s->regions->resize(900, 640);
     s->regions->show();
     QCoreApplication::processEvents();
@@ -105,8 +106,7 @@ void paint(benchmark::State& state, vx::kit::WorkAreaView* view, double where, b
   }
   if (model->recnoOfRow(row) == 0) state.SkipWithError("row has no record");
   state.SetLabel(std::to_string(rows) + " rows, " +
-                 std::to_string(view->rowAt(view->viewport()->height() - 1) - view->rowAt(0) + 1) +
-                 " shown");
+                 std::to_string(view->rowAt(view->viewport()->height() - 1) - view->rowAt(0) + 1) + " shown");
 }
 
 vx::kit::WorkAreaView* generaGrid() { return screens().pages.genera->grid(); }

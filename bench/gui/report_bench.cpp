@@ -51,7 +51,8 @@ void BM_ListLayout(benchmark::State& state) {
     pages = l.pages.size();
     benchmark::DoNotOptimize(pages);
   }
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(kRecords), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(kRecords), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["pages"] = static_cast<double>(pages);
 }
 BENCHMARK(BM_ListLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -64,7 +65,8 @@ void BM_ListPdf(benchmark::State& state) {
     if (!engine.writePdf(l, QStringLiteral("labellist.frx"), QString::fromStdString(pdf.string())))
       state.SkipWithError("the PDF could not be written");
   }
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(kRecords), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(kRecords), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["MB"] = static_cast<double>(fs::file_size(pdf)) / 1e6;
 }
 BENCHMARK(BM_ListPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -72,7 +74,8 @@ BENCHMARK(BM_ListPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -7,11 +7,11 @@
 
 #include "app/program.h"
 #include "app/program_loop.h"
-#include "ui/kit/qt_services.h"
-#include "ui/kit/qt_text.h"
 #include "app/velloxwin.h"
 #include "data/main_loop.h"
 #include "data/run_context.h"
+#include "ui/kit/qt_services.h"
+#include "ui/kit/qt_text.h"
 #include "ui/labels/velloxmain.h"
 #include "xbase/workarea.h"
 
@@ -21,8 +21,7 @@ namespace {
 class Menu : public vx::data::MainMenuScreen {
  public:
   Menu(vx::app::VelloxWin& menu, vx::app::ProgramWindow& window) : menu_(menu), window_(window) {}
-  int MainMenu(int Choice, const std::string& BaseDataDir,
-               const std::string& MnVelloxFile) override {
+  int MainMenu(int Choice, const std::string& BaseDataDir, const std::string& MnVelloxFile) override {
     if (window_.quitRequested()) return vx::data::choice::Quit;
     return menu_.MainMenu(Choice, BaseDataDir, MnVelloxFile);
   }
@@ -43,11 +42,11 @@ int main(int argc, char** argv) {
   // From Qt's list, which on Windows holds the wide command line (argv there is in the ANSI
   // code page and loses a base directory such as "Płock").
   const QStringList given = QCoreApplication::arguments();
-  for (qsizetype i = 1; i < given.size() && args.size() < 2; ++i) args.push_back(vx::kit::toNativePath(given[i]));
+  for (qsizetype i = 1; i < given.size() && args.size() < 2; ++i)
+    args.push_back(vx::kit::toNativePath(given[i]));
   const std::string programPath =
       vx::kit::toNativePath(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
-  vx::data::RunContext ctx =
-      vx::data::ComputeRunContext(vx::data::SystemStartupInputs(args, programPath));
+  vx::data::RunContext ctx = vx::data::ComputeRunContext(vx::data::SystemStartupInputs(args, programPath));
 
   vx::app::ProgramWindow window;
   const QString caption = window.windowTitle();
@@ -65,9 +64,8 @@ int main(int argc, char** argv) {
     if (menuScreen.isRunning()) menuScreen.quit();
   };
 
-  vx::app::RunProgramLoop({ctx, areas, services, menu, [&](QWidget* f) {
-                              form = qobject_cast<vx::labels::VelloxMain*>(f);
-                            }});
+  vx::app::RunProgramLoop(
+      {ctx, areas, services, menu, [&](QWidget* f) { form = qobject_cast<vx::labels::VelloxMain*>(f); }});
   window.setWindowTitle(caption);
   return 0;
 }

@@ -13,8 +13,7 @@ int RunProgramLoop(ProgramParts p) {
   data::MainLoopHooks hooks;
   hooks.OpenVXBFiles = [&](data::RunContext& c) { return data::OpenVXBFiles(p.areas, c, p.services); };
   hooks.OpenVXWfileForced = [&](data::RunContext& c) {
-    return data::OpenVXWfile(c.BaseDataDir, c.MnVelloxFile, true, data::labelFileHooks(p.areas),
-                             p.services);
+    return data::OpenVXWfile(c.BaseDataDir, c.MnVelloxFile, true, data::labelFileHooks(p.areas), p.services);
   };
   hooks.closeAllTables = [&] { p.areas.closeAll(); };
   hooks.velloxmain = [&](data::RunContext& c) {
@@ -25,9 +24,7 @@ int RunProgramLoop(ProgramParts p) {
     form.run();
     if (p.formRunning) p.formRunning(nullptr);
   };
-  hooks.VXPurgeDeleted = [&](const std::string& name) {
-    data::VXPurgeDeleted(p.areas, name, p.services);
-  };
+  hooks.VXPurgeDeleted = [&](const std::string& name) { data::VXPurgeDeleted(p.areas, name, p.services); };
   hooks.VelloxToWin = [&](data::RunContext& c) { interchange::VelloxToWin(c, p.areas, p.services); };
   const int last = data::RunMainLoop(p.ctx, hooks, p.menu, p.services);
   p.areas.closeAll();

@@ -5,8 +5,8 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 
-#include "ui/kit/cus_resizer.h"
 #include "app/menu_settings.h"
+#include "ui/kit/cus_resizer.h"
 #include "ui/kit/qt_text.h"
 #include "ui_velloxwin.h"
 #include "xbase/cp1252.h"
@@ -51,8 +51,7 @@ void VelloxWin::start(int Choice, const std::string& BaseDataDir, const std::str
   chosen->setFocus();
 }
 
-int VelloxWin::MainMenu(int Choice, const std::string& BaseDataDir,
-                       const std::string& MnVelloxFile) {
+int VelloxWin::MainMenu(int Choice, const std::string& BaseDataDir, const std::string& MnVelloxFile) {
   attachToHost();
   start(Choice, BaseDataDir, MnVelloxFile);
   placeIn(clientArea());

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "ui/kit/modal_screen.h"
 #include "data/main_loop.h"
 #include "data/services.h"
+#include "ui/kit/modal_screen.h"
 
 namespace Ui {
 class MainMenu;
@@ -26,8 +26,7 @@ class VelloxWin : public kit::ModalScreen, public data::MainMenuScreen {
   ~VelloxWin() override;
 
   // Shows the menu with `Choice` selected and waits for a choice.
-  int MainMenu(int Choice, const std::string& BaseDataDir,
-               const std::string& MnVelloxFile) override;
+  int MainMenu(int Choice, const std::string& BaseDataDir, const std::string& MnVelloxFile) override;
   // What exec() and MainMenu() do before waiting; the tests call it and then send keys.
   void start(int Choice, const std::string& BaseDataDir, const std::string& MnVelloxFile);
 

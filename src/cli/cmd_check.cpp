@@ -62,8 +62,8 @@ int runCheck(const Args& args, Context& ctx) {
     }
   }
   if (differences) {
-    ctx.err << "vxtool check: " << differences
-            << (differences == 1 ? " difference" : " differences") << " found\n";
+    ctx.err << "vxtool check: " << differences << (differences == 1 ? " difference" : " differences")
+            << " found\n";
     return kFailure;
   }
   return kOk;

@@ -79,8 +79,9 @@ int runCheckLabels(const Args& args, Context& ctx) {
     ctx.out << " (" << interchange::nameOf(f.severity) << ")\n";
   }
   ctx.out << r.examined << (r.examined == 1 ? " record" : " records") << " checked: " << counts[0]
-          << (counts[0] == 1 ? " error, " : " errors, ") << counts[1] << (counts[1] == 1 ? " warning, " : " warnings, ")
-          << counts[2] << (counts[2] == 1 ? " note" : " notes") << "\n";
+          << (counts[0] == 1 ? " error, " : " errors, ") << counts[1]
+          << (counts[1] == 1 ? " warning, " : " warnings, ") << counts[2]
+          << (counts[2] == 1 ? " note" : " notes") << "\n";
   return kOk;
 }
 

@@ -27,8 +27,8 @@ int runCompose(const Args& args, Context& ctx) {
   bool digits = !record->empty() && record->size() <= 10;
   for (char c : *record) digits = digits && c >= '0' && c <= '9';
   if (!digits || std::stoull(*record) < 1 || std::stoull(*record) > labels.recordCount())
-    throw UsageError("--record: the label file has records 1 to " + std::to_string(labels.recordCount()) + "; \"" +
-                     *record + "\" is none of them");
+    throw UsageError("--record: the label file has records 1 to " + std::to_string(labels.recordCount()) +
+                     "; \"" + *record + "\" is none of them");
   labels.go(static_cast<uint32_t>(std::stoull(*record)));
   const print::TableLabelSource source(areas);
   const std::string rtf = source.compose();

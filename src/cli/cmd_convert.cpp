@@ -26,16 +26,19 @@ namespace fs = std::filesystem;
 // The dialogs and the new-file screen of the run, answered from the command line.
 class ConvertAnswers : public data::FileDialogs, public data::FileScreens {
  public:
-  ConvertAnswers(std::optional<std::string> into, std::optional<std::string> newName,
-                 std::string dosFile, data::FileScreens& terminal)
-      : into_(std::move(into)), newName_(std::move(newName)), dosFile_(std::move(dosFile)),
+  ConvertAnswers(std::optional<std::string> into, std::optional<std::string> newName, std::string dosFile,
+                 data::FileScreens& terminal)
+      : into_(std::move(into)),
+        newName_(std::move(newName)),
+        dosFile_(std::move(dosFile)),
         terminal_(terminal) {}
 
   std::optional<std::string> openFile(const data::FileDialogRequest& request) override {
     if (request.title == data::kLabelDialogTitle) {
       if (newName_) {
         std::string dir = request.startDirectory;
-        if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += data::PathStyle::native().separator;
+        if (!dir.empty() && dir.back() != '/' && dir.back() != '\\')
+          dir += data::PathStyle::native().separator;
         return dir + data::kDialogNewName;
       }
       return into_;
@@ -67,9 +70,11 @@ int runConvert(const Args& args, Context& ctx) {
   if (into) {
     const bool isPath = xbase::pathFromUtf8(*into).has_parent_path() ||
                         data::AsciiLower(xbase::pathToUtf8(xbase::pathFromUtf8(*into).extension())) == ".vxw";
-    intoPath = isPath ? xbase::pathToUtf8(fs::absolute(xbase::pathFromUtf8(*into))) : rc.BaseDataDir + *into + ".vxw";
+    intoPath = isPath ? xbase::pathToUtf8(fs::absolute(xbase::pathFromUtf8(*into)))
+                      : rc.BaseDataDir + *into + ".vxw";
   }
-  ConvertAnswers answers(intoPath, newName, xbase::pathToUtf8(fs::absolute(xbase::pathFromUtf8(args[0]))), *term);
+  ConvertAnswers answers(intoPath, newName, xbase::pathToUtf8(fs::absolute(xbase::pathFromUtf8(args[0]))),
+                         *term);
   TellingMessages messages(*term);
   data::Services& t = term->services();
   data::Services services{messages, answers, t.status, t.progress, t.editor, t.urls, answers};

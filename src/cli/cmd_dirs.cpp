@@ -40,10 +40,8 @@ int runDirs(const Args& args, Context& ctx) {
     json.beginObject();
     for (const auto& [name, value] : rows) json.member(name, *value);
     json.key("activeFile");
-    if (active)
-      json.string(*active);
-    else
-      json.null();
+    if (active) json.string(*active);
+    else json.null();
     json.member("activeFileExists", exists);
     json.endObject();
     ctx.out << "\n";
@@ -55,8 +53,7 @@ int runDirs(const Args& args, Context& ctx) {
     ctx.out << label << (value->empty() ? std::string("(empty)") : *value) << "\n";
   }
   ctx.out << "active file     "
-          << (active ? *active + (exists ? "" : " (does not exist)") : " * NONE SELECTED * ")
-          << "\n";
+          << (active ? *active + (exists ? "" : " (does not exist)") : " * NONE SELECTED * ") << "\n";
   return kOk;
 }
 

@@ -27,7 +27,7 @@ int runDump(const Args& args, Context& ctx) {
   const bool json = args.flag("json");
   const auto& fields = table->fields();
   std::vector<int> shown;
-  std::vector<std::string> keys;   // JSON member names, unique
+  std::vector<std::string> keys;  // JSON member names, unique
   size_t width = 0;
   for (size_t i = 0; i < fields.size(); ++i) {
     if (isSystemField(*table, fields[i])) continue;
@@ -91,13 +91,12 @@ int runDump(const Args& args, Context& ctx) {
         indented += c;
         if (c == '\n') indented += std::string(width + 4, ' ');
       }
-      ctx.out << "  " << xbase::cp1252::toUtf8(name) << std::string(width - name.size(), ' ')
-              << "  " << indented << "\n";
+      ctx.out << "  " << xbase::cp1252::toUtf8(name) << std::string(width - name.size(), ' ') << "  "
+              << indented << "\n";
     }
   }
   if (unreadable)
-    ctx.warn(std::to_string(unreadable) + (unreadable == 1 ? " value" : " values") +
-             " could not be read");
+    ctx.warn(std::to_string(unreadable) + (unreadable == 1 ? " value" : " values") + " could not be read");
   // The counted records are certain; the damage after them is named once more at the end,
   // where it is not lost above the records.
   const std::string damage = damageText(*table);

@@ -69,8 +69,9 @@ int runExport(const Args& args, Context& ctx) {
 
   xbase::WorkAreas areas;
   // The archive's title and institution come from the current heading and footing.
-  const data::Outcome opened = format == ExportFormat::DarwinCore ? openForReadingLabels(areas, rc, services, args)
-                                                                   : data::OpenVXBFilesForReading(areas, rc, services);
+  const data::Outcome opened = format == ExportFormat::DarwinCore
+                                   ? openForReadingLabels(areas, rc, services, args)
+                                   : data::OpenVXBFilesForReading(areas, rc, services);
   if (!opened.ok) {
     ctx.err << "vxtool export: " << xbase::cp1252::toUtf8(opened.message) << "\n";
     return kFailure;
@@ -79,8 +80,9 @@ int runExport(const Args& args, Context& ctx) {
   const print::Criteria criteria = print::PrtCriteria(criteriaValuesFrom(args, labels.recordCount()));
   if (!json) ctx.err << "criteria: " << xbase::cp1252::toUtf8(criteria.text) << "\n";
 
-  std::optional<std::string> path = interchange::AcceptExportFile(
-      xbase::pathToUtf8(fs::absolute(xbase::pathFromUtf8(args[0]))), format, rc.BaseDataDir, rc.MnVelloxFile, services);
+  std::optional<std::string> path =
+      interchange::AcceptExportFile(xbase::pathToUtf8(fs::absolute(xbase::pathFromUtf8(args[0]))), format,
+                                    rc.BaseDataDir, rc.MnVelloxFile, services);
   if (!path) {
     ctx.err << "vxtool export: nothing exported\n";
     return kFailure;
@@ -122,7 +124,8 @@ int runExport(const Args& args, Context& ctx) {
 const Registrar reg({
     .name = "export",
     .args = "OUTPUT",
-    .summary = "Export the records that meet the criteria to a label file, tab-delimited text or a Darwin Core Archive",
+    .summary =
+        "Export the records that meet the criteria to a label file, tab-delimited text or a Darwin Core Archive",
     .help = "Writes the label file's records that meet the criteria (default: every record), in "
             "the label file's order, to OUTPUT: a label file with its memo and index files "
             "(vxw), tab-delimited text with a column per field (txt), the six-column summary "

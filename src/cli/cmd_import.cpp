@@ -32,8 +32,9 @@ ImportFormat formatOf(const Args& args, const std::string& input) {
     if (*f == "txt") return ImportFormat::Text;
     throw UsageError("--format takes vxw or txt");
   }
-  return data::AsciiLower(xbase::pathToUtf8(xbase::pathFromUtf8(input).extension())) == ".vxw" ? ImportFormat::LabelFile
-                                                                           : ImportFormat::Text;
+  return data::AsciiLower(xbase::pathToUtf8(xbase::pathFromUtf8(input).extension())) == ".vxw"
+             ? ImportFormat::LabelFile
+             : ImportFormat::Text;
 }
 
 int runImport(const Args& args, Context& ctx) {
@@ -53,8 +54,9 @@ int runImport(const Args& args, Context& ctx) {
     ctx.err << "vxtool import: " << xbase::cp1252::toUtf8(opened.message) << "\n";
     return kFailure;
   }
-  std::optional<std::string> path = interchange::AcceptImportFile(
-      xbase::pathToUtf8(fs::absolute(xbase::pathFromUtf8(args[0]))), rc.BaseDataDir, rc.MnVelloxFile, services);
+  std::optional<std::string> path =
+      interchange::AcceptImportFile(xbase::pathToUtf8(fs::absolute(xbase::pathFromUtf8(args[0]))),
+                                    rc.BaseDataDir, rc.MnVelloxFile, services);
   if (!path) {
     ctx.err << "vxtool import: nothing imported\n";
     return kFailure;

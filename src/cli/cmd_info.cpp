@@ -47,7 +47,9 @@ const char* codePageName(uint8_t c) {
     case 0x02: return "850 international MS-DOS";
     case 0x03: return "1252 Windows ANSI";
     case 0x04: return "10000 Macintosh";
-    case 0x57: case 0x58: case 0x59: return "1252 Windows ANSI";
+    case 0x57:
+    case 0x58:
+    case 0x59: return "1252 Windows ANSI";
     case 0x64: return "852 Eastern European MS-DOS";
     case 0x65: return "866 Russian MS-DOS";
     case 0x66: return "865 Nordic MS-DOS";
@@ -79,8 +81,8 @@ std::string hex2(unsigned v) {
 std::string lastUpdate(const xbase::TableInfo& i, bool iso) {
   if (i.lastUpdateYear == 0) return "";
   char buf[32];
-  std::snprintf(buf, sizeof buf, iso ? "%04d-%02d-%02d" : "%04d%02d%02d", i.lastUpdateYear,
-                i.lastUpdateMonth, i.lastUpdateDay);
+  std::snprintf(buf, sizeof buf, iso ? "%04d-%02d-%02d" : "%04d%02d%02d", i.lastUpdateYear, i.lastUpdateMonth,
+                i.lastUpdateDay);
   return buf;
 }
 
@@ -115,15 +117,18 @@ int runInfo(const Args& args, Context& ctx) {
         .member("codepage", info.codePage)
         .member("table_flags", info.tableFlags);
     json.key("last_update");
-    if (info.lastUpdateYear) json.string(lastUpdate(info, false)); else json.null();
+    if (info.lastUpdateYear) json.string(lastUpdate(info, false));
+    else json.null();
     json.member("records", static_cast<int64_t>(table->recordCount()))
         .member("header_length", info.headerLength)
         .member("record_length", info.recordLength);
     json.key("fields").beginArray();
     for (const xbase::FieldDef& f : table->fields()) {
       json.beginObject()
-          .key("name").text(f.name)
-          .key("type").text(std::string(1, f.type))
+          .key("name")
+          .text(f.name)
+          .key("type")
+          .text(std::string(1, f.type))
           .member("length", f.length)
           .member("decimals", f.decimals)
           .member("offset", f.offset)
@@ -137,15 +142,17 @@ int runInfo(const Args& args, Context& ctx) {
           .member("file", xbase::pathToUtf8(*memo))
           .member("block_size", static_cast<int64_t>(table->memoBlockSize()))
           .endObject();
-    else
-      json.null();
+    else json.null();
     if (tags) {
       json.key("tags").beginArray();
       for (const xbase::TagInfo& t : *tags)
         json.beginObject()
-            .key("name").text(t.name)
-            .key("key").text(t.keyExpr)
-            .key("for").text(t.forExpr)
+            .key("name")
+            .text(t.name)
+            .key("key")
+            .text(t.keyExpr)
+            .key("for")
+            .text(t.forExpr)
             .member("unique", t.unique)
             .member("candidate", t.candidate)
             .member("descending", t.descending)
@@ -167,18 +174,16 @@ int runInfo(const Args& args, Context& ctx) {
     << "Header length:  " << info.headerLength << "\n"
     << "Record length:  " << info.recordLength << "\n"
     << "Memo file:      ";
-  if (memo)
-    o << xbase::pathToUtf8(*memo) << " (block size " << table->memoBlockSize() << ")\n";
-  else
-    o << (table->memoProblem().empty() ? "none" : "not usable") << "\n";
+  if (memo) o << xbase::pathToUtf8(*memo) << " (block size " << table->memoBlockSize() << ")\n";
+  else o << (table->memoProblem().empty() ? "none" : "not usable") << "\n";
   o << "Fields:         " << table->fields().size() << "\n"
     << "  Name        Type  Length  Decimals  Offset  Flags\n";
   char line[128];
   for (const xbase::FieldDef& f : table->fields()) {
     std::string name = xbase::cp1252::toUtf8(f.name);
     name += std::string(f.name.size() < 10 ? 10 - f.name.size() : 0, ' ');
-    std::snprintf(line, sizeof line, "  %c     %6d  %8d  %6d  %s\n", f.type, f.length, f.decimals,
-                  f.offset, hex2(f.flags).c_str());
+    std::snprintf(line, sizeof line, "  %c     %6d  %8d  %6d  %s\n", f.type, f.length, f.decimals, f.offset,
+                  hex2(f.flags).c_str());
     o << "  " << name << line;
   }
   if (tags) {

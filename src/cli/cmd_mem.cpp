@@ -21,8 +21,7 @@ namespace {
 
 std::string typeText(const xbase::MemType& t) {
   if (t.letter == 'N')
-    return "N(" + std::to_string(t.width) + (t.decimals ? "," + std::to_string(t.decimals) : "") +
-           ")";
+    return "N(" + std::to_string(t.width) + (t.decimals ? "," + std::to_string(t.decimals) : "") + ")";
   return std::string(1, t.letter ? t.letter : '?');
 }
 
@@ -72,15 +71,14 @@ int runMem(const Args& args, Context& ctx) {
     ctx.out << padded(xbase::cp1252::toUtf8(var.name), var.name.size(), width) << "  ";
     if (!var.isArray) {
       std::string type = typeText(var.type);
-      ctx.out << padded(type, type.size(), 8) << plainText(showMemValue(var.value, var.type))
-              << "\n";
+      ctx.out << padded(type, type.size(), 8) << plainText(showMemValue(var.value, var.type)) << "\n";
       continue;
     }
     ctx.out << "A(" << var.rows << (var.cols ? "," + std::to_string(var.cols) : "") << ")\n";
     for (size_t i = 0; i < var.elements.size(); ++i) {
-      std::string index = var.cols ? "(" + std::to_string(i / var.cols + 1) + "," +
-                                         std::to_string(i % var.cols + 1) + ")"
-                                   : "(" + std::to_string(i + 1) + ")";
+      std::string index =
+          var.cols ? "(" + std::to_string(i / var.cols + 1) + "," + std::to_string(i % var.cols + 1) + ")"
+                   : "(" + std::to_string(i + 1) + ")";
       xbase::MemType t = i < var.elementTypes.size() ? var.elementTypes[i] : xbase::MemType{};
       std::string type = typeText(t);
       ctx.out << "  " << padded(index, index.size(), width) << padded(type, type.size(), 8)

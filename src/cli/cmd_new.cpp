@@ -22,10 +22,10 @@ int runNew(const Args& args, Context& ctx) {
   TerminalServices term;
   if (!args.flag("force")) {
     if (auto existing = xbase::findFileNoCase(rc.BaseDataDir, name + ".vxw")) {
-      auto answer = term.ask("The file " + xbase::pathToUtf8(*existing) +
-                                 " already exists. Replace it with a new, empty file?",
-                             "Create New Vellox for Windows Data File", data::Icon::Question,
-                             data::Buttons::YesNo, data::Button::No);
+      auto answer = term.ask(
+          "The file " + xbase::pathToUtf8(*existing) + " already exists. Replace it with a new, empty file?",
+          "Create New Vellox for Windows Data File", data::Icon::Question, data::Buttons::YesNo,
+          data::Button::No);
       if (answer != data::Button::Yes) {
         ctx.err << "vxtool new: nothing created\n";
         return kFailure;

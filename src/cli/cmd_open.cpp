@@ -42,11 +42,12 @@ int runOpen(const Args& args, Context& ctx) {
     json.endObject();
     ctx.out << "\n";
   } else {
-    ctx.out << (opened.ok ? std::string("All tables opened.") : xbase::cp1252::toUtf8(opened.message)) << "\n";
+    ctx.out << (opened.ok ? std::string("All tables opened.") : xbase::cp1252::toUtf8(opened.message))
+            << "\n";
     for (const auto& alias : areas.aliases()) {
       auto& a = areas.get(alias);
-      ctx.out << alias << ": " << xbase::pathToUtf8(a.table().path()) << ", "
-              << a.table().fields().size() << " fields, " << a.recordCount() << " records, order "
+      ctx.out << alias << ": " << xbase::pathToUtf8(a.table().path()) << ", " << a.table().fields().size()
+              << " fields, " << a.recordCount() << " records, order "
               << (a.order().empty() ? std::string("(none)") : a.order()) << ", record "
               << (a.eof() ? std::string("(end)") : std::to_string(a.recno())) << "\n";
     }

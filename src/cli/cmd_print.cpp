@@ -62,7 +62,8 @@ class PrintAnswers : public data::MessageBoxes {
   Button ask(const std::string& text, const std::string& title, data::Icon icon, data::Buttons buttons,
              std::optional<Button> defaultButton) override {
     std::optional<Button> given;
-    if (buttons == data::Buttons::OKCancel && text.rfind("The next routine will print ", 0) == 0) given = count_;
+    if (buttons == data::Buttons::OKCancel && text.rfind("The next routine will print ", 0) == 0)
+      given = count_;
     if (buttons == data::Buttons::YesNo && text == print::kMarkDoneQuestion) given = mark_;
     if (!given) return terminal_.ask(text, title, icon, buttons, defaultButton);
     err_ << xbase::cp1252::toUtf8(text) << " " << data::nameOf(*given) << "\n" << std::flush;
@@ -87,8 +88,8 @@ uint32_t recordNumber(const std::string& s, uint32_t count, const char* option) 
   bool digits = !s.empty() && s.size() <= 10;
   for (char c : s) digits = digits && c >= '0' && c <= '9';
   if (!digits || std::stoull(s) < 1 || std::stoull(s) > count)
-    throw UsageError(std::string("--") + option + ": the label file has records 1 to " + std::to_string(count) +
-                     "; \"" + s + "\" is none of them");
+    throw UsageError(std::string("--") + option + ": the label file has records 1 to " +
+                     std::to_string(count) + "; \"" + s + "\" is none of them");
   return static_cast<uint32_t>(std::stoull(s));
 }
 
@@ -99,7 +100,8 @@ int runPrint(const Args& args, Context& ctx) {
   if (args.value("current")) {
     for (const Option& o : criteriaOptions())
       if (o.name != "proof" && args.value(o.name))
-        throw UsageError("--current prints one record without criteria; --" + o.name + " does not go with it");
+        throw UsageError("--current prints one record without criteria; --" + o.name +
+                         " does not go with it");
   }
 
   const std::optional<std::string> pdf = args.value("pdf");
@@ -117,7 +119,8 @@ int runPrint(const Args& args, Context& ctx) {
   // With --json standard output carries the JSON alone: the run's messages go to standard
   // error.
   std::unique_ptr<TerminalServices> owned;
-  if (args.flag("json")) owned = std::make_unique<TerminalServices>(std::cin, std::cerr, std::cerr, stderrIsTerminal());
+  if (args.flag("json"))
+    owned = std::make_unique<TerminalServices>(std::cin, std::cerr, std::cerr, stderrIsTerminal());
   else owned = std::make_unique<TerminalServices>();
   TerminalServices& term = *owned;
   xbase::WorkAreas areas;
@@ -139,8 +142,7 @@ int runPrint(const Args& args, Context& ctx) {
   print::Criteria criteria;
   if (auto current = args.value("current"))
     labels.go(recordNumber(*current, labels.recordCount(), "current"));
-  else
-    criteria = print::PrtCriteria(values);
+  else criteria = print::PrtCriteria(values);
 
   std::optional<Button> count, mark;
   if (args.flag("yes")) count = Button::OK;
@@ -150,8 +152,8 @@ int runPrint(const Args& args, Context& ctx) {
   data::Services& t = term.services();
   data::Services services{answers, t.files, t.status, t.progress, t.editor, t.urls, t.screens};
 
-  const print::PrintRunResult r = print::vxwinprint(areas, rc.BasePrtDir, rc.BasePrintRTFDir, !args.flag("full"),
-                                                    criteria, values.proofed, services);
+  const print::PrintRunResult r = print::vxwinprint(areas, rc.BasePrtDir, rc.BasePrintRTFDir,
+                                                    !args.flag("full"), criteria, values.proofed, services);
   // The labels of the file just written, as PDF.
   std::optional<LabelPdfOutcome> pdfDone;
   if (pdf && r.file) {
@@ -195,10 +197,11 @@ const Registrar reg({
     .name = "print",
     .args = "",
     .summary = "Print labels: the print run of the Print page",
-    .help = "Selects label records by the criteria options (or --current N), composes their labels and writes "
-            "the two-column file RichText_File.rtf into the RTF directory, as the print buttons do; then "
-            "offers to mark the printed proof code as done (\"D\"). With --pdf the labels of that file are also "
-            "laid out two columns to a page and written as PDF.",
+    .help =
+        "Selects label records by the criteria options (or --current N), composes their labels and writes "
+        "the two-column file RichText_File.rtf into the RTF directory, as the print buttons do; then "
+        "offers to mark the printed proof code as done (\"D\"). With --pdf the labels of that file are also "
+        "laid out two columns to a page and written as PDF.",
     .options = withRunContextOptions(withCriteriaOptions(
         {{"current", "N", "print record N alone (no criteria)"},
          {"draft", "", "one label per record (the default)"},

@@ -33,7 +33,8 @@ xbase::Value parseValue(const xbase::TagKeys& keys, const std::string& text) {
       } catch (const std::exception&) {
         used = 0;
       }
-      if (used == 0 || used != text.size()) throw UsageError("the order " + keys.def().name + " holds numbers; \"" + text + "\" is none");
+      if (used == 0 || used != text.size())
+        throw UsageError("the order " + keys.def().name + " holds numbers; \"" + text + "\" is none");
       return xbase::Value(d);
     }
     case K::Date: {
@@ -41,7 +42,8 @@ xbase::Value parseValue(const xbase::TagKeys& keys, const std::string& text) {
       for (char c : text)
         if (c != '-') digits += c;
       xbase::Date d = xbase::Date::fromDtos(digits);
-      if (d.empty() && !digits.empty()) throw UsageError("the order " + keys.def().name + " holds dates; give YYYYMMDD");
+      if (d.empty() && !digits.empty())
+        throw UsageError("the order " + keys.def().name + " holds dates; give YYYYMMDD");
       return xbase::Value(d);
     }
     case K::Logical:
@@ -80,8 +82,8 @@ int runSeek(const Args& args, Context& ctx) {
   if (wa->eof())
     ctx.out << "past the end (record " << wa->recno() << "): no key begins with or follows the value\n";
   else
-    ctx.out << "record " << wa->recno() << (found ? " (its key begins with the value)\n"
-                                                  : " (the nearest following key)\n");
+    ctx.out << "record " << wa->recno()
+            << (found ? " (its key begins with the value)\n" : " (the nearest following key)\n");
   return kOk;
 }
 

@@ -129,8 +129,8 @@ int run(const std::vector<std::string>& argv, std::ostream& out, std::ostream& e
 
   Context ctx{out, err, cmd->name};
   auto usage = [&](const std::string& problem) {
-    err << "vxtool " << cmd->name << ": " << problem << "\nusage: " << usageLine(*cmd)
-        << "\nRun 'vxtool " << cmd->name << " --help' for more.\n";
+    err << "vxtool " << cmd->name << ": " << problem << "\nusage: " << usageLine(*cmd) << "\nRun 'vxtool "
+        << cmd->name << " --help' for more.\n";
     return kUsage;
   };
 

@@ -67,22 +67,22 @@ class Args {
  private:
   friend int run(const std::vector<std::string>&, std::ostream&, std::ostream&);
   std::vector<std::string> positional_;
-  std::vector<std::pair<std::string, std::string>> options_;   // in the order given
+  std::vector<std::pair<std::string, std::string>> options_;  // in the order given
 };
 
 struct Context {
   std::ostream& out;
   std::ostream& err;
-  std::string command;    // the running command's name, for messages
+  std::string command;  // the running command's name, for messages
   // Prints "vxtool CMD: warning: TEXT" on standard error.
   void warn(std::string_view text) const;
 };
 
 struct Command {
   std::string name;
-  std::string args;       // the positional arguments for the usage line: "FILE"
-  std::string summary;    // one line for `vxtool --help`
-  std::string help;       // what `vxtool NAME --help` shows below the usage line
+  std::string args;     // the positional arguments for the usage line: "FILE"
+  std::string summary;  // one line for `vxtool --help`
+  std::string help;     // what `vxtool NAME --help` shows below the usage line
   std::vector<Option> options;
   size_t minArgs = 0;
   size_t maxArgs = 0;
@@ -96,7 +96,7 @@ struct Registrar {
 };
 
 const Command* findCommand(std::string_view name);
-std::vector<const Command*> allCommands();   // sorted by name
+std::vector<const Command*> allCommands();  // sorted by name
 // "vxtool info FILE [--json]"
 std::string usageLine(const Command& c);
 

@@ -11,7 +11,7 @@ namespace {
 
 struct TextBox {
   const char* option;
-  size_t length;   // 0: no limit
+  size_t length;  // 0: no limit
 };
 
 std::optional<std::string> textOption(const Args& args, const TextBox& box) {
@@ -19,9 +19,11 @@ std::optional<std::string> textOption(const Args& args, const TextBox& box) {
   if (!v) return std::nullopt;
   std::string bad;
   std::optional<std::string> text = xbase::cp1252::fromUtf8(*v, &bad);
-  if (!text) throw UsageError("--" + std::string(box.option) + " holds " + bad + ", which Windows-1252 cannot store");
+  if (!text)
+    throw UsageError("--" + std::string(box.option) + " holds " + bad + ", which Windows-1252 cannot store");
   if (box.length && text->size() > box.length)
-    throw UsageError("--" + std::string(box.option) + " takes at most " + std::to_string(box.length) + " characters");
+    throw UsageError("--" + std::string(box.option) + " takes at most " + std::to_string(box.length) +
+                     " characters");
   return text;
 }
 
@@ -32,8 +34,8 @@ std::optional<double> recnoOption(const Args& args, const char* option, uint32_t
   bool digits = !s.empty() && s.size() <= 10;
   for (char c : s) digits = digits && c >= '0' && c <= '9';
   if (!digits || std::stoull(s) > recordCount)
-    throw UsageError("--" + std::string(option) + " takes a whole number from 0 to " + std::to_string(recordCount) +
-                     ", the number of records");
+    throw UsageError("--" + std::string(option) + " takes a whole number from 0 to " +
+                     std::to_string(recordCount) + ", the number of records");
   return static_cast<double>(std::stoull(s));
 }
 

@@ -80,8 +80,7 @@ Shown showField(const xbase::Record& record, int index) {
       // dBASE's B is a binary memo; Visual FoxPro's a double.
       if (!vfp && v.isChar()) return Shown::of(Shown::Kind::Bytes, v.str());
       break;
-    default:
-      break;
+    default: break;
   }
   if (v.isNull()) return {};
   return showValue(v);

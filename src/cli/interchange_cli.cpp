@@ -51,8 +51,8 @@ void printReport(Context& ctx, bool json, const InterchangeReport& r) {
     ctx.out << "\n";
     return;
   }
-  ctx.out << r.read << (r.read == 1 ? " record" : " records") << " read, " << r.written
-          << " written, " << r.skipped << " skipped";
+  ctx.out << r.read << (r.read == 1 ? " record" : " records") << " read, " << r.written << " written, "
+          << r.skipped << " skipped";
   if (r.skipped != 0 && !r.skippedWhat.empty()) ctx.out << " (" << r.skippedWhat << ")";
   ctx.out << "\n";
   if (!r.file.empty()) ctx.out << r.file << "\n";

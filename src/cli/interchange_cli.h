@@ -19,8 +19,8 @@ namespace vx::cli {
 class TellingMessages : public data::MessageBoxes {
  public:
   explicit TellingMessages(data::MessageBoxes& to) : to_(to) {}
-  data::Button ask(const std::string& text, const std::string& title, data::Icon icon,
-                   data::Buttons buttons, std::optional<data::Button> defaultButton) override {
+  data::Button ask(const std::string& text, const std::string& title, data::Icon icon, data::Buttons buttons,
+                   std::optional<data::Button> defaultButton) override {
     if (buttons == data::Buttons::OK && (icon == data::Icon::Error || icon == data::Icon::Warning))
       told = true;
     return to_.ask(text, title, icon, buttons, defaultButton);
@@ -41,9 +41,9 @@ std::unique_ptr<TerminalServices> commandTerminal(bool json);
 struct InterchangeReport {
   bool ok = false;
   uint32_t read = 0, written = 0, skipped = 0;
-  std::string skippedWhat;   // "marked deleted", "not meeting the criteria", "blank lines"
-  std::string file;          // native path
-  std::string error;         // Windows-1252
+  std::string skippedWhat;  // "marked deleted", "not meeting the criteria", "blank lines"
+  std::string file;         // native path
+  std::string error;        // Windows-1252
 };
 
 // "3 records read, 2 written, 1 skipped (marked deleted)" and the file on its own line; or

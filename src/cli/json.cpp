@@ -35,8 +35,7 @@ size_t utf8Sequence(std::string_view s, size_t i) {
     if ((cc & 0xC0) != 0x80) return 0;
     cp = (cp << 6) | (cc & 0x3F);
   }
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-      (cp >= 0xD800 && cp <= 0xDFFF))
+  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
     return 0;
   return n;
 }
@@ -113,9 +112,9 @@ std::string jsonQuote(std::string_view s) {
 std::string jsonNumber(double v) {
   if (!std::isfinite(v)) return "null";
   if (v == std::trunc(v) && std::fabs(v) <= 9007199254740992.0)
-    return std::to_string(static_cast<int64_t>(v));   // also turns -0 into 0
+    return std::to_string(static_cast<int64_t>(v));  // also turns -0 into 0
   char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);   // shortest form that reads back
+  auto r = std::to_chars(buf, buf + sizeof buf, v);  // shortest form that reads back
   return std::string(buf, r.ptr);
 }
 
@@ -208,8 +207,7 @@ JsonWriter& JsonWriter::integer(int64_t v) {
 }
 
 JsonWriter& JsonWriter::decimal(std::string_view text) {
-  if (!isJsonNumber(text))
-    throw std::invalid_argument("JsonWriter: not a number: " + std::string(text));
+  if (!isJsonNumber(text)) throw std::invalid_argument("JsonWriter: not a number: " + std::string(text));
   beforeValue();
   out_ << text;
   return *this;

@@ -11,15 +11,15 @@
 namespace vx::cli {
 
 struct LabelPdfRequest {
-  std::string rtfPath;    // the RTF file whose labels are laid out (RichText_File.rtf)
-  std::string pdfPath;    // the PDF written
-  std::string title;      // UTF-8, the document's title
-  std::string paper;      // "" (the RTF file's own, US Letter when it names none), "letter", "a4"
+  std::string rtfPath;  // the RTF file whose labels are laid out (RichText_File.rtf)
+  std::string pdfPath;  // the PDF written
+  std::string title;    // UTF-8, the document's title
+  std::string paper;    // "" (the RTF file's own, US Letter when it names none), "letter", "a4"
 };
 
 struct LabelPdfOutcome {
   bool ok = false;
-  std::string error;      // UTF-8, when not ok
+  std::string error;  // UTF-8, when not ok
   size_t labels = 0;
   int pages = 0;
 };
@@ -31,7 +31,8 @@ const LabelPdfWriter& labelPdfWriter();
 void setLabelPdfWriter(LabelPdfWriter writer);
 
 // What a vxtool without the writer says.
-inline constexpr const char* kNoPdfWriter = "this vxtool was built without PDF output (it needs the Qt build)";
+inline constexpr const char* kNoPdfWriter =
+    "this vxtool was built without PDF output (it needs the Qt build)";
 
 // Checks a --paper value ("", "letter", "a4", any case); throws UsageError for others.
 std::string paperOption(const std::string& value);

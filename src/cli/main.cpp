@@ -7,8 +7,8 @@
 #include "cli/commands.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include "xbase/file_io.h"
 #endif
@@ -37,6 +37,6 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args = arguments(argc, argv);
   int status = vx::cli::run(args, std::cout, std::cerr);
   std::cout.flush();
-  if (!std::cout) return status == 0 ? 1 : status;   // e.g. a full disk or a closed pipe
+  if (!std::cout) return status == 0 ? 1 : status;  // e.g. a full disk or a closed pipe
   return status;
 }

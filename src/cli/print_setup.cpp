@@ -27,13 +27,14 @@ void applyLayout(xbase::WorkAreas& areas, const std::string& list) {
     bool known = false;
     for (const print::LayoutVariable& lv : print::layoutVariables()) known = known || alias == lv.alias;
     if (!known)
-      throw UsageError("--layout: \"" + alias + "\" is none of prtconfig, headings, titles, footingspr, footingsin");
+      throw UsageError("--layout: \"" + alias +
+                       "\" is none of prtconfig, headings, titles, footingspr, footingsin");
     xbase::WorkArea& area = areas.get(alias);
     bool digits = !number.empty() && number.size() <= 10;
     for (char c : number) digits = digits && c >= '0' && c <= '9';
     if (!digits || std::stoull(number) < 1 || std::stoull(number) > area.recordCount())
-      throw UsageError("--layout: " + alias + " has records 1 to " + std::to_string(area.recordCount()) + "; \"" +
-                       number + "\" is none of them");
+      throw UsageError("--layout: " + alias + " has records 1 to " + std::to_string(area.recordCount()) +
+                       "; \"" + number + "\" is none of them");
     area.go(static_cast<uint32_t>(std::stoull(number)));
   }
 }
@@ -41,7 +42,8 @@ void applyLayout(xbase::WorkAreas& areas, const std::string& list) {
 namespace {
 
 void restoreLayout(xbase::WorkAreas& areas, const data::RunContext& rc, const Args& args) {
-  const std::filesystem::path pdata = rc.BasePDataDir.empty() ? std::filesystem::path(".") : xbase::pathFromUtf8(rc.BasePDataDir);
+  const std::filesystem::path pdata =
+      rc.BasePDataDir.empty() ? std::filesystem::path(".") : xbase::pathFromUtf8(rc.BasePDataDir);
   if (auto mem = xbase::findFileNoCase(pdata, "VXPrint.mem")) print::RestorePrintSelection(areas, *mem);
   if (auto list = args.value("layout")) applyLayout(areas, *list);
 }

@@ -78,18 +78,18 @@ Button mapped(Buttons set, Button wanted) {
 
 }  // namespace
 
-TerminalServices::TerminalServices(std::istream& in, std::ostream& out, std::ostream& err,
-                                   bool drawStatus)
+TerminalServices::TerminalServices(std::istream& in, std::ostream& out, std::ostream& err, bool drawStatus)
     : in_(in), out_(out), err_(err), drawStatus_(drawStatus) {}
 
 TerminalServices::TerminalServices()
 #ifdef _WIN32
-    : TerminalServices(std::cin, std::cout, std::cerr, _isatty(_fileno(stderr)) != 0) {}
+    : TerminalServices(std::cin, std::cout, std::cerr, _isatty(_fileno(stderr)) != 0){}
 #else
-    : TerminalServices(std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) != 0) {}
+    : TerminalServices(std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) != 0) {
+}
 #endif
 
-std::optional<std::string> TerminalServices::readLine() {
+      std::optional<std::string> TerminalServices::readLine() {
   std::string line;
   if (!std::getline(in_, line)) return std::nullopt;
   return line;
@@ -102,8 +102,8 @@ void TerminalServices::clearLine() {
   }
 }
 
-Button TerminalServices::ask(const std::string& text, const std::string& title, Icon icon,
-                             Buttons buttons, std::optional<Button> defaultButton) {
+Button TerminalServices::ask(const std::string& text, const std::string& title, Icon icon, Buttons buttons,
+                             std::optional<Button> defaultButton) {
   clearLine();
   const std::string head = title.empty() ? utf8(text) : utf8(title) + ": " + utf8(text);
   if (buttons == Buttons::OK) {
@@ -193,7 +193,7 @@ bool TerminalServices::stepProgress(long done) {
     err_ << "\x1b[K" << std::flush;
     lineDrawn_ = true;
   }
-  return true;   // a terminal stops work with Ctrl+C
+  return true;  // a terminal stops work with Ctrl+C
 }
 
 void TerminalServices::endProgress() { clearLine(); }
@@ -208,9 +208,8 @@ void TerminalServices::editFile(const std::string& path) {
 #else
   // The path goes in as an argument of the shell, never into its command text.
   const char* script = "exec ${VISUAL:-${EDITOR:-vi}} \"$1\"";
-  std::vector<char*> argv{const_cast<char*>("sh"), const_cast<char*>("-c"),
-                          const_cast<char*>(script), const_cast<char*>("sh"),
-                          const_cast<char*>(path.c_str()), nullptr};
+  std::vector<char*> argv{const_cast<char*>("sh"), const_cast<char*>("-c"),         const_cast<char*>(script),
+                          const_cast<char*>("sh"), const_cast<char*>(path.c_str()), nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, "sh", nullptr, nullptr, argv.data(), environ) != 0) {
     err_ << "vxtool: cannot start an editor for " << path << "\n";
@@ -227,8 +226,7 @@ void TerminalServices::openUrl(const std::string& url) { out_ << url << "\n" << 
 std::string TerminalServices::vxwnewfile(const std::string& BaseDataDir) {
   clearLine();
   err_ << "Create New Vellox for Windows Data File\n"
-       << "Enter the new file name to be created in:\n  " << BaseDataDir << "\nName: "
-       << std::flush;
+       << "Enter the new file name to be created in:\n  " << BaseDataDir << "\nName: " << std::flush;
   std::optional<std::string> line = readLine();
   if (!line) {
     err_ << "\n";

@@ -37,8 +37,7 @@ class TerminalServices : public data::MessageBoxes,
   // question and the answer are still printed.
   void answerAll(std::optional<data::Button> answer) { answerAll_ = answer; }
 
-  data::Button ask(const std::string& text, const std::string& title, data::Icon icon,
-                   data::Buttons buttons,
+  data::Button ask(const std::string& text, const std::string& title, data::Icon icon, data::Buttons buttons,
                    std::optional<data::Button> defaultButton = std::nullopt) override;
   std::optional<std::string> openFile(const data::FileDialogRequest& request) override;
   void showStatus(const std::string& text) override;

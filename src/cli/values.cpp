@@ -38,8 +38,7 @@ Shown showValue(const Value& v) {
     case Value::Kind::Char: return Shown::of(Shown::Kind::Text, v.str());
     case Value::Kind::Num: return Shown::ofNumber(v.num());
     case Value::Kind::Logical: return Shown::ofBool(v.logical());
-    case Value::Kind::Date:
-      return v.date().empty() ? Shown{} : Shown::of(Shown::Kind::Date, v.date().dtos());
+    case Value::Kind::Date: return v.date().empty() ? Shown{} : Shown::of(Shown::Kind::Date, v.date().dtos());
     case Value::Kind::Null: return Shown::of(Shown::Kind::Null);
   }
   return {};
@@ -55,7 +54,7 @@ Shown showMemValue(const Value& value, const xbase::MemType& type) {
       if (!std::isfinite(d) || d < 1 || d > 1e8) return {};
       double day = std::floor(d);
       return Shown::of(Shown::Kind::DateTime,
-                    isoDateTime(static_cast<int32_t>(day), std::llround((d - day) * 86400000.0)));
+                       isoDateTime(static_cast<int32_t>(day), std::llround((d - day) * 86400000.0)));
     }
     return Shown::ofNumber(d);
   }
@@ -87,8 +86,7 @@ std::string plainText(const Shown& v) {
     case Shown::Kind::Decimal: return v.text;
     case Shown::Kind::Bool: return v.flag ? ".T." : ".F.";
     case Shown::Kind::Date:
-      return v.text.size() == 8 ? v.text.substr(0, 4) + "-" + v.text.substr(4, 2) + "-" +
-                                      v.text.substr(6, 2)
+      return v.text.size() == 8 ? v.text.substr(0, 4) + "-" + v.text.substr(4, 2) + "-" + v.text.substr(6, 2)
                                 : v.text;
     case Shown::Kind::DateTime: return v.text;
   }
@@ -107,9 +105,8 @@ std::string isoDateTime(int32_t julianDay, int64_t milliseconds) {
   int y, m, d;
   xbase::Date{static_cast<int32_t>(julianDay + days)}.toYmd(y, m, d);
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", y, m, d,
-                static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
-                static_cast<int>(secs % 60));
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", y, m, d, static_cast<int>(secs / 3600),
+                static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
   return buf;
 }
 

@@ -47,8 +47,7 @@ class Real : public FileSystem {
     std::error_code ec;
     return fs::is_regular_file(xbase::pathFromUtf8(path), ec);
   }
-  std::optional<std::string> findFile(const std::string& dir,
-                                      const std::string& name) const override {
+  std::optional<std::string> findFile(const std::string& dir, const std::string& name) const override {
     // The table engine pairs a table with its memo and index files by the same rule.
     std::optional<fs::path> found = xbase::findFileNoCase(xbase::pathFromUtf8(dir), name);
     if (!found) return std::nullopt;
@@ -71,8 +70,7 @@ std::string MemoryFileSystem::key(const std::string& path) const {
     k = AsciiLower(k);
   }
   // "c:\vxwin\" and "c:\vxwin" name the same directory; a root stays itself.
-  while (k.size() > 1 && style_.isSeparator(k.back()) &&
-         !(style_.windows && k.size() == 3 && k[1] == ':'))
+  while (k.size() > 1 && style_.isSeparator(k.back()) && !(style_.windows && k.size() == 3 && k[1] == ':'))
     k.pop_back();
   return k;
 }
@@ -113,8 +111,7 @@ bool MemoryFileSystem::isFile(const std::string& path) const {
   return !path.empty() && files_.count(key(path)) > 0;
 }
 
-std::optional<std::string> MemoryFileSystem::findFile(const std::string& dir,
-                                                      const std::string& name) const {
+std::optional<std::string> MemoryFileSystem::findFile(const std::string& dir, const std::string& name) const {
   const std::string exact = style_.withSeparator(dir) + name;
   if (auto it = files_.find(key(exact)); it != files_.end())
     return it->second.substr(style_.lastSeparator(it->second) + 1);

@@ -46,8 +46,7 @@ class FileSystem {
   // The name, as the directory spells it, of the file in `dir` called `name` without regard to
   // (ASCII) letter case; an exact match wins. Users copy label files from Windows, where
   // "MyLabels.VXW" and "mylabels.vxw" are the same file.
-  virtual std::optional<std::string> findFile(const std::string& dir,
-                                              const std::string& name) const = 0;
+  virtual std::optional<std::string> findFile(const std::string& dir, const std::string& name) const = 0;
 };
 
 // The machine's own file system (std::filesystem). Relative paths are taken from the current
@@ -65,14 +64,13 @@ class MemoryFileSystem : public FileSystem {
 
   bool isDirectory(const std::string& path) const override;
   bool isFile(const std::string& path) const override;
-  std::optional<std::string> findFile(const std::string& dir,
-                                      const std::string& name) const override;
+  std::optional<std::string> findFile(const std::string& dir, const std::string& name) const override;
 
  private:
-  std::string key(const std::string& path) const;   // comparison form of a path
+  std::string key(const std::string& path) const;  // comparison form of a path
   void addParents(const std::string& path);
   PathStyle style_;
-  std::map<std::string, std::string> dirs_;    // key -> path as added
+  std::map<std::string, std::string> dirs_;  // key -> path as added
   std::map<std::string, std::string> files_;
 };
 

@@ -17,10 +17,8 @@ using xbase::WorkArea;
 
 const std::vector<OrderDef>& labelOrders() {
   static const std::vector<OrderDef> orders = {
-      orderDef("collno", xbase::kCollnoKeyExpr),
-      orderDef("collector", xbase::kCollectorKeyExpr),
-      orderDef("sciname", xbase::kSciNameKeyExpr),
-      orderDef("family", xbase::kFamilyKeyExpr),
+      orderDef("collno", xbase::kCollnoKeyExpr),     orderDef("collector", xbase::kCollectorKeyExpr),
+      orderDef("sciname", xbase::kSciNameKeyExpr),   orderDef("family", xbase::kFamilyKeyExpr),
       orderDef("locality", xbase::kLocalityKeyExpr),
   };
   return orders;
@@ -69,16 +67,16 @@ std::unique_ptr<WorkArea> openLabelLayoutTable(const fs::path& path, const std::
     if (xbase::cp1252::upper(tag.name) != "COLLNO") continue;
     // Earlier versions keyed this order on the plain numeric value; only the first order so
     // named is looked at.
-    if (xbase::cp1252::upper(tag.keyExpr) == xbase::kOldCollnoKeyExpr) area->buildOrder(labelOrders().front());
+    if (xbase::cp1252::upper(tag.keyExpr) == xbase::kOldCollnoKeyExpr)
+      area->buildOrder(labelOrders().front());
     break;
   }
   if (migrated) area->reindex();
   return area;
 }
 
-Outcome openLabelFile(xbase::WorkAreas& areas, const fs::path& dataDir,
-                      const std::string& name, std::vector<std::string>* cutNotices,
-                      bool readOnly) {
+Outcome openLabelFile(xbase::WorkAreas& areas, const fs::path& dataDir, const std::string& name,
+                      std::vector<std::string>* cutNotices, bool readOnly) {
   auto path = xbase::findFileNoCase(dataDir, name + ".vxw");
   if (!path) return Outcome::failed(kVelloxFileFailed);
   areas.close("labels");

@@ -19,8 +19,7 @@ const std::vector<xbase::OrderDef>& labelOrders();
 // Creates a new, empty label file `dir`/`fileName` (fileName with its extension) in the
 // creation layout, with its memo file and no index; returns it open. Replaces an existing file:
 // asking first is the caller's business.
-std::unique_ptr<xbase::WorkArea> CreateVXWFile(const std::filesystem::path& dir,
-                                               const std::string& fileName);
+std::unique_ptr<xbase::WorkArea> CreateVXWFile(const std::filesystem::path& dir, const std::string& fileName);
 
 // Builds the five label orders into the table's structural index (`dir` + `base` + ".cdx").
 std::string VXFileCDX(xbase::WorkArea& table);
@@ -32,8 +31,7 @@ std::string VXFileCDX(xbase::WorkArea& table);
 // `readOnly`: opened for reading only (exports, printing): nothing is written, so a file
 // that still needs a migration is refused with a message saying so.
 std::unique_ptr<xbase::WorkArea> openLabelLayoutTable(const std::filesystem::path& path,
-                                                      const std::string& alias,
-                                                      bool setBeforeCollwith,
+                                                      const std::string& alias, bool setBeforeCollwith,
                                                       std::string* notice = nullptr,
                                                       std::vector<std::string>* cutNotices = nullptr,
                                                       bool readOnly = false);
@@ -43,8 +41,7 @@ std::unique_ptr<xbase::WorkArea> openLabelLayoutTable(const std::filesystem::pat
 // exists but cannot be read).
 // `cutNotices`, when given, receives the sentences of a migration that cut away the records
 // of an unfinished append (Table::takeNotices).
-Outcome openLabelFile(xbase::WorkAreas& areas, const std::filesystem::path& dataDir,
-                      const std::string& name, std::vector<std::string>* cutNotices = nullptr,
-                      bool readOnly = false);
+Outcome openLabelFile(xbase::WorkAreas& areas, const std::filesystem::path& dataDir, const std::string& name,
+                      std::vector<std::string>* cutNotices = nullptr, bool readOnly = false);
 
 }  // namespace vx::data

@@ -6,8 +6,8 @@ std::string NotesFilePath(const std::string& BaseDataDir, const FileSystem& fs) 
   return BaseDataDir + fs.findFile(BaseDataDir, kNotesFile).value_or(kNotesFile);
 }
 
-int RunMainLoop(RunContext& ctx, const MainLoopHooks& hooks, MainMenuScreen& menu,
-                Services& services, const FileSystem& fs) {
+int RunMainLoop(RunContext& ctx, const MainLoopHooks& hooks, MainMenuScreen& menu, Services& services,
+                const FileSystem& fs) {
   auto closeAll = [&] {
     if (hooks.closeAllTables) hooks.closeAllTables();
   };
@@ -25,13 +25,11 @@ int RunMainLoop(RunContext& ctx, const MainLoopHooks& hooks, MainMenuScreen& men
         closeAll();
         break;
       }
-      case choice::Notes:
-        services.editor.editFile(NotesFilePath(ctx.BaseDataDir, fs));
-        break;
+      case choice::Notes: services.editor.editFile(NotesFilePath(ctx.BaseDataDir, fs)); break;
       case choice::Purge: {
         // Yes destroys the marked records for good: Enter alone must not say it.
-        if (services.messages.ask(kPurgeQuestion, kPurgeQuestionTitle, Icon::Question,
-                                  Buttons::YesNo, Button::No) != Button::Yes)
+        if (services.messages.ask(kPurgeQuestion, kPurgeQuestionTitle, Icon::Question, Buttons::YesNo,
+                                  Button::No) != Button::Yes)
           break;
         // A failed opening has told the user already (vxnofile), or leaves the reason to the
         // next choice 1; the purge just does not run.
@@ -41,8 +39,7 @@ int RunMainLoop(RunContext& ctx, const MainLoopHooks& hooks, MainMenuScreen& men
         break;
       }
       case choice::ConvertDos:
-        if (hooks.VelloxToWin)
-          hooks.VelloxToWin(ctx);
+        if (hooks.VelloxToWin) hooks.VelloxToWin(ctx);
         else
           services.messages.tell("Converting DOS Vellox (.VXB) files is not available yet.",
                                  "Convert DOS Vellox (.VXB) file.", Icon::Information);
@@ -51,8 +48,7 @@ int RunMainLoop(RunContext& ctx, const MainLoopHooks& hooks, MainMenuScreen& men
         // On success the chosen file stays open; the next choice opens it again.
         hooks.OpenVXWfileForced(ctx);
         break;
-      default:
-        return Choice;
+      default: return Choice;
     }
   }
 }

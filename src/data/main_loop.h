@@ -32,8 +32,7 @@ class MainMenuScreen {
  public:
   virtual ~MainMenuScreen() = default;
   // Shows the menu with `Choice` selected and the active file; returns the choice made.
-  virtual int MainMenu(int Choice, const std::string& BaseDataDir,
-                       const std::string& MnVelloxFile) = 0;
+  virtual int MainMenu(int Choice, const std::string& BaseDataDir, const std::string& MnVelloxFile) = 0;
 };
 
 struct MainLoopHooks {
@@ -55,8 +54,8 @@ struct MainLoopHooks {
 // Runs the loop until the menu returns a value that is no action; returns that value. All
 // tables are closed first. Restoring the window caption and host settings at the end is the
 // caller's (it changed them).
-int RunMainLoop(RunContext& ctx, const MainLoopHooks& hooks, MainMenuScreen& menu,
-                Services& services, const FileSystem& fs = RealFileSystem());
+int RunMainLoop(RunContext& ctx, const MainLoopHooks& hooks, MainMenuScreen& menu, Services& services,
+                const FileSystem& fs = RealFileSystem());
 
 // The notes file of the data directory: "VXWinNotes.TXT", or a file of that name in another
 // letter case when the directory holds one (copied from Windows).

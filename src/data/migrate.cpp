@@ -36,8 +36,7 @@ Action actionFor(const Table& t, const MigrationStep& s) {
       if (f->type == s.field.type && f->length < s.field.length) return Action::Widen;
       return Action::None;
     case Kind::Add:
-    case Kind::AddCopy:
-      return f ? Action::None : Action::Add;
+    case Kind::AddCopy: return f ? Action::None : Action::Add;
     case Kind::Rename: {
       const FieldDef* old = fieldOf(t, s.other);
       if (old && old->type == s.field.type && !f) return Action::Rename;
@@ -72,8 +71,9 @@ class Backup {
       std::filesystem::copy_file(f, copy, std::filesystem::copy_options::overwrite_existing, ec);
       if (ec) {
         removeCopies();
-        throw xbase::XbaseError(xbase::pathToUtf8(f.filename()), "cannot be copied aside for the migration (" +
-                                                          ec.message() + ", disk full?); it is as it was");
+        throw xbase::XbaseError(
+            xbase::pathToUtf8(f.filename()),
+            "cannot be copied aside for the migration (" + ec.message() + ", disk full?); it is as it was");
       }
     }
   }
@@ -106,18 +106,13 @@ class Backup {
 
 void apply(Table& t, const MigrationStep& s, Action a) {
   switch (a) {
-    case Action::None:
-      return;
+    case Action::None: return;
     case Action::Widen:
       // The headings' shading is the one number that a migration widens.
-      if (s.field.type == 'N')
-        t.widenNumericField(s.field.name, s.field.length);
-      else
-        t.widenField(s.field.name, s.field.length);
+      if (s.field.type == 'N') t.widenNumericField(s.field.name, s.field.length);
+      else t.widenField(s.field.name, s.field.length);
       return;
-    case Action::Rename:
-      t.renameField(s.other, s.field.name);
-      return;
+    case Action::Rename: t.renameField(s.other, s.field.name); return;
     case Action::Add:
       if (s.kind == Kind::AddCopy) {
         t.addField(s.field);
@@ -176,9 +171,7 @@ std::vector<MigrationStep> labelMigrations(bool setBeforeCollwith) {
   auto widenOrAdd = [](const char* name, int w) {
     return MigrationStep{Kind::WidenOrAdd, FieldSpec{name, 'C', w}};
   };
-  auto widen = [](const char* name, int w) {
-    return MigrationStep{Kind::Widen, FieldSpec{name, 'C', w}};
-  };
+  auto widen = [](const char* name, int w) { return MigrationStep{Kind::Widen, FieldSpec{name, 'C', w}}; };
   auto add = [](FieldSpec f, Value initial = {}) {
     return MigrationStep{Kind::Add, std::move(f), std::move(initial)};
   };

@@ -17,11 +17,11 @@ namespace vx::data {
 
 struct MigrationStep {
   enum class Kind {
-    Widen,        // field exists with `field.type`, narrower than `field.length`: widen in place
-    WidenOrAdd,   // as Widen; append it when missing
-    Add,          // append when missing, set to `initial` in every record
-    AddCopy,      // append when missing, set in every record to the value of field `other`
-    Rename,       // `other` exists with `field.type` and `field.name` does not: rename it
+    Widen,       // field exists with `field.type`, narrower than `field.length`: widen in place
+    WidenOrAdd,  // as Widen; append it when missing
+    Add,         // append when missing, set to `initial` in every record
+    AddCopy,     // append when missing, set in every record to the value of field `other`
+    Rename,      // `other` exists with `field.type` and `field.name` does not: rename it
   };
   Kind kind;
   xbase::FieldSpec field;

@@ -53,9 +53,7 @@ ChosenFile ChosenFileFromPath(const std::string& path, PathStyle style) {
   return c;
 }
 
-bool IsNewFileAnswer(const std::string& path) {
-  return path.find(kDialogNewName) != std::string::npos;
-}
+bool IsNewFileAnswer(const std::string& path) { return path.find(kDialogNewName) != std::string::npos; }
 
 std::string NewFileBaseName(const std::string& typed) {
   // Trimmed again after the removal, so that "Herb .vxw" does not leave a name ending in a
@@ -71,8 +69,15 @@ std::optional<char> BadFileNameChar(const std::string& name) {
   for (char c : name) {
     if (static_cast<unsigned char>(c) < 32) return c;
     switch (c) {
-      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-        return c;
+      case '\\':
+      case '/':
+      case ':':
+      case '*':
+      case '?':
+      case '"':
+      case '<':
+      case '>':
+      case '|': return c;
       default: break;
     }
   }
@@ -82,8 +87,8 @@ std::optional<char> BadFileNameChar(const std::string& name) {
 Outcome ChooseVXWfile(std::string& BaseDataDir, std::string& MnVelloxFile, bool force,
                       const LabelFileHooks& hooks, Services& services, const FileSystem& fs,
                       PathStyle style) {
-  const bool needDialog = force || MnVelloxFile.empty() ||
-                          !fs.findFile(BaseDataDir, MnVelloxFile + ".vxw").has_value();
+  const bool needDialog =
+      force || MnVelloxFile.empty() || !fs.findFile(BaseDataDir, MnVelloxFile + ".vxw").has_value();
   if (!needDialog) return Outcome::done();
 
   FileDialogRequest request;
@@ -118,8 +123,9 @@ Outcome ChooseVXWfile(std::string& BaseDataDir, std::string& MnVelloxFile, bool 
     return giveUp();
   }
   if (IsOnlyDots(name)) {
-    services.messages.tell("\"" + PathText(name) + "\" cannot be used as a file name: a name of "
-                           "nothing but dots names no file.",
+    services.messages.tell("\"" + PathText(name) +
+                               "\" cannot be used as a file name: a name of "
+                               "nothing but dots names no file.",
                            kNewFileCaption, Icon::Error);
     return giveUp();
   }
@@ -146,7 +152,8 @@ Outcome ChooseVXWfile(std::string& BaseDataDir, std::string& MnVelloxFile, bool 
   }
   Outcome created;
   try {
-    created = hooks.create ? hooks.create(BaseDataDir, fileName) : Outcome::failed("no way to create label files");
+    created =
+        hooks.create ? hooks.create(BaseDataDir, fileName) : Outcome::failed("no way to create label files");
   } catch (const std::exception& e) {
     created = Outcome::failed(e.what());
   }
@@ -161,9 +168,9 @@ Outcome ChooseVXWfile(std::string& BaseDataDir, std::string& MnVelloxFile, bool 
 }
 
 Outcome OpenVXWfile(std::string& BaseDataDir, std::string& MnVelloxFile, bool force,
-                    const LabelFileHooks& hooks, Services& services, const FileSystem& fs,
-                    PathStyle style) {
-  if (Outcome chosen = ChooseVXWfile(BaseDataDir, MnVelloxFile, force, hooks, services, fs, style); !chosen.ok)
+                    const LabelFileHooks& hooks, Services& services, const FileSystem& fs, PathStyle style) {
+  if (Outcome chosen = ChooseVXWfile(BaseDataDir, MnVelloxFile, force, hooks, services, fs, style);
+      !chosen.ok)
     return chosen;
   if (!hooks.open) return Outcome::failed(kVelloxFileFailed);
   return hooks.open(BaseDataDir, MnVelloxFile);

@@ -42,14 +42,14 @@ Outcome ChooseVXWfile(std::string& BaseDataDir, std::string& MnVelloxFile, bool 
 
 // ChooseVXWfile, then the opening hook on the file chosen; fails with the error text.
 Outcome OpenVXWfile(std::string& BaseDataDir, std::string& MnVelloxFile, bool force,
-                    const LabelFileHooks& hooks, Services& services,
-                    const FileSystem& fs = RealFileSystem(), PathStyle style = PathStyle::native());
+                    const LabelFileHooks& hooks, Services& services, const FileSystem& fs = RealFileSystem(),
+                    PathStyle style = PathStyle::native());
 
 // --- The rules on their own, for vxtool and the tests ---
 
 struct ChosenFile {
-  std::string directory;   // up to and including the last separator ("" when there is none)
-  std::string name;        // the file name lower-cased, every ".vxw" (any case) removed
+  std::string directory;  // up to and including the last separator ("" when there is none)
+  std::string name;       // the file name lower-cased, every ".vxw" (any case) removed
 };
 // What a path picked in the dialog makes of BaseDataDir and MnVelloxFile.
 ChosenFile ChosenFileFromPath(const std::string& path, PathStyle style);

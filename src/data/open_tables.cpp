@@ -16,7 +16,8 @@ LabelFileHooks labelFileHooks(xbase::WorkAreas& areas, bool readOnly) {
   hooks.create = [&areas](const std::string& dir, const std::string& fileName) {
     // Before anything of that name is removed.
     if (IsOnlyDots(NewFileBaseName(fileName)))
-      return Outcome::failed("\"" + fileName + "\" cannot be used: a label file's name cannot be nothing but dots.");
+      return Outcome::failed("\"" + fileName +
+                             "\" cannot be used: a label file's name cannot be nothing but dots.");
     // A table of this name may be open (choice 8 leaves the chosen file open).
     areas.close("labels");
     // Nor may another program have it open: its memo and index are not ours to remove then.
@@ -37,7 +38,8 @@ LabelFileHooks labelFileHooks(xbase::WorkAreas& areas, bool readOnly) {
     // An existing table is replaced under its own spelling, so that a case-sensitive
     // directory does not end up with "herb.vxw" beside "HERB.VXW".
     std::string target = fileName;
-    if (auto existing = xbase::findFileNoCase(xbase::pathFromUtf8(dir), fileName)) target = xbase::pathToUtf8(existing->filename());
+    if (auto existing = xbase::findFileNoCase(xbase::pathFromUtf8(dir), fileName))
+      target = xbase::pathToUtf8(existing->filename());
     CreateVXWFile(xbase::pathFromUtf8(dir), target).reset();
     return Outcome::done();
   };
@@ -47,8 +49,7 @@ LabelFileHooks labelFileHooks(xbase::WorkAreas& areas, bool readOnly) {
   return hooks;
 }
 
-Outcome OpenVXBFiles(xbase::WorkAreas& areas, RunContext& ctx, Services& services,
-                     const FileSystem& fs) {
+Outcome OpenVXBFiles(xbase::WorkAreas& areas, RunContext& ctx, Services& services, const FileSystem& fs) {
   LabelFileHooks hooks = labelFileHooks(areas);
   std::vector<std::string> told;
   hooks.open = [&areas, &told](const std::string& dataDir, const std::string& name) {
@@ -75,8 +76,8 @@ Outcome OpenVXBFiles(xbase::WorkAreas& areas, RunContext& ctx, Services& service
 
 Outcome OpenVXBFilesForReading(xbase::WorkAreas& areas, RunContext& ctx, Services& services,
                                const FileSystem& fs) {
-  if (Outcome chosen = OpenVXWfile(ctx.BaseDataDir, ctx.MnVelloxFile, false, labelFileHooks(areas, true),
-                                   services, fs);
+  if (Outcome chosen =
+          OpenVXWfile(ctx.BaseDataDir, ctx.MnVelloxFile, false, labelFileHooks(areas, true), services, fs);
       !chosen.ok)
     return chosen;
   return openTablesAfterLabels(areas, xbase::pathFromUtf8(ctx.BasePDataDir), /*readOnly=*/true);

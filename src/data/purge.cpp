@@ -6,7 +6,7 @@ namespace {
 
 struct PurgeTarget {
   const char* alias;
-  const char* rest;   // the question after "Purge " and the count; null: the label file's own
+  const char* rest;  // the question after "Purge " and the count; null: the label file's own
 };
 
 // The families and countries tables are named the way the print-layout ones are.
@@ -30,8 +30,7 @@ uint32_t countDeleted(const xbase::Table& t) {
 
 }  // namespace
 
-PurgeResult VXPurgeDeleted(xbase::WorkAreas& areas, const std::string& MnVelloxFile,
-                           Services& services) {
+PurgeResult VXPurgeDeleted(xbase::WorkAreas& areas, const std::string& MnVelloxFile, Services& services) {
   PurgeResult r;
   r.ok = true;
   for (const auto& target : kTargets) {
@@ -40,10 +39,10 @@ PurgeResult VXPurgeDeleted(xbase::WorkAreas& areas, const std::string& MnVelloxF
     uint32_t n = countDeleted(area->table());
     if (n == 0) continue;
     std::string question = "Purge " + std::to_string(n);
-    question += target.rest ? std::string(target.rest)
-                            : " records marked for deletion in " + MnVelloxFile + "?";
-    if (services.messages.ask(question, "Purge deleted records?", Icon::Question,
-                              Buttons::YesNo, Button::No) != Button::Yes)
+    question +=
+        target.rest ? std::string(target.rest) : " records marked for deletion in " + MnVelloxFile + "?";
+    if (services.messages.ask(question, "Purge deleted records?", Icon::Question, Buttons::YesNo,
+                              Button::No) != Button::Yes)
       continue;
     try {
       area->table().purgeDeleted();

@@ -16,10 +16,9 @@ namespace vx::data {
 // be purged (the user is told, and that table is left as it was; the others still get their
 // question): the message is the first such table's.
 struct PurgeResult : Outcome {
-  uint32_t tablesPurged = 0;     // tables whose marked records were removed
-  uint32_t recordsRemoved = 0;   // records removed from them
+  uint32_t tablesPurged = 0;    // tables whose marked records were removed
+  uint32_t recordsRemoved = 0;  // records removed from them
 };
-PurgeResult VXPurgeDeleted(xbase::WorkAreas& areas, const std::string& MnVelloxFile,
-                           Services& services);
+PurgeResult VXPurgeDeleted(xbase::WorkAreas& areas, const std::string& MnVelloxFile, Services& services);
 
 }  // namespace vx::data

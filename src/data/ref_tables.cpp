@@ -2,9 +2,9 @@
 
 #include "data/label_file.h"
 #include "data/migrate.h"
+#include "xbase/file_case.h"
 #include "xbase/file_io.h"
 #include "xbase/file_lock.h"
-#include "xbase/file_case.h"
 #include "xbase/keys.h"
 
 namespace vx::data {
@@ -51,44 +51,57 @@ std::vector<MigrationStep> prtconfigMigrations() {
 
 std::vector<RefTableDef> makeDefs() {
   std::vector<RefTableDef> defs;
-  defs.push_back({"taxa", "vxtaxa.dbf",
-                   {orderDef("famcode", xbase::kTaxaFamcodeKeyExpr), orderDef("species", xbase::kTaxaSpeciesKeyExpr)},
-                   {},
-                   "Failed to open taxa file."});
-  defs.push_back({"genera", "vxgenera.dbf",
-                   {orderDef("genus", xbase::kGeneraGenusKeyExpr), orderDef("famapg", xbase::kGeneraFamapgKeyExpr)},
-                   {},
-                   "Failed to open genus file."});
-  defs.push_back({"families", "vxfamily.dbf",
-                   {orderDef("famcode", xbase::kFamiliesFamcodeKeyExpr),
-                    orderDef("famname", xbase::kFamiliesFamnameKeyExpr),
-                    orderDef("famstdno", xbase::kFamiliesFamstdnoKeyExpr)},
-                   {add({"apgorder", 'C', 25})},
-                   "Failed to open family file."});
+  defs.push_back(
+      {"taxa",
+       "vxtaxa.dbf",
+       {orderDef("famcode", xbase::kTaxaFamcodeKeyExpr), orderDef("species", xbase::kTaxaSpeciesKeyExpr)},
+       {},
+       "Failed to open taxa file."});
+  defs.push_back(
+      {"genera",
+       "vxgenera.dbf",
+       {orderDef("genus", xbase::kGeneraGenusKeyExpr), orderDef("famapg", xbase::kGeneraFamapgKeyExpr)},
+       {},
+       "Failed to open genus file."});
+  defs.push_back({"families",
+                  "vxfamily.dbf",
+                  {orderDef("famcode", xbase::kFamiliesFamcodeKeyExpr),
+                   orderDef("famname", xbase::kFamiliesFamnameKeyExpr),
+                   orderDef("famstdno", xbase::kFamiliesFamstdnoKeyExpr)},
+                  {add({"apgorder", 'C', 25})},
+                  "Failed to open family file."});
   OrderDef country = orderDef("country", xbase::kCountriesCountryKeyExpr, "", true);
-  defs.push_back({"countries", "vxcountry.dbf",
-                   {country},
-                   {MigrationStep{Kind::Widen, FieldSpec{"country", 'C', 30}},
-                    MigrationStep{Kind::AddCopy, FieldSpec{"statefmt", 'C', 25}, {}, "statediv"},
-                    MigrationStep{Kind::AddCopy, FieldSpec{"countyfmt", 'C', 25}, {}, "countydiv"}},
-                   "Failed to open country file."});
-  defs.push_back({"regions", "vxregions.dbf",
-                   {orderDef("iso2let", xbase::kRegionsIso2letKeyExpr),
-                    orderDef("isostate", xbase::kRegionsIsostateKeyExpr),
-                    orderDef("country", xbase::kRegionsCountryKeyExpr)},
-                   {},
-                   "Failed to open regions file."});
-  defs.push_back({"prtconfig", "vxprtconfig.dbf", {}, prtconfigMigrations(),
-                   "Failed to open print configuration file."});
-  defs.push_back({"headings", "vxheadings.dbf", {},
-                   {MigrationStep{Kind::WidenOrAdd, FieldSpec{"shading", 'N', 4}, Value(0)}},
-                   "Failed to open headings file."});
+  defs.push_back({"countries",
+                  "vxcountry.dbf",
+                  {country},
+                  {MigrationStep{Kind::Widen, FieldSpec{"country", 'C', 30}},
+                   MigrationStep{Kind::AddCopy, FieldSpec{"statefmt", 'C', 25}, {}, "statediv"},
+                   MigrationStep{Kind::AddCopy, FieldSpec{"countyfmt", 'C', 25}, {}, "countydiv"}},
+                  "Failed to open country file."});
+  defs.push_back({"regions",
+                  "vxregions.dbf",
+                  {orderDef("iso2let", xbase::kRegionsIso2letKeyExpr),
+                   orderDef("isostate", xbase::kRegionsIsostateKeyExpr),
+                   orderDef("country", xbase::kRegionsCountryKeyExpr)},
+                  {},
+                  "Failed to open regions file."});
+  defs.push_back({"prtconfig",
+                  "vxprtconfig.dbf",
+                  {},
+                  prtconfigMigrations(),
+                  "Failed to open print configuration file."});
+  defs.push_back({"headings",
+                  "vxheadings.dbf",
+                  {},
+                  {MigrationStep{Kind::WidenOrAdd, FieldSpec{"shading", 'N', 4}, Value(0)}},
+                  "Failed to open headings file."});
   defs.push_back({"titles", "vxtitles.dbf", {}, {}, "Failed to open titles file."});
-  defs.push_back({"footingspr", "VXFootingsPr.dbf", {},
-                   {add({"seplinewn", 'N', 2}, Value(0)), add({"seplinesp", 'N', 2}, Value(0))},
-                   "Failed to open footings file VXFootingsPr."});
-  defs.push_back({"footingsin", "VXFootingsIn.dbf", {}, {},
-                   "Failed to open footings file VXFootingsIn."});
+  defs.push_back({"footingspr",
+                  "VXFootingsPr.dbf",
+                  {},
+                  {add({"seplinewn", 'N', 2}, Value(0)), add({"seplinesp", 'N', 2}, Value(0))},
+                  "Failed to open footings file VXFootingsPr."});
+  defs.push_back({"footingsin", "VXFootingsIn.dbf", {}, {}, "Failed to open footings file VXFootingsIn."});
   return defs;
 }
 
@@ -111,8 +124,8 @@ const RefTableDef& referenceTable(const std::string& alias) {
   throw std::out_of_range("no reference table " + alias);
 }
 
-Outcome openReferenceTable(xbase::WorkAreas& areas, const fs::path& pdataDir,
-                           const RefTableDef& def, bool readOnly) {
+Outcome openReferenceTable(xbase::WorkAreas& areas, const fs::path& pdataDir, const RefTableDef& def,
+                           bool readOnly) {
   areas.close(def.alias);
   auto path = xbase::findFileNoCase(pdataDir, def.fileName);
   if (!path) return Outcome::failed(def.failure);
@@ -144,8 +157,7 @@ Outcome OpenTempFile(xbase::WorkAreas& areas, const fs::path& pdataDir, bool rea
       // The template table follows the open label file's layout, field for field.
       const auto& labels = areas.get("labels").table();
       std::vector<FieldSpec> fields;
-      for (const auto& f : labels.fields())
-        fields.push_back({f.name, f.type, f.length, f.decimals});
+      for (const auto& f : labels.fields()) fields.push_back({f.name, f.type, f.length, f.decimals});
       WorkArea::create(pdataDir / "templabels.dbf", "templabels", fields, labelOrders());
       path = xbase::findFileNoCase(pdataDir, "templabels.dbf");
       if (!path) return Outcome::failed(kFailed);
@@ -158,7 +170,7 @@ Outcome OpenTempFile(xbase::WorkAreas& areas, const fs::path& pdataDir, bool rea
       } catch (const xbase::InUseError&) {
         throw;
       } catch (const std::exception&) {
-        area.reset();   // it needs writing: a migration or its two records
+        area.reset();  // it needs writing: a migration or its two records
       }
     }
     if (!area) area = openLabelLayoutTable(*path, "templabels", true);

@@ -14,10 +14,10 @@ namespace vx::data {
 
 struct RefTableDef {
   std::string alias;
-  std::string fileName;                    // as installed, e.g. "vxgenera.dbf"
-  std::vector<xbase::OrderDef> orders;     // built in this sequence when the .cdx is missing
+  std::string fileName;                 // as installed, e.g. "vxgenera.dbf"
+  std::vector<xbase::OrderDef> orders;  // built in this sequence when the .cdx is missing
   std::vector<MigrationStep> migrations;
-  std::string failure;                     // the message when the table cannot be opened
+  std::string failure;  // the message when the table cannot be opened
 };
 
 // Steps 3 to 12 of the opening, in their order (taxa ... footingsin).
@@ -35,8 +35,7 @@ Outcome openReferenceTable(xbase::WorkAreas& areas, const std::filesystem::path&
 // least two records, no order, record 2 current.
 // `readOnly`: for a run that only reads (see OpenVXBFilesForReading); the template table is
 // still written when it is missing or short of its two records.
-Outcome OpenTempFile(xbase::WorkAreas& areas, const std::filesystem::path& pdataDir,
-                     bool readOnly = false);
+Outcome OpenTempFile(xbase::WorkAreas& areas, const std::filesystem::path& pdataDir, bool readOnly = false);
 
 // Steps 2 to 12 after the label file is open as `labels`: the first message ends the opening.
 Outcome openTablesAfterLabels(xbase::WorkAreas& areas, const std::filesystem::path& pdataDir,

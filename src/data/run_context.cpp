@@ -61,24 +61,20 @@ std::string DeriveBaseDir(const std::string& programPath, PathStyle style) {
   const std::string path = style.windows ? xbase::cp1252::lower(programPath) : programPath;
   if (path.size() < 5) return {};
   for (std::size_t i = path.size() - 4; i-- > 0;) {
-    if (style.isSeparator(path[i]) && path.compare(i + 1, 3, "prg") == 0 &&
-        style.isSeparator(path[i + 4]))
+    if (style.isSeparator(path[i]) && path.compare(i + 1, 3, "prg") == 0 && style.isSeparator(path[i + 4]))
       return path.substr(0, i + 1);
   }
   return {};
 }
 
-std::string BaseDirFromArgument(const std::string& arg, PathStyle style) {
-  return style.withSeparator(arg);
-}
+std::string BaseDirFromArgument(const std::string& arg, PathStyle style) { return style.withSeparator(arg); }
 
 std::optional<std::string> DocumentsDir(const StartupInputs& in) {
   auto get = [&](const char* name) -> std::string {
     if (!in.env) return {};
     return in.env(name).value_or(std::string());
   };
-  if (in.style.windows)
-    return in.currentDrive + get("HOMEPATH") + "\\My Documents\\";
+  if (in.style.windows) return in.currentDrive + get("HOMEPATH") + "\\My Documents\\";
   std::string home = get("HOMEPATH");
   if (home.empty()) home = get("HOME");
   if (home.empty()) return std::nullopt;
@@ -90,9 +86,8 @@ std::string ResolveDataDir(const std::string& BaseDir, const std::optional<std::
   return resolveBeside(BaseDir, docs, "vxwin_data", "_data", "data", fs, style);
 }
 
-std::string ResolvePrintRTFDir(const std::string& BaseDir,
-                               const std::optional<std::string>& docs, const FileSystem& fs,
-                               PathStyle style) {
+std::string ResolvePrintRTFDir(const std::string& BaseDir, const std::optional<std::string>& docs,
+                               const FileSystem& fs, PathStyle style) {
   return resolveBeside(BaseDir, docs, "vxwin_printrtf", "_printrtf", "printrtf", fs, style);
 }
 
@@ -101,8 +96,8 @@ RunContext ComputeRunContext(const StartupInputs& in) {
   const PathStyle style = in.style;
   const std::string sep(1, style.separator);
   RunContext ctx;
-  ctx.BaseDir = !in.args.empty() ? BaseDirFromArgument(in.args[0], style)
-                                 : DeriveBaseDir(in.programPath, style);
+  ctx.BaseDir =
+      !in.args.empty() ? BaseDirFromArgument(in.args[0], style) : DeriveBaseDir(in.programPath, style);
   if (in.args.size() >= 2) ctx.MnVelloxFile = in.args[1];
   ctx.BasePrgDir = ctx.BaseDir + "prg" + sep;
   ctx.BasePDataDir = ctx.BaseDir + "pdata" + sep;

@@ -34,8 +34,8 @@ struct RunContext {
 
 // What the start-up reads from the world, all of it replaceable in tests.
 struct StartupInputs {
-  std::vector<std::string> args;   // start arguments, without the program name: BaseDir, file
-  std::string programPath;         // full path of the running program file
+  std::vector<std::string> args;  // start arguments, without the program name: BaseDir, file
+  std::string programPath;        // full path of the running program file
   // Environment variables (HOMEPATH, HOME); nullopt when unset.
   std::function<std::optional<std::string>(const std::string&)> env;
   std::string currentDrive;        // "C:" (Windows only)
@@ -74,8 +74,7 @@ std::string ResolveDataDir(const std::string& BaseDir, const std::optional<std::
                            const FileSystem& fs, PathStyle style);
 // The RTF output directory by the same rules with "vxwin_printrtf", "_printrtf" and
 // "printrtf".
-std::string ResolvePrintRTFDir(const std::string& BaseDir,
-                               const std::optional<std::string>& docs, const FileSystem& fs,
-                               PathStyle style);
+std::string ResolvePrintRTFDir(const std::string& BaseDir, const std::optional<std::string>& docs,
+                               const FileSystem& fs, PathStyle style);
 
 }  // namespace vx::data

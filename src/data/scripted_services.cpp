@@ -38,8 +38,8 @@ bool ScriptedServices::scriptUsedUp() const {
   return answers_.empty() && dialogAnswers_.empty() && names_.empty();
 }
 
-Button ScriptedServices::ask(const std::string& text, const std::string& title, Icon icon,
-                             Buttons buttons, std::optional<Button> defaultButton) {
+Button ScriptedServices::ask(const std::string& text, const std::string& title, Icon icon, Buttons buttons,
+                             std::optional<Button> defaultButton) {
   Message m{text, title, icon, buttons, defaultButton, Button::OK};
   if (buttons != Buttons::OK) {
     if (answers_.empty())
@@ -52,8 +52,8 @@ Button ScriptedServices::ask(const std::string& text, const std::string& title, 
       throw std::logic_error(std::string("ScriptedServices: answer ") + nameOf(m.answer) +
                              " is not a button of \"" + title + "\": " + text);
   }
-  transcript.push_back(std::string("ask ") + nameOf(icon) + " " + nameOf(buttons) + " \"" +
-                       title + "\" " + text + " -> " + nameOf(m.answer));
+  transcript.push_back(std::string("ask ") + nameOf(icon) + " " + nameOf(buttons) + " \"" + title + "\" " +
+                       text + " -> " + nameOf(m.answer));
   messages.push_back(m);
   return m.answer;
 }
@@ -123,8 +123,7 @@ void ScriptedServices::openUrl(const std::string& url) {
 
 std::string ScriptedServices::vxwnewfile(const std::string& BaseDataDir) {
   newFileScreens.push_back(BaseDataDir);
-  if (names_.empty())
-    throw std::logic_error("ScriptedServices: unscripted vxwnewfile in " + BaseDataDir);
+  if (names_.empty()) throw std::logic_error("ScriptedServices: unscripted vxwnewfile in " + BaseDataDir);
   std::string name = names_.front();
   names_.pop_front();
   transcript.push_back("vxwnewfile " + BaseDataDir + " -> \"" + name + "\"");

@@ -68,15 +68,15 @@ class ScriptedServices : public MessageBoxes,
     std::optional<Button> defaultButton;
     Button answer = Button::OK;
   };
-  std::vector<Message> messages;               // every box, questions and tells alike
-  std::vector<FileDialogRequest> dialogs;      // every file dialog
-  std::vector<std::string> newFileScreens;     // the BaseDataDir each vxwnewfile was shown with
-  int noFileScreens = 0;                       // how often vxnofile was shown
-  std::vector<std::string> statusTexts;        // every text shown in the status window
+  std::vector<Message> messages;            // every box, questions and tells alike
+  std::vector<FileDialogRequest> dialogs;   // every file dialog
+  std::vector<std::string> newFileScreens;  // the BaseDataDir each vxwnewfile was shown with
+  int noFileScreens = 0;                    // how often vxnofile was shown
+  std::vector<std::string> statusTexts;     // every text shown in the status window
   int statusClears = 0;
   bool statusShowing = false;
-  std::vector<std::string> progressTexts;      // the text of every beginProgress
-  std::vector<long> progressSteps;             // every stepProgress value, in order
+  std::vector<std::string> progressTexts;  // the text of every beginProgress
+  std::vector<long> progressSteps;         // every stepProgress value, in order
   int progressEnds = 0;
   std::vector<std::string> editedFiles;
   std::vector<std::string> openedUrls;

@@ -23,8 +23,14 @@ namespace vx::data {
 enum class Icon { None, Question, Information, Warning, Error };
 
 // Button sets, in the numbering the xBase MESSAGEBOX() uses (0 to 5).
-enum class Buttons { OK = 0, OKCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4,
-                     RetryCancel = 5 };
+enum class Buttons {
+  OK = 0,
+  OKCancel = 1,
+  AbortRetryIgnore = 2,
+  YesNoCancel = 3,
+  YesNo = 4,
+  RetryCancel = 5
+};
 
 // The button pressed, again in MESSAGEBOX() numbering. A box closed by Escape or its close
 // box answers Cancel where the set has one, else the last button (No for YesNo, OK for OK).
@@ -42,8 +48,8 @@ class MessageBoxes {
   virtual ~MessageBoxes() = default;
   // Shows a modal box and returns the button pressed. `defaultButton` is the one Enter
   // presses; unset means the first of the set.
-  virtual Button ask(const std::string& text, const std::string& title, Icon icon,
-                     Buttons buttons, std::optional<Button> defaultButton = std::nullopt) = 0;
+  virtual Button ask(const std::string& text, const std::string& title, Icon icon, Buttons buttons,
+                     std::optional<Button> defaultButton = std::nullopt) = 0;
   // A box with only OK.
   void tell(const std::string& text, const std::string& title = {}, Icon icon = Icon::None) {
     ask(text, title, icon, Buttons::OK);
@@ -53,10 +59,10 @@ class MessageBoxes {
 // --- File dialog ---------------------------------------------------------------------------
 
 struct FileDialogRequest {
-  std::vector<std::string> types;   // extensions without the dot ("vxw"); empty: all files
-  std::string prompt;               // the text beside the name box
+  std::vector<std::string> types;  // extensions without the dot ("vxw"); empty: all files
+  std::string prompt;              // the text beside the name box
   std::string title;
-  std::string startDirectory;       // empty: wherever the dialog likes (the current directory)
+  std::string startDirectory;  // empty: wherever the dialog likes (the current directory)
   // A "New" button beside Open and Cancel. Pressing it returns the name "Untitled" in the
   // directory the dialog shows at that moment (its current directory + "Untitled"), which
   // the caller recognises; this is how the xBase file dialog reports New, and the label-file

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <exception>
 
+#include "data/label_layout.h"
 #include "interchange/dwc_values.h"
 #include "interchange/export.h"
 #include "interchange/text.h"
-#include "data/label_layout.h"
 #include "print/field_map.h"
 #include "print/table_label.h"
 #include "xbase/cp1252.h"
@@ -42,7 +42,7 @@ std::string degreesText(double v) {
 // --- The label's height, from its RTF ---------------------------------------------------------
 
 struct ParaState {
-  int fs = 20;   // half-points: the two-column file's \fs20
+  int fs = 20;  // half-points: the two-column file's \fs20
   int sb = 0, sa = 0, li = 0, ri = 0;
 };
 
@@ -61,18 +61,18 @@ int EstimateLabelHeightTwips(std::string_view rtf) {
   std::vector<int> fsStack;
   ParaState st;
   double height = 0;
-  double lines = 0;     // finished lines of the paragraph so far
-  double chars = 0;     // characters of its current line
+  double lines = 0;  // finished lines of the paragraph so far
+  double chars = 0;  // characters of its current line
   bool any = false;
   auto lineOf = [&]() {
     const double width = std::max(720, kColumnWidthTwips - st.li - st.ri);
-    const double charWidth = st.fs * 5.0;   // half the font size, in twips
+    const double charWidth = st.fs * 5.0;  // half the font size, in twips
     lines += std::max(1.0, std::ceil(chars * charWidth / width));
     chars = 0;
   };
   auto endParagraph = [&]() {
     lineOf();
-    height += lines * st.fs * 11.5 + st.sb + st.sa;   // 1.15 times the font size
+    height += lines * st.fs * 11.5 + st.sb + st.sa;  // 1.15 times the font size
     lines = 0;
     any = false;
   };
@@ -84,22 +84,34 @@ int EstimateLabelHeightTwips(std::string_view rtf) {
       if (!fsStack.empty()) st.fs = fsStack.back(), fsStack.pop_back();
     } else if (c == '\\' && i + 1 < rtf.size()) {
       const char n = rtf[i + 1];
-      if (n == '\'' ) { i += 3; chars += 1; any = true; continue; }
-      if (!std::isalpha(static_cast<unsigned char>(n))) { ++i; chars += 1; any = true; continue; }
+      if (n == '\'') {
+        i += 3;
+        chars += 1;
+        any = true;
+        continue;
+      }
+      if (!std::isalpha(static_cast<unsigned char>(n))) {
+        ++i;
+        chars += 1;
+        any = true;
+        continue;
+      }
       size_t j = i + 1;
       while (j < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[j]))) ++j;
       const std::string_view word = rtf.substr(i + 1, j - i - 1);
       int num = 0;
       bool hasNum = false, neg = false;
       if (j < rtf.size() && rtf[j] == '-') neg = true, ++j;
-      while (j < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[j]))) num = num * 10 + (rtf[j++] - '0'), hasNum = true;
+      while (j < rtf.size() && std::isdigit(static_cast<unsigned char>(rtf[j])))
+        num = num * 10 + (rtf[j++] - '0'), hasNum = true;
       if (neg) num = -num;
       if (j < rtf.size() && rtf[j] == ' ') ++j;
       i = j - 1;
       if (word == "par") endParagraph();
       else if (word == "pard") st.sb = st.sa = st.li = st.ri = 0;
-      else if (word == "line") { lineOf(); }
-      else if (word == "tab") chars += 4, any = true;
+      else if (word == "line") {
+        lineOf();
+      } else if (word == "tab") chars += 4, any = true;
       else if (hasNum && word == "fs") st.fs = std::max(2, num);
       else if (hasNum && word == "sb") st.sb = num;
       else if (hasNum && word == "sa") st.sa = num;
@@ -136,9 +148,8 @@ CheckReferences CheckReferences::fromTables(xbase::WorkAreas& areas) {
   refs.haveGenera = each("genera", {"genus", "famapg"}, [&](const auto& v) {
     if (!v[0].empty()) refs.generaFamily.emplace(v[0], v[1]);
   });
-  refs.haveTaxa = each("taxa", {"genus", "species"}, [&](const auto& v) {
-    refs.taxa.insert(v[0] + kSep + v[1]);
-  });
+  refs.haveTaxa =
+      each("taxa", {"genus", "species"}, [&](const auto& v) { refs.taxa.insert(v[0] + kSep + v[1]); });
   refs.haveFamilies = each("families", {"famcode"}, [&](const auto& v) { refs.families.insert(v[0]); });
   each("families", {"famcode", "altfamcode"}, [&](const auto& v) {
     if (!v[1].empty()) refs.familyAlt.emplace(v[0], v[1]);
@@ -157,8 +168,8 @@ CheckReferences CheckReferences::fromTables(xbase::WorkAreas& areas) {
   return refs;
 }
 
-void CheckRecord(const print::RecordFields& r, const CheckReferences& refs, const CountryBoxes& boxes, long today,
-                 const print::RecordFields* prtconfig,
+void CheckRecord(const print::RecordFields& r, const CheckReferences& refs, const CountryBoxes& boxes,
+                 long today, const print::RecordFields* prtconfig,
                  const std::function<std::string(const print::RecordFields&)>& compose,
                  std::vector<CheckFinding>& out) {
   // Names.
@@ -176,8 +187,7 @@ void CheckRecord(const print::RecordFields& r, const CheckReferences& refs, cons
   bool knownCode = !famcode.empty();
   if (refs.haveFamilies) {
     knownCode = knownCode && refs.families.count(famcode);
-    if (famcode.empty())
-      add(out, r, "famcode", "family code empty", "", Severity::Warning);
+    if (famcode.empty()) add(out, r, "famcode", "family code empty", "", Severity::Warning);
     else if (!knownCode)
       add(out, r, "famcode", "family code not in the family list", r.text("famcode"), Severity::Error);
   }
@@ -189,26 +199,31 @@ void CheckRecord(const print::RecordFields& r, const CheckReferences& refs, cons
   // An unknown code is told once, above, not again as the wrong family.
   if (genusEntry != refs.generaFamily.end() && !genusEntry->second.empty() && knownCode &&
       !sameFamily(genusEntry->second))
-    add(out, r, "famcode", "the genera list puts " + text::trim(r.text("genus")) + " in family " + genusEntry->second,
+    add(out, r, "famcode",
+        "the genera list puts " + text::trim(r.text("genus")) + " in family " + genusEntry->second,
         r.text("famcode"), Severity::Warning);
 
   // Places.
-  const std::string country = key(r.text("country")), state = key(r.text("state")), county = key(r.text("county"));
+  const std::string country = key(r.text("country")), state = key(r.text("state")),
+                    county = key(r.text("county"));
   if (!country.empty() && refs.haveCountries && !refs.countries.count(country))
     add(out, r, "country", "country not in the countries table", r.text("country"), Severity::Warning);
   if (!state.empty() && refs.regionCountries.count(country)) {
     const std::string st = country + kSep + state;
     if (!refs.regionStates.count(st))
-      add(out, r, "state", "state not in the regions table for this country", r.text("state"), Severity::Warning);
-    else if (!county.empty() && refs.statesWithCounties.count(st) && !refs.regionCounties.count(st + kSep + county))
-      add(out, r, "county", "county not in the regions table for this state", r.text("county"), Severity::Warning);
+      add(out, r, "state", "state not in the regions table for this country", r.text("state"),
+          Severity::Warning);
+    else if (!county.empty() && refs.statesWithCounties.count(st) &&
+             !refs.regionCounties.count(st + kSep + county))
+      add(out, r, "county", "county not in the regions table for this state", r.text("county"),
+          Severity::Warning);
   }
   const Coordinate lat = ParseCoordinate(r.text("latcoord"), r.text("latns"), true);
   const Coordinate lon = ParseCoordinate(r.text("longcoord"), r.text("longew"), false);
   const std::string latText = text::trim(r.text("latcoord")) + " " + text::trim(r.text("latns"));
   const std::string lonText = text::trim(r.text("longcoord")) + " " + text::trim(r.text("longew"));
-  for (auto [c, field, text, latitude] : {std::tuple{lat, "latcoord", latText, true},
-                                          std::tuple{lon, "longcoord", lonText, false}}) {
+  for (auto [c, field, text, latitude] :
+       {std::tuple{lat, "latcoord", latText, true}, std::tuple{lon, "longcoord", lonText, false}}) {
     const char* what = latitude ? "latitude" : "longitude";
     if (c.status == CoordStatus::Unreadable)
       add(out, r, field, std::string(what) + " does not parse", text, Severity::Error);
@@ -216,15 +231,16 @@ void CheckRecord(const print::RecordFields& r, const CheckReferences& refs, cons
       add(out, r, field, std::string(what) + (latitude ? " lies outside ±90" : " lies outside ±180"), text,
           Severity::Error);
     else if (c.status == CoordStatus::NoHemisphere)
-      add(out, r, latitude ? "latns" : "longew", std::string(what) + " has no hemisphere", text, Severity::Note);
+      add(out, r, latitude ? "latns" : "longew", std::string(what) + " has no hemisphere", text,
+          Severity::Note);
   }
   if (lat.status == CoordStatus::Parsed && lon.status == CoordStatus::Parsed && lat.hemisphereLetter &&
       lon.hemisphereLetter) {
     const CountryBox* box = boxes.find(r.text("country"));
     if (box && !box->contains(lat.degrees, lon.degrees, kCountryBoxMarginKm))
       add(out, r, "latcoord",
-          "coordinates lie outside " + text::trim(r.text("country")) + " (" + degreesText(lat.degrees) + ", " +
-              degreesText(lon.degrees) + ")",
+          "coordinates lie outside " + text::trim(r.text("country")) + " (" + degreesText(lat.degrees) +
+              ", " + degreesText(lon.degrees) + ")",
           latText + ", " + lonText, Severity::Warning);
   }
 
@@ -233,8 +249,7 @@ void CheckRecord(const print::RecordFields& r, const CheckReferences& refs, cons
   std::optional<PartialDate> collected;
   if (!text::isBlank(datecoll)) {
     collected = ParseDate(datecoll);
-    if (!collected)
-      add(out, r, "datecoll", "collection date does not parse", datecoll, Severity::Warning);
+    if (!collected) add(out, r, "datecoll", "collection date does not parse", datecoll, Severity::Warning);
     else if (collected->firstDay() > today)
       add(out, r, "datecoll", "collection date lies in the future", datecoll, Severity::Error);
   }
@@ -258,7 +273,8 @@ void CheckRecord(const print::RecordFields& r, const CheckReferences& refs, cons
     const int h = EstimateLabelHeightTwips(compose(r));
     if (h > kColumnHeightTwips) {
       char buf[96];
-      std::snprintf(buf, sizeof buf, "the label is taller than a column (about %.1f of %.1f in.): it would be split",
+      std::snprintf(buf, sizeof buf,
+                    "the label is taller than a column (about %.1f of %.1f in.): it would be split",
                     h / 1440.0, kColumnHeightTwips / 1440.0);
       add(out, r, "", buf, "", Severity::Warning);
     }
@@ -271,10 +287,11 @@ void CollectorRuns::add(const print::RecordFields& r) {
   const std::string collector = key(r.text("coll_first")) + kSep + key(r.text("coll_last"));
   auto [it, fresh] = firstOf_.emplace(collector + kSep + number, r.recno());
   if (!fresh)
-    duplicates_.push_back({r.recno(), "collno",
-                           "same collector and number as record " + std::to_string(it->second),
-                           text::trim(r.text("coll_last")) + " " + text::trim(r.text("collno")), Severity::Error});
-  if (number.size() <= 9 && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    duplicates_.push_back(
+        {r.recno(), "collno", "same collector and number as record " + std::to_string(it->second),
+         text::trim(r.text("coll_last")) + " " + text::trim(r.text("collno")), Severity::Error});
+  if (number.size() <= 9 &&
+      std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
     runs_[collector].push_back({std::stol(number), r.recno()});
 }
 
@@ -282,7 +299,8 @@ void CollectorRuns::findings(std::vector<CheckFinding>& out) const {
   out.insert(out.end(), duplicates_.begin(), duplicates_.end());
   for (const auto& [collector, numbers] : runs_) {
     std::vector<Number> sorted = numbers;
-    std::sort(sorted.begin(), sorted.end(), [](const Number& a, const Number& b) { return a.value < b.value; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Number& a, const Number& b) { return a.value < b.value; });
     const std::string name = collector.substr(collector.find(kSep) + 1);
     for (size_t i = 1; i < sorted.size(); ++i) {
       const long from = sorted[i - 1].value, to = sorted[i].value;
@@ -291,7 +309,8 @@ void CollectorRuns::findings(std::vector<CheckFinding>& out) const {
           to - from == 2 ? "number " + std::to_string(from + 1)
                          : "numbers " + std::to_string(from + 1) + " to " + std::to_string(to - 1);
       out.push_back({sorted[i].recno, "collno",
-                     missing + (to - from == 2 ? " of this collector is" : " of this collector are") + " not in the batch",
+                     missing + (to - from == 2 ? " of this collector is" : " of this collector are") +
+                         " not in the batch",
                      std::to_string(from) + " .. " + std::to_string(to), Severity::Note});
     }
   }
@@ -304,7 +323,8 @@ CheckResult CheckLabels(xbase::WorkAreas& areas, const print::Criteria& criteria
   const KeptPosition kept(labels);
   const CheckReferences refs = CheckReferences::fromTables(areas);
   const CountryBoxes boxes = CountryBoxes::load(xbase::pathFromUtf8(pdataDir));
-  if (boxes.empty()) result.note = "no country boxes (" + boxes.problem() + "): coordinates not tested against them";
+  if (boxes.empty())
+    result.note = "no country boxes (" + boxes.problem() + "): coordinates not tested against them";
   print::TableLabelSource source(areas);
   const print::RecordFields* config = areas.find("prtconfig") ? &source.prtconfig() : nullptr;
   // Composing a label costs more than all the other checks together, and nearly every label
@@ -341,11 +361,12 @@ CheckResult CheckLabels(xbase::WorkAreas& areas, const print::Criteria& criteria
     try {
       return source.compose(r);
     } catch (const std::exception& e) {
-      found.push_back({r.recno(), "", std::string("the label cannot be composed: ") + e.what(), "", Severity::Error});
+      found.push_back(
+          {r.recno(), "", std::string("the label cannot be composed: ") + e.what(), "", Severity::Error});
       return std::string();
     }
   };
-  std::vector<uint32_t> position(labels.recordCount() + 1, 0);   // record -> its place in the walk
+  std::vector<uint32_t> position(labels.recordCount() + 1, 0);  // record -> its place in the walk
   CollectorRuns runs;
   print::FieldNumbers numbers;
   for (labels.goTop(); !labels.eof(); labels.skip()) {
@@ -372,7 +393,8 @@ CheckResult CheckLabels(xbase::WorkAreas& areas, const print::Criteria& criteria
     merged.push_back(std::move(found[i]));
     // The record's own findings are together; what runs found about it follows them.
     const bool last = i + 1 == found.size() || found[i + 1].recno != found[i].recno;
-    while (last && k < across.size() && position[across[k].recno] == at) merged.push_back(std::move(across[k++]));
+    while (last && k < across.size() && position[across[k].recno] == at)
+      merged.push_back(std::move(across[k++]));
   }
   while (k < across.size()) merged.push_back(std::move(across[k++]));
   found = std::move(merged);

@@ -41,27 +41,27 @@
 namespace vx::interchange {
 
 enum class Severity { Error, Warning, Note };
-const char* nameOf(Severity s);   // "error", "warning", "note"
+const char* nameOf(Severity s);  // "error", "warning", "note"
 
 struct CheckFinding {
   uint32_t recno = 0;
-  std::string field;     // the label field, lower case ("genus", "latcoord")
-  std::string problem;   // what is wrong, a sentence without a full stop
-  std::string value;     // the value it is about, trimmed
+  std::string field;    // the label field, lower case ("genus", "latcoord")
+  std::string problem;  // what is wrong, a sentence without a full stop
+  std::string value;    // the value it is about, trimmed
   Severity severity = Severity::Warning;
 };
 
 // The reference lists the checks compare with, read once from the open tables.
 struct CheckReferences {
-  std::unordered_map<std::string, std::string> generaFamily;   // GENUS -> FAMAPG
-  std::unordered_set<std::string> taxa;                        // GENUS + '\x1f' + SPECIES
-  std::unordered_set<std::string> families;                    // FAMCODE
-  std::unordered_map<std::string, std::string> familyAlt;      // FAMCODE -> ALTFAMCODE (403* -> 403)
-  std::unordered_set<std::string> countries;                   // COUNTRY
-  std::unordered_set<std::string> regionCountries;             // countries with states listed
-  std::unordered_set<std::string> regionStates;                // COUNTRY + '\x1f' + STATE
-  std::unordered_set<std::string> statesWithCounties;          // the same, where counties are listed
-  std::unordered_set<std::string> regionCounties;              // COUNTRY '\x1f' STATE '\x1f' COUNTY
+  std::unordered_map<std::string, std::string> generaFamily;  // GENUS -> FAMAPG
+  std::unordered_set<std::string> taxa;                       // GENUS + '\x1f' + SPECIES
+  std::unordered_set<std::string> families;                   // FAMCODE
+  std::unordered_map<std::string, std::string> familyAlt;     // FAMCODE -> ALTFAMCODE (403* -> 403)
+  std::unordered_set<std::string> countries;                  // COUNTRY
+  std::unordered_set<std::string> regionCountries;            // countries with states listed
+  std::unordered_set<std::string> regionStates;               // COUNTRY + '\x1f' + STATE
+  std::unordered_set<std::string> statesWithCounties;         // the same, where counties are listed
+  std::unordered_set<std::string> regionCounties;             // COUNTRY '\x1f' STATE '\x1f' COUNTY
   bool haveGenera = false, haveTaxa = false, haveFamilies = false, haveCountries = false;
 
   // From `genera`, `taxa`, `families`, `countries` and `regions` where they are open; a list
@@ -98,15 +98,15 @@ class CollectorRuns {
     long value;
     uint32_t recno;
   };
-  std::unordered_map<std::string, std::vector<Number>> runs_;              // by COLLECTOR
-  std::unordered_map<std::string, uint32_t> firstOf_;                      // COLLECTOR + NUMBER
+  std::unordered_map<std::string, std::vector<Number>> runs_;  // by COLLECTOR
+  std::unordered_map<std::string, uint32_t> firstOf_;          // COLLECTOR + NUMBER
   std::vector<CheckFinding> duplicates_;
 };
 
 struct CheckResult {
-  uint32_t examined = 0;   // records that met the criteria
-  std::vector<CheckFinding> findings;   // in the order of the records in the active order
-  std::string note;        // a check that could not be made, or ""
+  uint32_t examined = 0;               // records that met the criteria
+  std::vector<CheckFinding> findings;  // in the order of the records in the active order
+  std::string note;                    // a check that could not be made, or ""
 };
 
 // The whole check over the records of `labels` that meet `criteria`, in the active order,

@@ -14,7 +14,7 @@ namespace vx::interchange {
 
 namespace {
 
-constexpr double kKmPerDegree = 111.32;   // along a meridian, and along the equator
+constexpr double kKmPerDegree = 111.32;  // along a meridian, and along the equator
 
 std::string keyOf(std::string_view country) { return xbase::cp1252::upper(text::trim(country)); }
 
@@ -25,7 +25,8 @@ bool CountryBox::contains(double lat, double lon, double marginKm) const {
   const double dLat = marginKm / kKmPerDegree;
   if (lat < minLat - dLat || lat > maxLat + dLat) return false;
   // A degree of longitude shrinks towards the poles; near them any longitude is close.
-  const double c = std::cos(std::min(89.0, std::max(std::fabs(minLat), std::fabs(maxLat))) * std::numbers::pi / 180.0);
+  const double c =
+      std::cos(std::min(89.0, std::max(std::fabs(minLat), std::fabs(maxLat))) * std::numbers::pi / 180.0);
   const double dLon = std::min(180.0, marginKm / (kKmPerDegree * std::max(c, 0.01)));
   // Distances east of the box's western edge, in [0, 360).
   auto eastOf = [](double from, double x) {
@@ -61,8 +62,14 @@ CountryBoxes CountryBoxes::load(const std::filesystem::path& pdataDir) {
     for (uint32_t r = 1; r <= t->recordCount(); ++r) {
       if (t->isDeleted(r)) continue;
       xbase::Record rec = t->record(r);
-      auto num = [&](int f) { xbase::Value v = rec.field(f); return v.isNull() ? 0.0 : v.num(); };
-      auto yes = [&](int f) { xbase::Value v = rec.field(f); return !v.isNull() && v.logical(); };
+      auto num = [&](int f) {
+        xbase::Value v = rec.field(f);
+        return v.isNull() ? 0.0 : v.num();
+      };
+      auto yes = [&](int f) {
+        xbase::Value v = rec.field(f);
+        return !v.isNull() && v.logical();
+      };
       CountryBox b;
       b.iso2 = text::trim(rec.field(iso2).str());
       b.hasBox = yes(hasBox);

@@ -21,7 +21,7 @@ struct CountryBox {
   std::string iso2;
   bool hasBox = false;
   double minLat = 0, maxLat = 0, minLon = 0, maxLon = 0;
-  bool wraps = false;   // across the antimeridian
+  bool wraps = false;  // across the antimeridian
 
   // Whether the point lies in the box widened by `marginKm` on every side.
   bool contains(double lat, double lon, double marginKm) const;

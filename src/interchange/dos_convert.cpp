@@ -24,9 +24,8 @@ namespace {
 
 // DOS fields that go, trimmed, to the label field of the same name.
 constexpr const char* kTrimmedFields[] = {
-    "famcode", "genus",    "species", "authority", "spmodif", "gnmodif",
-    "det",     "country",  "state",   "county",    "locality", "habitat",
-    "pltdesc", "collno",   "collwith", "datecoll", "note"};
+    "famcode", "genus",    "species", "authority", "spmodif", "gnmodif",  "det",      "country", "state",
+    "county",  "locality", "habitat", "pltdesc",   "collno",  "collwith", "datecoll", "note"};
 // Label fields every converted record sets to false.
 constexpr const char* kClearedFlags[] = {"fieldalc", "photos", "dna", "spirit", "wood", "living"};
 
@@ -34,9 +33,7 @@ std::string textOf(const xbase::Record& rec, int index) {
   return textOfValue(rec.field(index), rec.table().fields()[static_cast<size_t>(index)].decimals);
 }
 
-std::string recordsText(uint32_t n) {
-  return std::to_string(n) + (n == 1 ? " record was" : " records were");
-}
+std::string recordsText(uint32_t n) { return std::to_string(n) + (n == 1 ? " record was" : " records were"); }
 
 }  // namespace
 
@@ -45,7 +42,7 @@ DosConverter::DosConverter(const xbase::Table& vxbold, const xbase::Table& label
     const int from = vxbold.fieldIndex(name), to = labels.fieldIndex(name);
     if (from >= 0 && to >= 0) trimmed_.push_back({from, to});
   }
-  auto both = [&](const char* name, int (&pair)[2]) {
+  auto both = [&](const char* name, int(&pair)[2]) {
     pair[0] = vxbold.fieldIndex(name);
     pair[1] = labels.fieldIndex(name);
   };

@@ -43,18 +43,18 @@ class DosConverter {
 
  private:
   struct Copy {
-    int from;   // field of vxbold
-    int to;     // field of labels
+    int from;  // field of vxbold
+    int to;    // field of labels
   };
   const xbase::Table& labels_;
-  std::vector<Copy> trimmed_;    // text fields copied trimmed
+  std::vector<Copy> trimmed_;  // text fields copied trimmed
   int reprostat_[2] = {-1, -1};
   int infrainfo_ = -1, locacoord_ = -1, elevstr_ = -1, collector_ = -1;
   int sheets_[2] = {-1, -1}, cultcode_[2] = {-1, -1}, proofed_[2] = {-1, -1};
   int rank1_ = -1, infra1_ = -1, infra1auth_ = -1, infra2auth_ = -1;
   int latcoord_ = -1, latns_ = -1, longcoord_ = -1, longew_ = -1, str_ = -1, elev_ = -1;
   int coll_first_ = -1, coll_last_ = -1;
-  std::vector<int> cleared_;     // fieldalc, photos, dna, spirit, wood, living: set false
+  std::vector<int> cleared_;  // fieldalc, photos, dna, spirit, wood, living: set false
 };
 
 // Appends one label record converted from `dos` to `labels`; returns its record number.
@@ -62,9 +62,9 @@ uint32_t AddALabel(const DosConverter& converter, const xbase::Record& dos, xbas
 
 // `ok`: records were read and appended (possibly none); else `message` says why it stopped.
 struct ConversionResult : data::Outcome {
-  uint32_t read = 0;            // DOS records examined
+  uint32_t read = 0;  // DOS records examined
   uint32_t appended = 0;
-  uint32_t skipped = 0;         // marked deleted
+  uint32_t skipped = 0;  // marked deleted
   std::string dosFile;
   std::string labelFile;
 };

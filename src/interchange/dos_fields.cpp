@@ -10,8 +10,8 @@ namespace vx::interchange {
 
 namespace {
 
-constexpr char kDegree = '\xB0';      // the degree sign of code page 1252
-constexpr char kPlusMinus = '\xB1';   // the plus-minus sign
+constexpr char kDegree = '\xB0';     // the degree sign of code page 1252
+constexpr char kPlusMinus = '\xB1';  // the plus-minus sign
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -119,8 +119,8 @@ bool takeHemisphere(const std::string& c, std::string_view letters, std::string&
       const size_t at = c.find(letter);
       if (at == std::string::npos) continue;
       if ((after == 0 && at < dollar) || (after == 1 && at > dollar)) {
-        std::string_view part = after == 0 ? std::string_view(c).substr(0, dollar)
-                                           : std::string_view(c).substr(dollar + 1);
+        std::string_view part =
+            after == 0 ? std::string_view(c).substr(0, dollar) : std::string_view(c).substr(dollar + 1);
         coord = text::trim(text::removeChars(part, std::string(1, letter)));
         hemisphere = std::string(1, letter);
         return true;
@@ -136,7 +136,7 @@ CoordParts DistributeLocaCoord(std::string_view locacoord) {
   CoordParts r;
   const std::string t = text::trim(locacoord);
   if (t.find('T') != std::string::npos) {
-    r.str = t;   // section, township and range
+    r.str = t;  // section, township and range
     return r;
   }
   const std::string c = SplitLatLong(t);

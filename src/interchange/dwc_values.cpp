@@ -75,7 +75,7 @@ Coordinate ParseCoordinate(std::string_view text, std::string_view hemisphere, b
   char fieldLetter = 0, textLetter = 0;
   if (hf.size() == 1 && isAsciiLetter(hf[0])) {
     fieldLetter = hemisphereOf(hf[0]);
-    if (!letterFits(fieldLetter)) fieldLetter = 0;   // a letter of the other axis says nothing
+    if (!letterFits(fieldLetter)) fieldLetter = 0;  // a letter of the other axis says nothing
   }
   if (isAsciiLetter(s.front()) && !(s.size() > 1 && isAsciiLetter(s[1]))) {
     textLetter = hemisphereOf(s.front());
@@ -105,19 +105,19 @@ Coordinate ParseCoordinate(std::string_view text, std::string_view hemisphere, b
     if (n == 3) return out;
     if (!numberAt(s, i, v[n], frac[n])) return out;
     Mark m = Mark::None;
-    while (i < s.size()) {   // a mark, then blanks after it
+    while (i < s.size()) {  // a mark, then blanks after it
       size_t j = i;
       Mark next = markAt(s, j);
       if (next == Mark::None) break;
       if (next != Mark::Blank) {
-        if (m != Mark::None && m != Mark::Blank) return out;   // two marks after one number
+        if (m != Mark::None && m != Mark::Blank) return out;  // two marks after one number
         m = next;
       } else if (m == Mark::None) {
         m = Mark::Blank;
       }
       i = j;
     }
-    if (i < s.size() && m == Mark::None) return out;   // something that is no mark
+    if (i < s.size() && m == Mark::None) return out;  // something that is no mark
     marks[n++] = m;
   }
   // Each number's mark must be its own (or a blank, or nothing at the end).
@@ -125,7 +125,7 @@ Coordinate ParseCoordinate(std::string_view text, std::string_view hemisphere, b
   for (int k = 0; k < n; ++k)
     if (marks[k] != own[k] && marks[k] != Mark::Blank && marks[k] != Mark::None) return out;
   for (int k = 0; k + 1 < n; ++k)
-    if (frac[k]) return out;   // 29.5°30' says two things
+    if (frac[k]) return out;  // 29.5°30' says two things
   if (n >= 2 && v[1] >= 60) return out;
   if (n == 3 && v[2] >= 60) return out;
 
@@ -133,7 +133,7 @@ Coordinate ParseCoordinate(std::string_view text, std::string_view hemisphere, b
   bool negative = false;
   if (letter) {
     const bool south = letter == 'S' || letter == 'W';
-    if (sign == -1 && !south) return out;   // "-29" north: which one is meant?
+    if (sign == -1 && !south) return out;  // "-29" north: which one is meant?
     negative = south;
     out.hemisphereLetter = true;
   } else if (sign != 0) {
@@ -163,7 +163,8 @@ int daysIn(int y, int m) {
 int monthOfWord(const std::string& w) {
   static const char* const names[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
                                       "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-  static const char* const roman[] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII"};
+  static const char* const roman[] = {"I",   "II",   "III", "IV", "V",  "VI",
+                                      "VII", "VIII", "IX",  "X",  "XI", "XII"};
   for (int m = 0; m < 12; ++m) {
     if (w == roman[m]) return m + 1;
     const std::string full = names[m];
@@ -177,8 +178,8 @@ struct Token {
   bool number = false;
   int value = 0;
   int digits = 0;
-  std::string word;   // upper case
-  char sepBefore = 0; // the separator between this token and the one before ('\0' at the start)
+  std::string word;    // upper case
+  char sepBefore = 0;  // the separator between this token and the one before ('\0' at the start)
 };
 
 bool tokenize(std::string_view s, std::vector<Token>& out) {
@@ -280,11 +281,12 @@ std::optional<PartialDate> ParseDate(std::string_view text) {
   for (const Token& k : t) allNumbers = allNumbers && k.number;
   if (allNumbers) {
     if (t.size() == 1 && year(t[0])) return checked(t[0].value, 0, 0);
-    if (t.size() >= 2 && year(t[0]) && seps('-') && small(t[1]) && (t.size() == 2 || (t.size() == 3 && small(t[2]))))
+    if (t.size() >= 2 && year(t[0]) && seps('-') && small(t[1]) &&
+        (t.size() == 2 || (t.size() == 3 && small(t[2]))))
       return checked(t[0].value, t[1].value, t.size() == 3 ? t[2].value : 0);
     if (t.size() == 3 && small(t[0]) && small(t[1]) && year(t[2])) {
-      if (seps('/')) return checked(t[2].value, t[0].value, t[1].value);   // month/day/year
-      if (seps('.')) return checked(t[2].value, t[1].value, t[0].value);   // day.month.year
+      if (seps('/')) return checked(t[2].value, t[0].value, t[1].value);  // month/day/year
+      if (seps('.')) return checked(t[2].value, t[1].value, t[0].value);  // day.month.year
     }
     return std::nullopt;
   }
@@ -293,8 +295,10 @@ std::optional<PartialDate> ParseDate(std::string_view text) {
     if (t[k].sepBefore == '/' || t[k].sepBefore == '.') return std::nullopt;
   auto month = [](const Token& k) { return k.number ? 0 : monthOfWord(k.word); };
   if (t.size() == 2 && month(t[0]) && year(t[1])) return checked(t[1].value, month(t[0]), 0);
-  if (t.size() == 3 && small(t[0]) && month(t[1]) && year(t[2])) return checked(t[2].value, month(t[1]), t[0].value);
-  if (t.size() == 3 && month(t[0]) && small(t[1]) && year(t[2])) return checked(t[2].value, month(t[0]), t[1].value);
+  if (t.size() == 3 && small(t[0]) && month(t[1]) && year(t[2]))
+    return checked(t[2].value, month(t[1]), t[0].value);
+  if (t.size() == 3 && month(t[0]) && small(t[1]) && year(t[2]))
+    return checked(t[2].value, month(t[0]), t[1].value);
   return std::nullopt;
 }
 
@@ -314,7 +318,10 @@ std::optional<Elevation> ParseElevation(std::string_view text) {
   };
   while (i < s.size()) {
     const char c = s[i];
-    if (c == ' ') { ++i; continue; }
+    if (c == ' ') {
+      ++i;
+      continue;
+    }
     if (isDigit(c)) {
       if (numbers.size() == 2 || (numbers.size() == 1 && !rangeSep)) return std::nullopt;
       std::string digits;

@@ -33,17 +33,17 @@
 namespace vx::interchange {
 
 enum class CoordStatus {
-  Blank,          // nothing entered
-  Parsed,         // `degrees` holds the value, signed by its hemisphere
-  NoHemisphere,   // a number, but neither a sign nor a hemisphere says which side
-  Unreadable,     // not one of the accepted forms
-  OutOfRange,     // read, but beyond 90 (latitude) or 180 (longitude)
+  Blank,         // nothing entered
+  Parsed,        // `degrees` holds the value, signed by its hemisphere
+  NoHemisphere,  // a number, but neither a sign nor a hemisphere says which side
+  Unreadable,    // not one of the accepted forms
+  OutOfRange,    // read, but beyond 90 (latitude) or 180 (longitude)
 };
 
 struct Coordinate {
   CoordStatus status = CoordStatus::Blank;
-  double degrees = 0;        // signed decimal degrees when Parsed or OutOfRange
-  bool hemisphereLetter = false;   // the side came from a letter (field or text), not a sign
+  double degrees = 0;             // signed decimal degrees when Parsed or OutOfRange
+  bool hemisphereLetter = false;  // the side came from a letter (field or text), not a sign
 };
 
 // `text` is the stored coordinate (Windows-1252), `hemisphere` the hemisphere field.
@@ -51,8 +51,8 @@ Coordinate ParseCoordinate(std::string_view text, std::string_view hemisphere, b
 
 struct PartialDate {
   int year = 0;
-  int month = 0;   // 0: not known
-  int day = 0;     // 0: not known
+  int month = 0;  // 0: not known
+  int day = 0;    // 0: not known
   bool valid() const { return year != 0; }
   // 1998-05-12, 1998-05 or 1998.
   std::string iso() const;
@@ -71,7 +71,7 @@ PartialDate Today();
 
 struct Elevation {
   double minMeters = 0;
-  double maxMeters = 0;   // equal to minMeters for a single value
+  double maxMeters = 0;  // equal to minMeters for a single value
 };
 
 std::optional<Elevation> ParseElevation(std::string_view text);

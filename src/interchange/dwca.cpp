@@ -26,13 +26,42 @@ namespace {
 
 // Column numbers, in the order of DwcColumns().
 enum Col {
-  cOccurrenceID, cBasisOfRecord, cScientificName, cScientificNameAuthorship, cFamily, cGenus,
-  cSpecificEpithet, cInfraspecificEpithet, cTaxonRank, cIdentificationQualifier, cIdentifiedBy,
-  cDateIdentified, cVernacularName, cCountry, cCountryCode, cStateProvince, cCounty, cLocality,
-  cVerbatimLatitude, cVerbatimLongitude, cDecimalLatitude, cDecimalLongitude, cGeodeticDatum,
-  cCoordinateUncertaintyInMeters, cVerbatimElevation, cMinimumElevationInMeters,
-  cMaximumElevationInMeters, cHabitat, cOccurrenceRemarks, cRecordedBy, cRecordNumber, cEventDate,
-  cVerbatimEventDate, cPreparations, cEstablishmentMeans, cColumnCount
+  cOccurrenceID,
+  cBasisOfRecord,
+  cScientificName,
+  cScientificNameAuthorship,
+  cFamily,
+  cGenus,
+  cSpecificEpithet,
+  cInfraspecificEpithet,
+  cTaxonRank,
+  cIdentificationQualifier,
+  cIdentifiedBy,
+  cDateIdentified,
+  cVernacularName,
+  cCountry,
+  cCountryCode,
+  cStateProvince,
+  cCounty,
+  cLocality,
+  cVerbatimLatitude,
+  cVerbatimLongitude,
+  cDecimalLatitude,
+  cDecimalLongitude,
+  cGeodeticDatum,
+  cCoordinateUncertaintyInMeters,
+  cVerbatimElevation,
+  cMinimumElevationInMeters,
+  cMaximumElevationInMeters,
+  cHabitat,
+  cOccurrenceRemarks,
+  cRecordedBy,
+  cRecordNumber,
+  cEventDate,
+  cVerbatimEventDate,
+  cPreparations,
+  cEstablishmentMeans,
+  cColumnCount
 };
 
 // One label value as a column: style markers and line breaks gone (StripFormats), no TAB,
@@ -144,14 +173,41 @@ void writeZip(const fsys::path& path, const std::vector<std::pair<const char*, c
 }  // namespace
 
 const std::vector<std::string>& DwcColumns() {
-  static const std::vector<std::string> columns = {
-      "occurrenceID", "basisOfRecord", "scientificName", "scientificNameAuthorship", "family", "genus",
-      "specificEpithet", "infraspecificEpithet", "taxonRank", "identificationQualifier", "identifiedBy",
-      "dateIdentified", "vernacularName", "country", "countryCode", "stateProvince", "county", "locality",
-      "verbatimLatitude", "verbatimLongitude", "decimalLatitude", "decimalLongitude", "geodeticDatum",
-      "coordinateUncertaintyInMeters", "verbatimElevation", "minimumElevationInMeters",
-      "maximumElevationInMeters", "habitat", "occurrenceRemarks", "recordedBy", "recordNumber", "eventDate",
-      "verbatimEventDate", "preparations", "establishmentMeans"};
+  static const std::vector<std::string> columns = {"occurrenceID",
+                                                   "basisOfRecord",
+                                                   "scientificName",
+                                                   "scientificNameAuthorship",
+                                                   "family",
+                                                   "genus",
+                                                   "specificEpithet",
+                                                   "infraspecificEpithet",
+                                                   "taxonRank",
+                                                   "identificationQualifier",
+                                                   "identifiedBy",
+                                                   "dateIdentified",
+                                                   "vernacularName",
+                                                   "country",
+                                                   "countryCode",
+                                                   "stateProvince",
+                                                   "county",
+                                                   "locality",
+                                                   "verbatimLatitude",
+                                                   "verbatimLongitude",
+                                                   "decimalLatitude",
+                                                   "decimalLongitude",
+                                                   "geodeticDatum",
+                                                   "coordinateUncertaintyInMeters",
+                                                   "verbatimElevation",
+                                                   "minimumElevationInMeters",
+                                                   "maximumElevationInMeters",
+                                                   "habitat",
+                                                   "occurrenceRemarks",
+                                                   "recordedBy",
+                                                   "recordNumber",
+                                                   "eventDate",
+                                                   "verbatimEventDate",
+                                                   "preparations",
+                                                   "establishmentMeans"};
   return columns;
 }
 
@@ -252,19 +308,29 @@ std::string MetaXml() {
 
 std::string EmlXml(const std::string& title, const std::string& institution, const std::string& pubDate,
                    const std::string& packageId) {
-  const std::string party = institution.empty()
-                                ? std::string()
-                                : "      <organizationName>" + xmlEscaped(institution) + "</organizationName>\n";
+  const std::string party =
+      institution.empty() ? std::string()
+                          : "      <organizationName>" + xmlEscaped(institution) + "</organizationName>\n";
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<eml:eml xmlns:eml=\"eml://ecoinformatics.org/eml-2.1.1\" "
          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
          "xsi:schemaLocation=\"eml://ecoinformatics.org/eml-2.1.1 http://rs.gbif.org/schema/eml-gbif-profile/1.1/eml.xsd\" "
-         "packageId=\"" + xmlEscaped(packageId) + "\" system=\"vellox\" xml:lang=\"en\">\n"
+         "packageId=\"" +
+         xmlEscaped(packageId) +
+         "\" system=\"vellox\" xml:lang=\"en\">\n"
          "  <dataset>\n"
-         "    <title>" + xmlEscaped(title) + "</title>\n"
-         "    <creator>\n" + party + "    </creator>\n"
-         "    <pubDate>" + xmlEscaped(pubDate) + "</pubDate>\n"
-         "    <contact>\n" + party + "    </contact>\n"
+         "    <title>" +
+         xmlEscaped(title) +
+         "</title>\n"
+         "    <creator>\n" +
+         party +
+         "    </creator>\n"
+         "    <pubDate>" +
+         xmlEscaped(pubDate) +
+         "</pubDate>\n"
+         "    <contact>\n" +
+         party +
+         "    </contact>\n"
          "  </dataset>\n"
          "</eml:eml>\n";
 }
@@ -279,10 +345,12 @@ DwcaResult ExportDwca(const std::string& path, const print::Criteria& criteria, 
   const CountryBoxes boxes = CountryBoxes::load(xbase::pathFromUtf8(options.pdataDir));
   // The archive is UTF-8, as the program's path strings are.
   const std::string fileName = xbase::pathToUtf8(labels.table().path().stem());
-  const std::string prefix = options.idPrefix.empty() ? "urn:vellox:" + percentEncoded(fileName) + ":" : options.idPrefix;
+  const std::string prefix =
+      options.idPrefix.empty() ? "urn:vellox:" + percentEncoded(fileName) + ":" : options.idPrefix;
   r.title = !options.title.empty() ? options.title : layoutText(areas, "headings", "header");
   if (r.title.empty()) r.title = "Specimens of " + fileName;
-  r.institution = !options.institution.empty() ? options.institution : layoutText(areas, "footingsin", "footer");
+  r.institution =
+      !options.institution.empty() ? options.institution : layoutText(areas, "footingsin", "footer");
 
   // libzip writes the archive (and its own temporary file) in a directory of ours beside the
   // target, named as every replacement of this program is: a kill leaves the old archive and
@@ -321,13 +389,15 @@ DwcaResult ExportDwca(const std::string& path, const print::Criteria& criteria, 
       lastStatus.swap(status);
     }
     const std::string meta = MetaXml();
-    const std::string eml = EmlXml(r.title, r.institution, options.pubDate.empty() ? Today().iso() : options.pubDate,
-                                   prefix + "dataset");
+    const std::string eml =
+        EmlXml(r.title, r.institution, options.pubDate.empty() ? Today().iso() : options.pubDate,
+               prefix + "dataset");
     xbase::removeStaleReplacements(target);
     std::error_code ec;
     fsys::remove_all(work, ec);
     fsys::create_directory(work);
-    writeZip(work / "archive.zip", {{"meta.xml", &meta}, {"eml.xml", &eml}, {"occurrence.txt", &occurrences}});
+    writeZip(work / "archive.zip",
+             {{"meta.xml", &meta}, {"eml.xml", &eml}, {"occurrence.txt", &occurrences}});
     xbase::replaceFile(work / "archive.zip", target);
     fsys::remove_all(work, ec);
     r.ok = true;

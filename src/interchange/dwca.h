@@ -39,18 +39,19 @@
 namespace vx::interchange {
 
 inline constexpr const char* kDwcTermsNs = "http://rs.tdwg.org/dwc/terms/";
-inline constexpr const char* kExportZipError = "Sorry, there has been an error creating the *.zip export file.";
+inline constexpr const char* kExportZipError =
+    "Sorry, there has been an error creating the *.zip export file.";
 inline constexpr const char* kExportZipErrorTitle = "ERROR Creating *.zip export file.";
 
 // The columns of occurrence.txt in order; the first is occurrenceID.
 const std::vector<std::string>& DwcColumns();
 
 struct DwcaOptions {
-  std::string idPrefix;      // "" for "urn:vellox:" + the label file's base name + ":"
-  std::string title;         // "" for the current heading, else "Specimens of " + the file
-  std::string institution;   // "" for the current institution footing
-  std::string pdataDir;      // where vxcountrybox.dbf is (countryCode)
-  std::string pubDate;       // "" for today (YYYY-MM-DD)
+  std::string idPrefix;     // "" for "urn:vellox:" + the label file's base name + ":"
+  std::string title;        // "" for the current heading, else "Specimens of " + the file
+  std::string institution;  // "" for the current institution footing
+  std::string pdataDir;     // where vxcountrybox.dbf is (countryCode)
+  std::string pubDate;      // "" for today (YYYY-MM-DD)
 };
 
 // One record's values, UTF-8, in the order of DwcColumns(), with an empty occurrenceID (the
@@ -67,7 +68,7 @@ std::string EmlXml(const std::string& title, const std::string& institution, con
                    const std::string& packageId);
 
 struct DwcaResult : ExportResult {
-  uint32_t unstableIds = 0;   // records whose occurrenceID carries their record number
+  uint32_t unstableIds = 0;  // records whose occurrenceID carries their record number
   std::string title, institution;
 };
 

@@ -1,10 +1,10 @@
 #include "interchange/export.h"
 
 #include <cstdio>
-#include <stdexcept>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
 
 #include "data/label_file.h"
@@ -24,9 +24,8 @@ namespace fsys = std::filesystem;
 
 namespace {
 
-constexpr const char* kNameParts[] = {"gnmodif", "genus",      "spmodif", "species",
-                                      "authority", "rank1",    "infra1",  "infra1auth",
-                                      "rank2",   "infra2",     "infra2auth"};
+constexpr const char* kNameParts[] = {"gnmodif", "genus",      "spmodif", "species", "authority", "rank1",
+                                      "infra1",  "infra1auth", "rank2",   "infra2",  "infra2auth"};
 
 // A value that goes into one column: no TAB and no line end may stay in it.
 void appendColumn(std::string& out, std::string_view s) {
@@ -39,7 +38,7 @@ void appendColumn(std::string& out, std::string_view s) {
 void appendTextColumn(std::string& out, const std::string& s) {
   std::string c;
   appendColumn(c, s);
-  const std::string_view t = text::trimView(c);   // as the import will read it
+  const std::string_view t = text::trimView(c);  // as the import will read it
   if (t.size() >= 2 && t.front() == '"' && t.back() == '"') {
     out += '"';
     out += text::replaceAll(t, "\"", "\"\"");
@@ -58,7 +57,6 @@ std::string fieldText(const xbase::Record& rec, const char* name) {
   return v.isChar() ? v.str() : textOfValue(v);
 }
 
-
 // Puts the table built at `built` (in a directory of its own beside the target, with its memo
 // and index) in the place of `target` and its companions, in the order of the engine's purge
 // (table.h): the old index goes first (an opening without one builds it, an old index beside a
@@ -72,11 +70,16 @@ void swapInTable(const fsys::path& built, const fsys::path& target, xbase::FileL
   const fsys::path dir = target.parent_path().empty() ? fsys::path(".") : target.parent_path();
   const fsys::path work = built.parent_path();
   const std::string stem = xbase::pathToUtf8(target.stem());
-  const std::optional<fsys::path> newMemo = xbase::findFileNoCase(work, xbase::pathToUtf8(built.stem()) + ".fpt");
-  const std::optional<fsys::path> newIndex = xbase::findFileNoCase(work, xbase::pathToUtf8(built.stem()) + ".cdx");
+  const std::optional<fsys::path> newMemo =
+      xbase::findFileNoCase(work, xbase::pathToUtf8(built.stem()) + ".fpt");
+  const std::optional<fsys::path> newIndex =
+      xbase::findFileNoCase(work, xbase::pathToUtf8(built.stem()) + ".cdx");
   const std::optional<fsys::path> oldMemo = xbase::findFileNoCase(dir, stem + ".fpt");
   const std::optional<fsys::path> oldIndex = xbase::findFileNoCase(dir, stem + ".cdx");
-  auto suffixed = [](fsys::path p, const char* s) { p += s; return p; };
+  auto suffixed = [](fsys::path p, const char* s) {
+    p += s;
+    return p;
+  };
 
   // Nobody else finds the new table unlocked under the target's name.
   xbase::FileLock next = xbase::FileLock::acquire(built, xbase::FileLock::Kind::Exclusive);
@@ -91,7 +94,7 @@ void swapInTable(const fsys::path& built, const fsys::path& target, xbase::FileL
     xbase::replaceFile(suffixed(*memoFinal, ".vxnew"), *memoFinal);
     if (oldMemo && oldMemo->filename() != memoFinal->filename()) fsys::remove(*oldMemo);
   } else if (oldMemo) {
-    fsys::remove(*oldMemo);   // a stale companion the new table does not have
+    fsys::remove(*oldMemo);  // a stale companion the new table does not have
   }
 #ifdef _WIN32
   held.release();
@@ -144,8 +147,7 @@ std::string Geography(std::string_view country, std::string_view state, std::str
     if (!out.empty()) out += ": ";
     out += part;
   }
-  if (usa && !co.empty())
-    out += xbase::cp1252::upper(st) == "LOUISIANA" ? " Parish" : " County";
+  if (usa && !co.empty()) out += xbase::cp1252::upper(st) == "LOUISIANA" ? " Parish" : " County";
   return out;
 }
 
@@ -155,7 +157,7 @@ FamilyNames::FamilyNames(xbase::WorkArea* families) : families_(families) {
   try {
     families_->setOrder("famcode");
   } catch (const xbase::XbaseError&) {
-    families_ = nullptr;   // a family table without its order finds nothing
+    families_ = nullptr;  // a family table without its order finds nothing
   }
   if (familyField_ < 0) families_ = nullptr;
 }
@@ -193,15 +195,18 @@ void BakRec(std::string& out, const xbase::Record& rec, std::string_view family)
     if (isSystemField(f)) continue;
     out += '\t';
     switch (f.type) {
-      case 'C': case 'M': {
+      case 'C':
+      case 'M': {
         xbase::Value v = rec.field(static_cast<int>(i));
         if (v.isChar()) appendTextColumn(out, StripFormats(v.str()));
         break;
       }
       case 'L': out += rec.field(static_cast<int>(i)).logical() ? 'T' : 'F'; break;
-      case 'N': case 'F': case 'I': case 'B': case 'Y':
-        out += text::wholeNumber(rec.field(static_cast<int>(i)).num(), false);
-        break;
+      case 'N':
+      case 'F':
+      case 'I':
+      case 'B':
+      case 'Y': out += text::wholeNumber(rec.field(static_cast<int>(i)).num(), false); break;
       case 'D': out += text::mdyDate(rec.field(static_cast<int>(i)).date().jdn); break;
       default: break;
     }
@@ -223,8 +228,7 @@ void WriteSummaryRec(std::string& out, const xbase::Record& rec, std::string_vie
   out += '\t';
   appendColumn(out, text::trim(fieldText(rec, "datecoll")));
   out += '\t';
-  appendColumn(out, Geography(fieldText(rec, "country"), fieldText(rec, "state"),
-                              fieldText(rec, "county")));
+  appendColumn(out, Geography(fieldText(rec, "country"), fieldText(rec, "state"), fieldText(rec, "county")));
   out += "\r\n";
 }
 
@@ -237,8 +241,8 @@ KeptPosition::~KeptPosition() {
 }
 
 std::string ExportStatusText(uint32_t examined, uint32_t total) {
-  const unsigned long pct = total == 0 ? 100 : static_cast<unsigned long>(
-                                                   static_cast<uint64_t>(examined) * 100 / total);
+  const unsigned long pct =
+      total == 0 ? 100 : static_cast<unsigned long>(static_cast<uint64_t>(examined) * 100 / total);
   char buf[16];
   std::snprintf(buf, sizeof buf, "%10lu", pct);
   return std::string(buf) + " % records exported. " + std::string(10, ' ');
@@ -323,7 +327,7 @@ ExportResult ExportLabelFile(const std::string& path, const print::Criteria& cri
   const fsys::path work = xbase::replacingName(target);
   try {
     std::vector<xbase::FieldSpec> layout;
-    std::vector<int> from;   // source field of each copied field
+    std::vector<int> from;  // source field of each copied field
     const auto& fields = labels.table().fields();
     for (size_t i = 0; i < fields.size(); ++i) {
       const xbase::FieldDef& f = fields[i];

@@ -77,9 +77,9 @@ void WriteSummaryRec(std::string& out, const xbase::Record& rec, std::string_vie
 
 // `ok`: the file was written; else `message` says why not.
 struct ExportResult : data::Outcome {
-  uint32_t read = 0;       // records examined
-  uint32_t written = 0;    // records that met the criteria and were written
-  uint32_t skipped = 0;    // records that did not meet them
+  uint32_t read = 0;     // records examined
+  uint32_t written = 0;  // records that met the criteria and were written
+  uint32_t skipped = 0;  // records that did not meet them
   std::string file;
 };
 

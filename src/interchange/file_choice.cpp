@@ -31,8 +31,7 @@ std::string stemPath(const std::string& path) {
 }  // namespace
 
 std::string ExportExistsQuestion(const std::string& path) {
-  return "Warning! The file you have chosen exists. Do you want to overwrite " +
-         data::PathText(path) + "?";
+  return "Warning! The file you have chosen exists. Do you want to overwrite " + data::PathText(path) + "?";
 }
 
 std::string ExportDirectory(const std::string& BaseDir, data::PathStyle style) {
@@ -78,7 +77,8 @@ bool NamesOpenLabelFile(const std::string& path, const std::string& BaseDataDir,
     if (xbase::equalsNoCase(path, open + ext)) return true;
     if (asLabelFile && xbase::equalsNoCase(stem + ext, open + ext)) return true;
     // The same file under another spelling (a link, "./", another letter case on disk).
-    std::optional<fsys::path> onDisk = xbase::findFileNoCase(xbase::pathFromUtf8(BaseDataDir), MnVelloxFile + ext);
+    std::optional<fsys::path> onDisk =
+        xbase::findFileNoCase(xbase::pathFromUtf8(BaseDataDir), MnVelloxFile + ext);
     if (!onDisk) continue;
     if (sameFile(xbase::pathFromUtf8(path), *onDisk)) return true;
     if (asLabelFile && sameFile(xbase::pathFromUtf8(stem + ext), *onDisk)) return true;
@@ -86,9 +86,8 @@ bool NamesOpenLabelFile(const std::string& path, const std::string& BaseDataDir,
   return false;
 }
 
-std::optional<std::string> AcceptExportFile(const std::optional<std::string>& chosen,
-                                            ExportFormat format, const std::string& BaseDataDir,
-                                            const std::string& MnVelloxFile,
+std::optional<std::string> AcceptExportFile(const std::optional<std::string>& chosen, ExportFormat format,
+                                            const std::string& BaseDataDir, const std::string& MnVelloxFile,
                                             data::Services& services) {
   if (!chosen || chosen->empty()) return std::nullopt;
   std::string path = *chosen;
@@ -99,16 +98,15 @@ std::optional<std::string> AcceptExportFile(const std::optional<std::string>& ch
     return std::nullopt;
   }
   if (fileExists(xbase::pathFromUtf8(path))) {
-    data::Button b = services.messages.ask(ExportExistsQuestion(path), kExportExistsTitle,
-                                           data::Icon::Error, data::Buttons::YesNo, data::Button::No);
+    data::Button b = services.messages.ask(ExportExistsQuestion(path), kExportExistsTitle, data::Icon::Error,
+                                           data::Buttons::YesNo, data::Button::No);
     if (b != data::Button::Yes) return std::nullopt;
   }
   return path;
 }
 
 std::optional<std::string> AcceptImportFile(const std::optional<std::string>& chosen,
-                                            const std::string& BaseDataDir,
-                                            const std::string& MnVelloxFile,
+                                            const std::string& BaseDataDir, const std::string& MnVelloxFile,
                                             data::Services& services) {
   if (!chosen || chosen->empty()) return std::nullopt;
   if (NamesOpenLabelFile(*chosen, BaseDataDir, MnVelloxFile, false)) {

@@ -23,9 +23,9 @@ inline constexpr const char* kExportInstructions =
     "File export is based on the current print criteria.  You may export a file as a subfile in "
     "Vellox for Windows format (*.vxw/*.fpt) , a tab-delimited text file (*.csv format) or "
     "tab-delimited summary file.";
-inline constexpr const char* kExportFormatCaptions[] = {
-    "VXWin Format (*.vxw)", "Tab-delimited Text (*.txt)", "Summary Tab-delimited Text (*.txt)",
-    "Darwin Core Archive (*.zip)"};
+inline constexpr const char* kExportFormatCaptions[] = {"VXWin Format (*.vxw)", "Tab-delimited Text (*.txt)",
+                                                        "Summary Tab-delimited Text (*.txt)",
+                                                        "Darwin Core Archive (*.zip)"};
 inline constexpr const char* kEncodingCaptions[] = {"Windows-1252 (ANSI)", "UTF-8"};
 inline constexpr const char* kExportPrompt = "Export file";
 inline constexpr const char* kExportOpenFileWarning =
@@ -37,8 +37,7 @@ inline constexpr const char* kImportCaption = "Import Vellox for Windows File Ut
 inline constexpr const char* kImportInstructions =
     "Import a Vellox for Windows file (*.vxw/*.fpt) or tab-delimited file (*.txt) into your "
     "currently open file.  To import an MS-Excel file, first export to tab-delimited.";
-inline constexpr const char* kImportFormatCaptions[] = {"VXWin Format (*.vxw)",
-                                                        "Tab-delimited Text (*.txt)"};
+inline constexpr const char* kImportFormatCaptions[] = {"VXWin Format (*.vxw)", "Tab-delimited Text (*.txt)"};
 inline constexpr const char* kImportWarning =
     "WARNING!  Tab-delimited files should have a header line with field names.  Only fields that "
     "match Vellox field names will import.";
@@ -60,8 +59,7 @@ inline constexpr const char* kZipDialogTitle = "Enter a new name or select an ex
 std::string ExportExistsQuestion(const std::string& path);
 
 // BaseDir + "export" + separator: where the text exports are offered.
-std::string ExportDirectory(const std::string& BaseDir,
-                            data::PathStyle style = data::PathStyle::native());
+std::string ExportDirectory(const std::string& BaseDir, data::PathStyle style = data::PathStyle::native());
 // Creates it when it does not exist; false when it cannot be made.
 bool EnsureExportDirectory(const std::string& dir);
 
@@ -82,16 +80,14 @@ bool NamesOpenLabelFile(const std::string& path, const std::string& BaseDataDir,
 // nullopt when the choice is cleared: no name; the open label file (a box says so); an
 // existing file the user does not agree to replace. A name typed without an extension gets
 // the format's (".vxw" or ".txt").
-std::optional<std::string> AcceptExportFile(const std::optional<std::string>& chosen,
-                                            ExportFormat format, const std::string& BaseDataDir,
-                                            const std::string& MnVelloxFile,
+std::optional<std::string> AcceptExportFile(const std::optional<std::string>& chosen, ExportFormat format,
+                                            const std::string& BaseDataDir, const std::string& MnVelloxFile,
                                             data::Services& services);
 
 // The import screen's test: no name; the open label file; a file that does not exist (a box
 // says so for the last two). Returns the accepted path or nullopt.
 std::optional<std::string> AcceptImportFile(const std::optional<std::string>& chosen,
-                                            const std::string& BaseDataDir,
-                                            const std::string& MnVelloxFile,
+                                            const std::string& BaseDataDir, const std::string& MnVelloxFile,
                                             data::Services& services);
 
 }  // namespace vx::interchange

@@ -27,9 +27,7 @@ using Values = std::vector<std::pair<int, Value>>;
 
 bool isSystemField(const xbase::FieldDef& f) { return f.type == '0' || (f.flags & 0x01) != 0; }
 
-std::string recordsText(uint32_t n) {
-  return std::to_string(n) + (n == 1 ? " record was" : " records were");
-}
+std::string recordsText(uint32_t n) { return std::to_string(n) + (n == 1 ? " record was" : " records were"); }
 
 // A refusal before anything was appended.
 void tellRefused(data::Services& services, const std::string& path, const std::string& why) {
@@ -41,9 +39,9 @@ void tellRefused(data::Services& services, const std::string& path, const std::s
 // The import appends all its records or none (Table::stageAppend): a stop leaves the label
 // file as it was.
 void tellStopped(data::Services& services, const std::string& where, const std::string& why) {
-  services.messages.tell("The import stopped at " + where + ": " + why +
-                             "\nNothing was appended to the open label file.",
-                         kImportCaption, data::Icon::Error);
+  services.messages.tell(
+      "The import stopped at " + where + ": " + why + "\nNothing was appended to the open label file.",
+      kImportCaption, data::Icon::Error);
 }
 
 // Stages with `stage`, then publishes; on a failure cuts the staged records away and fails
@@ -221,7 +219,7 @@ class TextReader {
   const xbase::Table& labels_;
   std::vector<int> columns_;
   uint64_t line_ = 0;
-  bool utf8Chosen_ = false;   // UTF-8 with or without the byte order mark
+  bool utf8Chosen_ = false;  // UTF-8 with or without the byte order mark
   bool utf8_ = false;
 };
 
@@ -281,8 +279,8 @@ std::string ImportStatusText(uint32_t count) {
   return std::string(buf) + " records imported. " + std::string(10, ' ');
 }
 
-ImportResult vximport(const std::string& pathIn, const std::string& /*name*/,
-                      xbase::WorkAreas& areas, data::Services& services, TextEncoding encoding) {
+ImportResult vximport(const std::string& pathIn, const std::string& /*name*/, xbase::WorkAreas& areas,
+                      data::Services& services, TextEncoding encoding) {
   ImportResult r;
   const std::string path = text::trim(pathIn);
   r.file = path;
@@ -318,22 +316,25 @@ ImportResult vximport(const std::string& pathIn, const std::string& /*name*/,
   if (file.bad()) return refuse("the file cannot be read to its end");
 
   // Then the records are appended.
-  ImportResult counts;   // the second reading counts again from the start
+  ImportResult counts;  // the second reading counts again from the start
   reader.start(counts);
   xbase::Table& table = labels.table();
-  const data::Outcome appended = appendAll(table, [&] {
-    while (!reader.atEnd()) {
-      if (auto why = reader.next(line, counts)) throw std::runtime_error(*why);
-      if (!reader.values(line, vals)) {
-        // The empty line that trailing line ends leave at the end of the file is no line.
-        if (!line.empty()) ++r.skipped;
-        continue;
-      }
-      ++r.read;
-      table.stageAppend(vals);
-      services.status.showStatus(ImportStatusText(table.stagedCount()));
-    }
-  }, r.appended);
+  const data::Outcome appended = appendAll(
+      table,
+      [&] {
+        while (!reader.atEnd()) {
+          if (auto why = reader.next(line, counts)) throw std::runtime_error(*why);
+          if (!reader.values(line, vals)) {
+            // The empty line that trailing line ends leave at the end of the file is no line.
+            if (!line.empty()) ++r.skipped;
+            continue;
+          }
+          ++r.read;
+          table.stageAppend(vals);
+          services.status.showStatus(ImportStatusText(table.stagedCount()));
+        }
+      },
+      r.appended);
   static_cast<data::Outcome&>(r) = appended;
   if (!r.ok) tellStopped(services, "line " + std::to_string(reader.lineNumber()), r.message);
   else tellIndexProblem(services, table, r);
@@ -342,8 +343,7 @@ ImportResult vximport(const std::string& pathIn, const std::string& /*name*/,
   return r;
 }
 
-ImportResult ImportLabelFile(const std::string& path, xbase::WorkAreas& areas,
-                             data::Services& services) {
+ImportResult ImportLabelFile(const std::string& path, xbase::WorkAreas& areas, data::Services& services) {
   ImportResult r;
   r.file = path;
   xbase::WorkArea& labels = areas.get("labels");
@@ -396,14 +396,17 @@ ImportResult ImportLabelFile(const std::string& path, xbase::WorkAreas& areas,
 
   uint32_t at = 0;
   xbase::Table& table = labels.table();
-  const data::Outcome appended = appendAll(table, [&] {
-    for (at = 1; at <= count; ++at) {
-      xbase::Record rec = source->record(at);
-      ++r.read;
-      convert(rec, vals);
-      table.stageAppend(vals, rec.deleted());
-    }
-  }, r.appended);
+  const data::Outcome appended = appendAll(
+      table,
+      [&] {
+        for (at = 1; at <= count; ++at) {
+          xbase::Record rec = source->record(at);
+          ++r.read;
+          convert(rec, vals);
+          table.stageAppend(vals, rec.deleted());
+        }
+      },
+      r.appended);
   static_cast<data::Outcome&>(r) = appended;
   if (!r.ok) tellStopped(services, "record " + std::to_string(at), r.message);
   else tellIndexProblem(services, table, r);

@@ -54,12 +54,12 @@ std::string ImportStatusText(uint32_t count);
 // `ok`: the records were appended; else `message` says why not (also when they are in but
 // their index could not follow).
 struct ImportResult : data::Outcome {
-  uint32_t read = 0;              // records read: data lines, or records of the label file
+  uint32_t read = 0;  // records read: data lines, or records of the label file
   uint32_t appended = 0;
-  uint32_t skipped = 0;           // lines of nothing but blanks and TABs
-  uint32_t columnsMatched = 0;    // header names (or fields) that are label fields
-  std::vector<std::string> ignoredColumns;   // header names that are not
-  uint32_t controlCharacters = 0; // control characters stored as blanks
+  uint32_t skipped = 0;                     // lines of nothing but blanks and TABs
+  uint32_t columnsMatched = 0;              // header names (or fields) that are label fields
+  std::vector<std::string> ignoredColumns;  // header names that are not
+  uint32_t controlCharacters = 0;           // control characters stored as blanks
   std::string file;
 };
 
@@ -73,8 +73,7 @@ ImportResult vximport(const std::string& path, const std::string& name, xbase::W
 // the open file lacks dropped, a field the chosen file lacks left blank, texts cut to the open
 // file's widths. Records marked deleted are appended with their mark, so that nothing the user
 // has not purged is lost and nothing purged comes back.
-ImportResult ImportLabelFile(const std::string& path, xbase::WorkAreas& areas,
-                             data::Services& services);
+ImportResult ImportLabelFile(const std::string& path, xbase::WorkAreas& areas, data::Services& services);
 
 // The screen's Import button.
 ImportResult Import(ImportFormat format, const std::string& path, const std::string& MnVelloxFile,

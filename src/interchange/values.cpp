@@ -45,7 +45,7 @@ xbase::Date dateFromMdy(std::string_view s) {
   xbase::Date date = xbase::Date::fromYmd(y, m, d);
   int yy = 0, mm = 0, dd = 0;
   date.toYmd(yy, mm, dd);
-  if (yy != y || mm != m || dd != d) return {};   // 02/30 and the like
+  if (yy != y || mm != m || dd != d) return {};  // 02/30 and the like
   return date;
 }
 
@@ -84,8 +84,8 @@ std::optional<std::string> fitProblem(const xbase::FieldDef& target, const xbase
   if ((target.type == 'N' || target.type == 'F') && v.isNum()) {
     const std::string s = xbase::formatFixed(v.num(), target.length, target.decimals);
     if (s.find('*') != std::string::npos)
-      return "the number " + textOfValue(v, target.decimals) + " does not fit the field " +
-             target.name + " (" + std::to_string(target.length) + " characters)";
+      return "the number " + textOfValue(v, target.decimals) + " does not fit the field " + target.name +
+             " (" + std::to_string(target.length) + " characters)";
   }
   return std::nullopt;
 }

@@ -31,8 +31,8 @@ struct LabelContext {
   const RecordFields& titles;
   const RecordFields& footingspr;
   const RecordFields& footingsin;
-  FamilyLookup family;     // empty: no family is ever found
-  CountryLookup country;   // empty: no country is ever found
+  FamilyLookup family;    // empty: no family is ever found
+  CountryLookup country;  // empty: no country is ever found
 };
 
 }  // namespace vx::print

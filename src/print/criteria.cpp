@@ -62,9 +62,9 @@ std::string collNoRangeKey(std::string_view collno) { return xbase::foxStr(xbase
 
 bool Condition::matches(const RecordFields& r) const {
   if (const double* n = std::get_if<double>(&value)) {
-    double have = subject.kind == Subject::Kind::RecNo ? static_cast<double>(r.recno())
+    double have = subject.kind == Subject::Kind::RecNo   ? static_cast<double>(r.recno())
                   : subject.kind == Subject::Kind::Field ? r.number(subject.field)
-                                                          : xbase::foxVal(r.text("collno"));
+                                                         : xbase::foxVal(r.text("collno"));
     return compare(have, comparison, *n);
   }
   const std::string& want = std::get<std::string>(value);
@@ -103,8 +103,9 @@ bool Criteria::matches(const RecordFields& record) const {
   return true;
 }
 
-Criteria BldPrtCriteria(Criteria criteria, const Subject& subject, const std::variant<std::string, double>& value,
-                        Comparison comparison, std::string_view joiner, bool caseSensitive) {
+Criteria BldPrtCriteria(Criteria criteria, const Subject& subject,
+                        const std::variant<std::string, double>& value, Comparison comparison,
+                        std::string_view joiner, bool caseSensitive) {
   Condition c{subject, comparison, value, !caseSensitive};
   if (const std::string* s = std::get_if<std::string>(&value)) {
     if (isBlank(*s)) return criteria;
@@ -125,19 +126,24 @@ Criteria BldPrtCriteria(Criteria criteria, const Subject& subject, const std::va
 Criteria PrtCriteria(const CriteriaValues& v) {
   using C = Comparison;
   Criteria c;
-  c = BldPrtCriteria(std::move(c), Subject::fieldOf("proofed"), padded(v.proofed, 1), C::Equal, ".AND.", false);
+  c = BldPrtCriteria(std::move(c), Subject::fieldOf("proofed"), padded(v.proofed, 1), C::Equal, ".AND.",
+                     false);
   c = BldPrtCriteria(std::move(c), Subject::fieldOf("set"), padded(v.set, 10), C::Equal, ".AND.", false);
   c = BldPrtCriteria(std::move(c), Subject::recNo(), v.recNoLow, C::AtLeast, ".AND.", true);
   c = BldPrtCriteria(std::move(c), Subject::recNo(), v.recNoHigh, C::AtMost, ".AND.", true);
   // A bound that is not a number still selects, with the key of 0.
   if (!isBlank(v.collNoLow))
-    c = BldPrtCriteria(std::move(c), Subject::collNoRangeKey(), collNoRangeKey(v.collNoLow), C::AtLeast, ".AND.", true);
+    c = BldPrtCriteria(std::move(c), Subject::collNoRangeKey(), collNoRangeKey(v.collNoLow), C::AtLeast,
+                       ".AND.", true);
   if (!isBlank(v.collNoHigh))
-    c = BldPrtCriteria(std::move(c), Subject::collNoRangeKey(), collNoRangeKey(v.collNoHigh), C::AtMost, ".AND.", true);
-  c = BldPrtCriteria(std::move(c), Subject::fieldOf("coll_first"), padded(v.coll_first, 25), C::Equal, ".AND.", false);
-  c = BldPrtCriteria(std::move(c), Subject::fieldOf("coll_last"), padded(v.coll_last, 150), C::Equal, ".AND.", false);
-  c = BldPrtCriteria(std::move(c), Subject::fieldOf("locality"), trim(padded(v.locality, 100)), C::Contains, ".AND.",
+    c = BldPrtCriteria(std::move(c), Subject::collNoRangeKey(), collNoRangeKey(v.collNoHigh), C::AtMost,
+                       ".AND.", true);
+  c = BldPrtCriteria(std::move(c), Subject::fieldOf("coll_first"), padded(v.coll_first, 25), C::Equal,
+                     ".AND.", false);
+  c = BldPrtCriteria(std::move(c), Subject::fieldOf("coll_last"), padded(v.coll_last, 150), C::Equal, ".AND.",
                      false);
+  c = BldPrtCriteria(std::move(c), Subject::fieldOf("locality"), trim(padded(v.locality, 100)), C::Contains,
+                     ".AND.", false);
   return c;
 }
 

@@ -19,12 +19,12 @@ namespace vx::print {
 // What a condition takes from the record.
 struct Subject {
   enum class Kind {
-    Field,         // labels.<field>
-    RecNo,         // RECNO("labels"): the record's number, whatever the index order
-    CollNoRangeKey // UPPER(STR(VAL(labels.collno),12)): the collector-number range key
+    Field,          // labels.<field>
+    RecNo,          // RECNO("labels"): the record's number, whatever the index order
+    CollNoRangeKey  // UPPER(STR(VAL(labels.collno),12)): the collector-number range key
   };
   Kind kind = Kind::Field;
-  std::string field;   // for Kind::Field
+  std::string field;  // for Kind::Field
 
   static Subject fieldOf(std::string_view name) { return {Kind::Field, std::string(name)}; }
   static Subject recNo() { return {Kind::RecNo, {}}; }
@@ -33,12 +33,12 @@ struct Subject {
   std::string expression() const;
 };
 
-enum class Comparison { Equal, AtLeast, AtMost, Contains };   // "==" ">=" "<=" "$"
+enum class Comparison { Equal, AtLeast, AtMost, Contains };  // "==" ">=" "<=" "$"
 
 struct Condition {
   Subject subject;
   Comparison comparison = Comparison::Equal;
-  std::variant<std::string, double> value;   // upper-cased already when case is ignored
+  std::variant<std::string, double> value;  // upper-cased already when case is ignored
   bool ignoreCase = false;
 
   bool matches(const RecordFields& record) const;
@@ -57,20 +57,21 @@ struct Criteria {
 // Appends a condition unless the value is blank (text) or 0 (number). `joiner` goes between
 // the text forms; the conditions themselves are always all required, which is the only joiner
 // the Print page uses (".AND.").
-Criteria BldPrtCriteria(Criteria criteria, const Subject& subject, const std::variant<std::string, double>& value,
-                        Comparison comparison, std::string_view joiner = ".AND.", bool caseSensitive = true);
+Criteria BldPrtCriteria(Criteria criteria, const Subject& subject,
+                        const std::variant<std::string, double>& value, Comparison comparison,
+                        std::string_view joiner = ".AND.", bool caseSensitive = true);
 
 // The values of the Print page's criteria boxes.
 struct CriteriaValues {
-  std::string proofed = " ";                 // prtCritProofed, 1 character
-  std::string set = std::string(10, ' ');    // prtCritSet, 10 characters
-  double recNoLow = 1;                       // prtCritRecNoLow
-  double recNoHigh = 0;                      // prtCritRecNoHigh: the label file's record count
-  std::string collNoLow;                     // prtCritCollNoLow
-  std::string collNoHigh;                    // prtCritCollNoHigh
-  std::string coll_first;                    // prtCritColl_first, up to 25 characters
-  std::string coll_last;                     // prtCritColl_last, up to 150 characters
-  std::string locality;                      // prtCritLocality, up to 100 characters
+  std::string proofed = " ";               // prtCritProofed, 1 character
+  std::string set = std::string(10, ' ');  // prtCritSet, 10 characters
+  double recNoLow = 1;                     // prtCritRecNoLow
+  double recNoHigh = 0;                    // prtCritRecNoHigh: the label file's record count
+  std::string collNoLow;                   // prtCritCollNoLow
+  std::string collNoHigh;                  // prtCritCollNoHigh
+  std::string coll_first;                  // prtCritColl_first, up to 25 characters
+  std::string coll_last;                   // prtCritColl_last, up to 150 characters
+  std::string locality;                    // prtCritLocality, up to 100 characters
 };
 
 // The criteria for the given values. Text values are held as their entry boxes hold them,

@@ -19,15 +19,9 @@ FieldMap::FieldMap(const std::vector<xbase::FieldSpec>& layout, uint32_t recno) 
         widths_[k] = f.length;
         values_[k] = std::string(static_cast<size_t>(f.length), ' ');
         break;
-      case 'M':
-        values_[k] = std::string();
-        break;
-      case 'L':
-        values_[k] = false;
-        break;
-      default:
-        values_[k] = 0.0;
-        break;
+      case 'M': values_[k] = std::string(); break;
+      case 'L': values_[k] = false; break;
+      default: values_[k] = 0.0; break;
     }
   }
 }

@@ -25,7 +25,10 @@ class FieldMap : public RecordFields {
   FieldMap& set(std::string_view field, double value);
   FieldMap& set(std::string_view field, int value) { return set(field, static_cast<double>(value)); }
   FieldMap& set(std::string_view field, bool value);
-  FieldMap& setRecno(uint32_t recno) { recno_ = recno; return *this; }
+  FieldMap& setRecno(uint32_t recno) {
+    recno_ = recno;
+    return *this;
+  }
 
   std::string text(std::string_view field) const override;
   double number(std::string_view field) const override;
@@ -37,7 +40,7 @@ class FieldMap : public RecordFields {
   static std::string key(std::string_view field);
   const Stored* find(std::string_view field) const;
 
-  std::map<std::string, int, std::less<>> widths_;   // character fields of the layout
+  std::map<std::string, int, std::less<>> widths_;  // character fields of the layout
   std::map<std::string, Stored, std::less<>> values_;
   uint32_t recno_ = 1;
 };

@@ -40,8 +40,14 @@ std::string styled(const RecordFields& layout, std::string_view text) {
 struct Piece {
   std::string rtf;
   size_t visible = 0;
-  void prefix(std::string_view s) { rtf += s; visible += s.size(); }
-  void data(std::string_view s) { rtf += escapeRTF(s); visible += s.size(); }
+  void prefix(std::string_view s) {
+    rtf += s;
+    visible += s.size();
+  }
+  void data(std::string_view s) {
+    rtf += escapeRTF(s);
+    visible += s.size();
+  }
 };
 
 std::string projectParagraph(const LabelContext& ctx) {
@@ -55,7 +61,8 @@ std::string projectParagraph(const LabelContext& ctx) {
   const double above = cfg.number("projseplaw"), below = cfg.number("projseplbw");
   if (above != 0) s += "\\brdrt\\brdrs\\brdrw" + numText(above);
   if (below != 0) s += "\\brdrb\\brdrs\\brdrw" + numText(below);
-  s += RTFAlign(cfg.text("projalign")) + F(cfg.number("projfsize")) + " " + FmtToRTF(PST + PI + PST) + kParEnd + kCRLF;
+  s += RTFAlign(cfg.text("projalign")) + F(cfg.number("projfsize")) + " " + FmtToRTF(PST + PI + PST) +
+       kParEnd + kCRLF;
   return s;
 }
 
@@ -65,7 +72,8 @@ std::string titleText(const RecordFields& r, const RecordFields& titles) {
   return replaceAll(T, "*", place);
 }
 
-std::string determination(const RecordFields& r, const RecordFields& cfg, const std::string& DN, const std::string& DC) {
+std::string determination(const RecordFields& r, const RecordFields& cfg, const std::string& DN,
+                          const std::string& DC) {
   std::string s = "{\\pard\\keep\\keepn\\li288\\ri3480\\sa80\\fs20 ";
   if (!DN.empty()) s += FmtToRTF(DN);
   const std::string det = r.text("det");
@@ -90,7 +98,7 @@ std::string collector(const RecordFields& r, const RecordFields& cfg) {
     C.prefix(" ");
     C.data(tl);
   } else {
-    C.data(tl);   // ltrim(" " + last)
+    C.data(tl);  // ltrim(" " + last)
   }
   if (isBlank(collno)) {
     const std::string none = cfg.text("cnumnone");
@@ -109,14 +117,15 @@ std::string collector(const RecordFields& r, const RecordFields& cfg) {
     s += bold ? kPard + "\\b " + C.rtf + "\\b0" + kParEnd : kPard + "\\ " + C.rtf + kParEnd;
     s += kCRLF;
     if (!isBlank(with))
-      s += "{\\pard\\keep\\keepn\\fi0\\li288\\ri3480\\ " + trim(cfg.text("withprefix")) + " " + escapeRTF(trim(with)) +
-           kParEnd + kCRLF;
+      s += "{\\pard\\keep\\keepn\\fi0\\li288\\ri3480\\ " + trim(cfg.text("withprefix")) + " " +
+           escapeRTF(trim(with)) + kParEnd + kCRLF;
     const std::string datePard = "{\\pard\\keep\\keepn\\fi0\\li0\\ri5040\\tqr\\tx5045\\tab";
     s += bold ? datePard + "\\b " + Drtf + "\\b0" + kParEnd : datePard + " " + Drtf + kParEnd;
     s += kCRLF;
   } else {
     const std::string pard = kPard + "\\tqr\\tx5045";
-    s += bold ? pard + "\\b " + C.rtf + "\\tab " + Drtf + "\\b0" + kParEnd : pard + " " + C.rtf + "\\tab " + Drtf + kParEnd;
+    s += bold ? pard + "\\b " + C.rtf + "\\tab " + Drtf + "\\b0" + kParEnd
+              : pard + " " + C.rtf + "\\tab " + Drtf + kParEnd;
     s += kCRLF;
     if (!isBlank(with))
       s += "{\\pard\\keep\\keepn\\fi0\\li288\\ri3480\\ " + ltrim(trim(cfg.text("withprefix")) + " ") +
@@ -137,7 +146,8 @@ std::string LabelRTF(const LabelContext& ctx, std::string_view text) {
   const std::string project = projectParagraph(ctx);
 
   const std::string note = trim(r.text("note"));
-  const std::string AN = ExtractFld("|AN|", note), LH = ExtractFld("|LH|", note), TI = ExtractFld("|TI|", note);
+  const std::string AN = ExtractFld("|AN|", note), LH = ExtractFld("|LH|", note),
+                    TI = ExtractFld("|TI|", note);
   const std::string DN = ExtractFld("|DN|", note), DC = ExtractFld("|DC|", note);
   const std::string freeNote = FreeNote(note);
 
@@ -178,7 +188,8 @@ std::string LabelRTF(const LabelContext& ctx, std::string_view text) {
   const std::string fampos = rtrim(cfg.text("fampos"));
   if (fampos == "A") out += FmtFamily(ctx, 0);
   const std::string name = wrap2 ? FmtSciName2(r, epithet) : FmtSciName(r, epithet);
-  out += "{\\pard\\keep\\keepn\\fi-288\\li288\\ri3480\\sa0\\fs20\\b " + FmtToRTF(name) + "\\b0" + kParEnd + kCRLF;
+  out += "{\\pard\\keep\\keepn\\fi-288\\li288\\ri3480\\sa0\\fs20\\b " + FmtToRTF(name) + "\\b0" + kParEnd +
+         kCRLF;
   if (fampos == "B") out += FmtFamily(ctx, 0);
 
   // 10. Determination.
@@ -203,19 +214,21 @@ std::string LabelRTF(const LabelContext& ctx, std::string_view text) {
   out += collector(r, cfg);
 
   // 15. Origin after the collector lines.
-  if (ancestpos == "C" && !isBlank(origin)) out += kPard + "\\sb60 " + FmtToRTF(trim(origin)) + kParEnd + kCRLF;
+  if (ancestpos == "C" && !isBlank(origin))
+    out += kPard + "\\sb60 " + FmtToRTF(trim(origin)) + kParEnd + kCRLF;
 
   // 16. Project after the collector lines.
   if (position == "C") out += project;
 
   // 17. Permit: always 10 points, 60 twips before.
   const std::string permit = r.text("permit");
-  if (!isBlank(permit)) out += kPard + F(10) + SpaceBefore(60) + " " + FmtToRTF(trim(permit)) + kParEnd + kCRLF;
+  if (!isBlank(permit))
+    out += kPard + F(10) + SpaceBefore(60) + " " + FmtToRTF(trim(permit)) + kParEnd + kCRLF;
 
   // 18. Notes.
   if (!freeNote.empty())
-    out += kPard + F(cfg.number("nfontsize")) + SpaceBefore(cfg.number("nspbefore")) + " " + FmtToRTF(freeNote) +
-           kParEnd + kCRLF;
+    out += kPard + F(cfg.number("nfontsize")) + SpaceBefore(cfg.number("nspbefore")) + " " +
+           FmtToRTF(freeNote) + kParEnd + kCRLF;
 
   // 19. Common names.
   const std::string common = r.text("common");
@@ -223,8 +236,7 @@ std::string LabelRTF(const LabelContext& ctx, std::string_view text) {
     std::string prefix;
     if (common.find(';') != std::string::npos)
       prefix = isBlank(cfg.text("comprefix")) ? std::string() : trim(cfg.text("com2prefix"));
-    else
-      prefix = trim(cfg.text("comprefix"));
+    else prefix = trim(cfg.text("comprefix"));
     out += kPard + "\\ " + FmtToRTF(trim(prefix + " " + trim(common))) + kParEnd + kCRLF;
   }
 
@@ -236,8 +248,8 @@ std::string LabelRTF(const LabelContext& ctx, std::string_view text) {
   const RecordFields& fp = ctx.footingspr;
   if (fp.recno() != 1)
     out += kPard + border("t", fp.number("seplinewn"), fp.number("seplinesp")) + F(fp.number("fontsize")) +
-           RTFAlign(fp.text("align")) + SpaceBefore(fp.number("spacebefor")) + SpaceAfter(fp.number("spaceafter")) +
-           " " + styled(fp, fp.text("footer")) + kParEnd + kCRLF;
+           RTFAlign(fp.text("align")) + SpaceBefore(fp.number("spacebefor")) +
+           SpaceAfter(fp.number("spaceafter")) + " " + styled(fp, fp.text("footer")) + kParEnd + kCRLF;
 
   // 22. Project between the footings.
   if (position == "B") out += project;
@@ -246,8 +258,8 @@ std::string LabelRTF(const LabelContext& ctx, std::string_view text) {
   const RecordFields& fi = ctx.footingsin;
   if (fi.recno() != 1)
     out += kPard + border("t", fi.number("seplinewn"), fi.number("seplinesp")) + F(fi.number("fontsize")) +
-           RTFAlign(fi.text("align")) + SpaceBefore(fi.number("spacebefor")) + " " + styled(fi, fi.text("footer")) +
-           kParEnd + kCRLF;
+           RTFAlign(fi.text("align")) + SpaceBefore(fi.number("spacebefor")) + " " +
+           styled(fi, fi.text("footer")) + kParEnd + kCRLF;
 
   return out;
 }

@@ -34,7 +34,8 @@ void divisions(const LabelContext& ctx, std::string& D, std::string& D2) {
     if (fmt && !isBlank(state)) {
       D = (isBlank(fmt->statefmt) ? trim(state) : replaceAll(trim(fmt->statefmt), "*", trim(state))) + ":";
       if (!isBlank(county))
-        D2 = (isBlank(fmt->countyfmt) ? trim(county) : replaceAll(trim(fmt->countyfmt), "*", trim(county))) + ":";
+        D2 = (isBlank(fmt->countyfmt) ? trim(county) : replaceAll(trim(fmt->countyfmt), "*", trim(county))) +
+             ":";
     } else {
       if (!isBlank(state)) D = trim(state) + ":";
       if (!isBlank(county)) D2 = trim(county) + ":";
@@ -48,13 +49,13 @@ void divisions(const LabelContext& ctx, std::string& D, std::string& D2) {
   const RecordFields& t = ctx.titles;
   const bool cultivated = r.logical("cultcode");
   const bool ownTitle = !ExtractFld("|TI|", trim(r.text("note"))).empty();
-  const bool titleNamesPlace = !ownTitle && t.recno() != 1 &&
-                               (cultivated ? t.text("alttitle") : t.text("title")).find('*') != std::string::npos;
+  const bool titleNamesPlace =
+      !ownTitle && t.recno() != 1 &&
+      (cultivated ? t.text("alttitle") : t.text("title")).find('*') != std::string::npos;
   if (!titleNamesPlace) {
     if (isUnitedStates(r))
       D = "USA: " + (isBlank(state) ? std::string() : upper(trim(state)) + ": ") + trim(D);
-    else
-      D = (isBlank(country) ? std::string() : upper(trim(country)) + ": ") + trim(D);
+    else D = (isBlank(country) ? std::string() : upper(trim(country)) + ": ") + trim(D);
   }
 }
 
@@ -89,10 +90,8 @@ std::string place(const LabelContext& ctx, std::string_view marker, Body kind) {
 
   const std::string locname = r.text("locname");
   if (!isBlank(locname)) {
-    if (isBlank(locality))
-      B = trim(locname) + ". " + B;
-    else if (!trim(locality).starts_with(trim(locname)))
-      B = trim(locname) + ": " + B;
+    if (isBlank(locality)) B = trim(locname) + ". " + B;
+    else if (!trim(locality).starts_with(trim(locname))) B = trim(locname) + ": " + B;
   }
 
   std::string out = trim(StringConCat(D, "", " ") + StringConCat(D2, " ", " ") + StringConCat(B, " ", " "));
@@ -131,8 +130,8 @@ std::string FmtLocCoord(const RecordFields& r) {
   };
   const std::string zone = r.text("utmzone"), east = r.text("utmeast"), north = r.text("utmnorth");
   if (!isBlank(zone) && !isBlank(east) && !isBlank(north))
-    addLine("UTM: Zone " + trim(zone) + trim(r.text("utmns")) + ", " + trim(east) + "  " + trim(north) + "  " +
-            StringConCat(datum, "Datum: ", ""));
+    addLine("UTM: Zone " + trim(zone) + trim(r.text("utmns")) + ", " + trim(east) + "  " + trim(north) +
+            "  " + StringConCat(datum, "Datum: ", ""));
   const std::string lat = r.text("latcoord"), lon = r.text("longcoord");
   if (!isBlank(lat) && !isBlank(lon)) {
     const std::string ns = r.text("latns"), ew = r.text("longew");

@@ -41,7 +41,8 @@ fs::path dirOf(const std::string& dir) { return dir.empty() ? fs::path(".") : xb
 
 // The work table as it is created: what a report definition of type "RTF" prints from.
 std::vector<xbase::FieldSpec> workTableFields() {
-  return {{"family", 'C', 50}, {"genus", 'C', 22}, {"species", 'C', 22}, {"label", 'G', 4}, {"rtftext", 'M', 4}};
+  return {
+      {"family", 'C', 50}, {"genus", 'C', 22}, {"species", 'C', 22}, {"label", 'G', 4}, {"rtftext", 'M', 4}};
 }
 
 bool creatable(char type) { return std::string_view("CNFLDMGIBTY").find(type) != std::string_view::npos; }
@@ -56,7 +57,8 @@ std::unique_ptr<xbase::WorkArea> prepareWorkTable(const fs::path& dbf) {
       std::unique_ptr<xbase::Table> old = xbase::Table::open(dbf);
       std::vector<xbase::FieldSpec> kept;
       for (const xbase::FieldDef& f : old->fields())
-        if (creatable(f.type) && (f.flags & 0x01) == 0) kept.push_back({f.name, f.type, f.length, f.decimals});
+        if (creatable(f.type) && (f.flags & 0x01) == 0)
+          kept.push_back({f.name, f.type, f.length, f.decimals});
       for (const xbase::FieldSpec& need : workTableFields()) {
         if (need.name != "label" && need.name != "rtftext") continue;
         bool has = false;
@@ -134,12 +136,14 @@ std::string storedMessage(const std::string& path) {
 }
 
 std::string writeErrorMessage(const std::string& path) {
-  return "The there was an error writing to " + path + ".\r\nIt is likely the file is open in MS-Word or another program.";
+  return "The there was an error writing to " + path +
+         ".\r\nIt is likely the file is open in MS-Word or another program.";
 }
 
 std::string notAvailableMessage(ReportType type, const std::string& reportName) {
   const std::string what = type == ReportType::RTF ? "the labels composed for it" : "the label file";
-  return "The report \"" + reportName + "\" cannot be previewed or printed here: there is no report engine for " +
+  return "The report \"" + reportName +
+         "\" cannot be previewed or printed here: there is no report engine for " +
          "report definitions of type " + nameOf(type) + " (" + what + ") outside the desktop program.\r\n" +
          "Choose the configuration \"richtext_file\" to write the labels to RichText_File.rtf.";
 }
@@ -168,9 +172,9 @@ namespace {
 
 // The run itself; failures it meets as results set `result` and tell the user, the engine's
 // errors come out as exceptions for vxwinprint to catch.
-void printRun(PrintRunResult& result, xbase::WorkAreas& areas, const std::string& printDir, const std::string& rtfDir,
-              bool draft, const Criteria& criteria, const std::string& proofCode, data::Services& services,
-              ReportEngine* engine) {
+void printRun(PrintRunResult& result, xbase::WorkAreas& areas, const std::string& printDir,
+              const std::string& rtfDir, bool draft, const Criteria& criteria, const std::string& proofCode,
+              data::Services& services, ReportEngine* engine) {
   xbase::WorkArea& labels = areas.get("labels");
   const bool withCriteria = !criteria.empty();
 
@@ -228,8 +232,8 @@ void printRun(PrintRunResult& result, xbase::WorkAreas& areas, const std::string
       families->setOrder("famcode");
     if (withCriteria) labels.goTop();
     result.labels = labels.recordCount();
-    result.confirmed = services.messages.ask(countQuestion(result.labels), "", Icon::Question, Buttons::OKCancel) ==
-                       Button::OK;
+    result.confirmed = services.messages.ask(countQuestion(result.labels), "", Icon::Question,
+                                             Buttons::OKCancel) == Button::OK;
     if (result.confirmed) {
       // Without criteria the walk over every record leaves the current record where it was.
       const bool had = onRecord(labels);
@@ -251,7 +255,8 @@ void printRun(PrintRunResult& result, xbase::WorkAreas& areas, const std::string
 
   // 4.1 The work table, emptied.
   fs::path workPath = dirOf(printDir) / "vxwinprint.dbf";
-  if (std::optional<fs::path> found = xbase::findFileNoCase(dirOf(printDir), "vxwinprint.dbf")) workPath = *found;
+  if (std::optional<fs::path> found = xbase::findFileNoCase(dirOf(printDir), "vxwinprint.dbf"))
+    workPath = *found;
   xbase::WorkArea& work = areas.add(prepareWorkTable(workPath));
   // A run stopped by an error (a memo that cannot be read) leaves no status text behind and
   // no work table open.
@@ -314,8 +319,8 @@ void printRun(PrintRunResult& result, xbase::WorkAreas& areas, const std::string
 
   // 4.4 The count question.
   result.labels = workTable.recordCount();
-  result.confirmed =
-      services.messages.ask(countQuestion(result.labels), "", Icon::Question, Buttons::OKCancel) == Button::OK;
+  result.confirmed = services.messages.ask(countQuestion(result.labels), "", Icon::Question,
+                                           Buttons::OKCancel) == Button::OK;
 
   // 4.5, 4.6
   bool shownRTF = true;
@@ -355,9 +360,9 @@ void printRun(PrintRunResult& result, xbase::WorkAreas& areas, const std::string
 
 }  // namespace
 
-PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, const std::string& rtfDir, bool draft,
-                          const Criteria& criteria, const std::string& proofCode, data::Services& services,
-                          ReportEngine* engine) {
+PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, const std::string& rtfDir,
+                          bool draft, const Criteria& criteria, const std::string& proofCode,
+                          data::Services& services, ReportEngine* engine) {
   PrintRunResult result;
   try {
     printRun(result, areas, printDir, rtfDir, draft, criteria, proofCode, services, engine);

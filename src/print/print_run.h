@@ -65,11 +65,12 @@ inline constexpr const char* kLabelSeparator = "{\\pard\\sa80 \\par }";
 // The messages of a run, exactly as shown.
 inline constexpr const char* kNoReportText = "You must specify a report format file to print!";
 inline constexpr const char* kNoReportTitle = "No No";
-inline constexpr const char* kMarkDoneQuestion = "Ok to change mark of records marked to print to 'D' for done?";
-std::string progressText(uint32_t count, uint32_t total);   // "Examining and formatting : ..."
-std::string countQuestion(uint64_t labels);                 // "The next routine will print N labels."
-std::string storedMessage(const std::string& path);         // "The labels are stored in ..."
-std::string writeErrorMessage(const std::string& path);     // "The there was an error writing to ..."
+inline constexpr const char* kMarkDoneQuestion =
+    "Ok to change mark of records marked to print to 'D' for done?";
+std::string progressText(uint32_t count, uint32_t total);  // "Examining and formatting : ..."
+std::string countQuestion(uint64_t labels);                // "The next routine will print N labels."
+std::string storedMessage(const std::string& path);        // "The labels are stored in ..."
+std::string writeErrorMessage(const std::string& path);    // "The there was an error writing to ..."
 // What a run of a report type without an engine says instead of the preview.
 std::string notAvailableMessage(ReportType type, const std::string& reportName);
 
@@ -85,16 +86,16 @@ ReportType reportTypeOf(const std::string& name, const std::string& frx);
 // error of the engine that stopped the run.
 inline constexpr const char* kNotPrintedText = "The labels could not be printed: ";
 struct PrintRunResult : data::Outcome {
-  bool started = false;              // false: no report definition of that name
+  bool started = false;  // false: no report definition of that name
   ReportType type = ReportType::RichTextFile;
-  std::string report;                // the trimmed report name
-  uint64_t labels = 0;               // the count the question showed
-  bool confirmed = false;            // OK at the count question
-  std::optional<std::string> file;   // the two-column file, when it was written
-  bool writeFailed = false;          // it could not be written
-  bool markAsked = false;            // the proof-code question was asked
-  uint32_t marked = 0;               // records whose proof code became "D"
-  bool previewed = false;            // a report definition went to the engine
+  std::string report;               // the trimmed report name
+  uint64_t labels = 0;              // the count the question showed
+  bool confirmed = false;           // OK at the count question
+  std::optional<std::string> file;  // the two-column file, when it was written
+  bool writeFailed = false;         // it could not be written
+  bool markAsked = false;           // the proof-code question was asked
+  uint32_t marked = 0;              // records whose proof code became "D"
+  bool previewed = false;           // a report definition went to the engine
 };
 
 // The print run over the open tables of `areas` (`labels`, the layout tables, `families`,
@@ -108,9 +109,9 @@ struct PrintRunResult : data::Outcome {
 // `engine` previews and prints "RTF" and "VXW" definitions; without one they are not shown. A
 // definition the engine cannot read is named in a message and ends the run there (nothing was
 // printed, so the proof-code question is not asked).
-PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, const std::string& rtfDir, bool draft,
-                          const Criteria& criteria, const std::string& proofCode, data::Services& services,
-                          ReportEngine* engine = nullptr);
+PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, const std::string& rtfDir,
+                          bool draft, const Criteria& criteria, const std::string& proofCode,
+                          data::Services& services, ReportEngine* engine = nullptr);
 
 // The "D" marking: every record of `labels` whose `proofed` equals `proofCode` exactly (letter
 // case and all; the code taken as the C(1) field holds it) gets "D". Returns how many

@@ -44,7 +44,7 @@ void SavePrintSelection(xbase::WorkAreas& areas, const std::filesystem::path& vx
     v.name = lv.variable;
     const xbase::WorkArea* area = areas.find(lv.alias);
     uint32_t recno = 0;
-    if (area && area->recordCount() > 0) recno = area->recno();   // past the end: count + 1
+    if (area && area->recordCount() > 0) recno = area->recno();  // past the end: count + 1
     v.value = xbase::Value(static_cast<double>(recno));
     vars.push_back(std::move(v));
   }

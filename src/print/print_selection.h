@@ -15,8 +15,8 @@ class WorkAreas;
 namespace vx::print {
 
 struct LayoutVariable {
-  const char* alias;      // "prtconfig"
-  const char* variable;   // "nPMemPrtConfigRec"
+  const char* alias;     // "prtconfig"
+  const char* variable;  // "nPMemPrtConfigRec"
 };
 // The five tables with their variables, in the order they are saved.
 const std::array<LayoutVariable, 5>& layoutVariables();

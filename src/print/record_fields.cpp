@@ -25,7 +25,8 @@ FieldNumbers::Slot& FieldNumbers::slotFor(std::string_view field) {
   // Field names differ in length or in their first, middle or last letter nearly always.
   size_t h = field.size();
   if (!field.empty())
-    for (size_t k : {size_t{0}, field.size() / 2, field.size() - 1}) h = h * 131 + static_cast<uint8_t>(field[k]);
+    for (size_t k : {size_t{0}, field.size() / 2, field.size() - 1})
+      h = h * 131 + static_cast<uint8_t>(field[k]);
   const size_t mask = slots_.size() - 1;
   for (size_t i = h & mask;; i = (i + 1) & mask) {
     Slot& s = slots_[i];
@@ -64,7 +65,8 @@ bool inLayout(const std::vector<xbase::FieldSpec>& layout, std::string_view fiel
 
 }  // namespace
 
-RecordView::RecordView(const xbase::Record& record, FieldNumbers* numbers, const std::vector<xbase::FieldSpec>* layout)
+RecordView::RecordView(const xbase::Record& record, FieldNumbers* numbers,
+                       const std::vector<xbase::FieldSpec>* layout)
     : record_(record), numbers_(numbers), layout_(layout) {
   if (numbers_) numbers_->bind(record_.table());
 }

@@ -54,8 +54,8 @@ class FieldNumbers {
   void grow();
 
   const xbase::Table* table_ = nullptr;
-  std::vector<std::string> names_;   // the table's field names when bound
-  std::vector<Slot> slots_;          // open addressing; a power of two in size
+  std::vector<std::string> names_;  // the table's field names when bound
+  std::vector<Slot> slots_;         // open addressing; a power of two in size
   size_t used_ = 0;
 };
 

@@ -55,7 +55,8 @@ class ReportHost : public xbase::ExprHost {
   ReportHost(std::vector<xbase::FieldDef> familyFields, int familyBase);
   const std::vector<Alias>& aliases() const override { return aliases_; }
   const std::vector<Function>& functions() const override;
-  xbase::Value call(size_t index, const std::vector<xbase::Value>& args, const xbase::FieldSource& src) const override;
+  xbase::Value call(size_t index, const std::vector<xbase::Value>& args,
+                    const xbase::FieldSource& src) const override;
 
  private:
   std::vector<Alias> aliases_;

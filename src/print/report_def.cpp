@@ -22,7 +22,8 @@ bool showsWorkTableLabel(const std::filesystem::path& frx) {
     for (int f : fields) {
       if (f < 0) continue;
       const xbase::Value v = r.field(f);
-      if (v.isChar() && xbase::cp1252::lower(v.str()).find("vxwinprint.label") != std::string::npos) return true;
+      if (v.isChar() && xbase::cp1252::lower(v.str()).find("vxwinprint.label") != std::string::npos)
+        return true;
     }
   }
   return false;

@@ -24,8 +24,7 @@ std::string displayText(const Value& v) {
       s.erase(std::remove(s.begin(), s.end(), kBoldMarker), s.end());
       return replaceAll(replaceAll(s, "\r\n", "\n"), "\r", "\n");
     }
-    case Value::Kind::Num:
-      return numText(v.num());
+    case Value::Kind::Num: return numText(v.num());
     case Value::Kind::Date: {
       if (v.date().empty()) return "  /  /    ";
       int y = 0, m = 0, d = 0;
@@ -34,10 +33,8 @@ std::string displayText(const Value& v) {
       std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", m, d, y);
       return buf;
     }
-    case Value::Kind::Logical:
-      return v.logical() ? ".T." : ".F.";
-    case Value::Kind::Null:
-      break;
+    case Value::Kind::Logical: return v.logical() ? ".T." : ".F.";
+    case Value::Kind::Null: break;
   }
   return "";
 }
@@ -49,11 +46,11 @@ constexpr uint32_t kProgressRows = 100;
 // An object made ready for the rows: its expressions compiled, or why they could not be.
 struct Prepared {
   const ReportObject* object = nullptr;
-  std::optional<xbase::Expr> value;      // fields (and bound pictures)
+  std::optional<xbase::Expr> value;  // fields (and bound pictures)
   std::optional<xbase::Expr> printWhen;
-  bool document = false;                 // shows the work table's label document
-  bool broken = false;                   // left empty on every row
-  std::string picture;                   // a picture's file, found
+  bool document = false;  // shows the work table's label document
+  bool broken = false;    // left empty on every row
+  std::string picture;    // a picture's file, found
 };
 
 struct PreparedBand {
@@ -74,8 +71,9 @@ class Engine {
     areaW_ = std::max(0.0, out_.pageWidth - 2 * options_.margin);
     areaH_ = std::max(0.0, out_.pageHeight - 2 * options_.margin);
     const int cols = std::max(1, def_.columns);
-    colW_ = def_.columnWidth > 0 ? def_.columnWidth
-                                 : std::max(0.0, (areaW_ - def_.leftMargin - (cols - 1) * def_.columnSpacing) / cols);
+    colW_ = def_.columnWidth > 0
+                ? def_.columnWidth
+                : std::max(0.0, (areaW_ - def_.leftMargin - (cols - 1) * def_.columnSpacing) / cols);
 
     for (const Band& b : def_.bands) {
       if (b.kind == BandKind::GroupHeader || b.kind == BandKind::GroupFooter) {
@@ -117,7 +115,7 @@ class Engine {
 
  private:
   struct Placed {
-    std::vector<Item> items;   // x and y from the band's corner
+    std::vector<Item> items;  // x and y from the band's corner
     double height = 0;
   };
 
@@ -149,7 +147,8 @@ class Engine {
       if (!o.printWhen.empty()) {
         p.printWhen = compile(o.printWhen);
         if (p.printWhen && p.printWhen->type() != Value::Kind::Logical) {
-          noticeOnce(o, "its print-when expression \"" + o.printWhen + "\" gives no yes or no; it is printed always");
+          noticeOnce(o, "its print-when expression \"" + o.printWhen +
+                            "\" gives no yes or no; it is printed always");
           p.printWhen.reset();
         }
         p.broken = false;
@@ -229,7 +228,10 @@ class Engine {
       it.width = width > 0 ? std::min(o.width, std::max(0.0, width - o.left)) : o.width;
       it.height = o.height;
       switch (o.kind) {
-        case ObjectKind::Label: it.kind = Item::Kind::Text; it.content = o.expr; break;
+        case ObjectKind::Label:
+          it.kind = Item::Kind::Text;
+          it.content = o.expr;
+          break;
         case ObjectKind::Line: it.kind = Item::Kind::Line; break;
         case ObjectKind::Rectangle: it.kind = Item::Kind::Rectangle; break;
         case ObjectKind::Picture:
@@ -247,7 +249,8 @@ class Engine {
           it.content.clear();
         }
       }
-      if (o.stretch && (it.kind == Item::Kind::Text || it.kind == Item::Kind::Document) && !it.content.empty()) {
+      if (o.stretch && (it.kind == Item::Kind::Text || it.kind == Item::Kind::Document) &&
+          !it.content.empty()) {
         const double need = it.kind == Item::Kind::Text ? measure_.textHeight(it.content, o.font, it.width)
                                                         : measure_.documentHeight(it.content, it.width);
         if (need > it.height) {
@@ -377,7 +380,8 @@ class Engine {
 
 }  // namespace
 
-Layout layOut(const ReportDefinition& def, ReportData& data, const Measure& measure, const LayoutOptions& options) {
+Layout layOut(const ReportDefinition& def, ReportData& data, const Measure& measure,
+              const LayoutOptions& options) {
   return Engine(def, data, measure, options).run();
 }
 

@@ -38,9 +38,9 @@ class Measure {
 struct Item {
   enum class Kind { Text, Line, Rectangle, Picture, Document };
   Kind kind = Kind::Text;
-  const ReportObject* object = nullptr;   // its font, pen, fill and alignment
-  double x = 0, y = 0, width = 0, height = 0;   // on the page, from the printable area's corner
-  std::string content;   // text, a picture's full path, an RTF document
+  const ReportObject* object = nullptr;        // its font, pen, fill and alignment
+  double x = 0, y = 0, width = 0, height = 0;  // on the page, from the printable area's corner
+  std::string content;                         // text, a picture's full path, an RTF document
 };
 
 struct Page {
@@ -60,17 +60,18 @@ struct LayoutOptions {
 };
 
 struct Layout {
-  double pageWidth = 0, pageHeight = 0;   // the paper, in its orientation
+  double pageWidth = 0, pageHeight = 0;  // the paper, in its orientation
   double margin = 0;
   std::vector<Page> pages;
-  std::vector<std::string> notices;       // what could not be shown, each naming the object
-  uint32_t rows = 0;                      // detail rows printed
-  bool stopped = false;                   // the progress callback asked to stop
+  std::vector<std::string> notices;  // what could not be shown, each naming the object
+  uint32_t rows = 0;                 // detail rows printed
+  bool stopped = false;              // the progress callback asked to stop
 };
 
 // Lays out `def` over every row of `data`. `def` must outlive the result (items point at its
 // objects).
-Layout layOut(const ReportDefinition& def, ReportData& data, const Measure& measure, const LayoutOptions& options = {});
+Layout layOut(const ReportDefinition& def, ReportData& data, const Measure& measure,
+              const LayoutOptions& options = {});
 
 // The text a value shows in a field: character values without their trailing blanks and the
 // bold marker of label text, numbers as FoxPro shows them, dates as MM/DD/YYYY, logical values

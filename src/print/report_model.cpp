@@ -104,7 +104,8 @@ class Row {
     try {
       return t_.get(recno_, f);
     } catch (const std::exception& e) {
-      problems_.push_back("record " + std::to_string(recno_) + ": " + name + " cannot be read (" + e.what() + ")");
+      problems_.push_back("record " + std::to_string(recno_) + ": " + name + " cannot be read (" + e.what() +
+                          ")");
       return std::nullopt;
     }
   }
@@ -131,7 +132,7 @@ std::string labelText(std::string_view expr) {
       any = true;
       i = end + 1;
     } else {
-      ++i;   // blanks and the "+" between parts
+      ++i;  // blanks and the "+" between parts
     }
   }
   if (!any) out = s;
@@ -169,7 +170,8 @@ std::map<std::string, std::string> settingsOf(const std::string& text) {
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(i, end - i);
     const size_t eq = line.find('=');
-    if (eq != std::string::npos) out[xbase::cp1252::upper(trim(line.substr(0, eq)))] = trim(line.substr(eq + 1));
+    if (eq != std::string::npos)
+      out[xbase::cp1252::upper(trim(line.substr(0, eq)))] = trim(line.substr(eq + 1));
     i = end + 1;
   }
   return out;
@@ -189,7 +191,8 @@ ReportDefinition readReportDefinition(const fs::path& frx) {
     throw ReportError("The report definition " + def.name + " cannot be read: " + e.what());
   }
   if (t->fieldIndex("OBJTYPE") < 0 || t->fieldIndex("VPOS") < 0 || t->fieldIndex("EXPR") < 0)
-    throw ReportError("The report definition " + def.name + " is no report table: it has no OBJTYPE, VPOS or EXPR field.");
+    throw ReportError("The report definition " + def.name +
+                      " is no report table: it has no OBJTYPE, VPOS or EXPR field.");
 
   std::vector<std::string> problems;
   auto notice = [&](const std::string& text) { def.notices.push_back(def.name + ": " + text); };
@@ -228,12 +231,14 @@ ReportDefinition readReportDefinition(const fs::path& frx) {
         const int n = std::atoi(it->second.c_str());
         def.paper.size = n == 9 || n == 5 ? n : 1;
       }
-      if (auto it = settings.find("ORIENTATION"); it != settings.end()) def.paper.landscape = it->second == "1";
+      if (auto it = settings.find("ORIENTATION"); it != settings.end())
+        def.paper.landscape = it->second == "1";
       continue;
     }
     if (type == 9) {
       if (code < 0 || code > 10) {
-        notice("band " + std::to_string(recno) + " is of no kind known (" + std::to_string(code) + ") and is left out");
+        notice("band " + std::to_string(recno) + " is of no kind known (" + std::to_string(code) +
+               ") and is left out");
         continue;
       }
       Band b;
@@ -251,7 +256,7 @@ ReportDefinition readReportDefinition(const fs::path& frx) {
       case 7: o.kind = ObjectKind::Rectangle; break;
       case 8: o.kind = ObjectKind::Field; break;
       case 17: o.kind = ObjectKind::Picture; break;
-      default: continue;   // comments, variables, the data environment, fonts: nothing to draw
+      default: continue;  // comments, variables, the data environment, fonts: nothing to draw
     }
     o.record = recno;
     if (!usable(vpos) || !usable(hpos) || !usable(height) || !usable(width) || height < 0 || width < 0) {
@@ -283,7 +288,8 @@ ReportDefinition readReportDefinition(const fs::path& frx) {
   }
   for (const std::string& p : problems) notice(p);
   if (!haveHeader)
-    throw ReportError("The report definition " + def.name + " has no report record (object type 1): it is damaged.");
+    throw ReportError("The report definition " + def.name +
+                      " has no report record (object type 1): it is damaged.");
   if (def.bands.empty()) notice("it has no bands, so nothing of it can be printed");
 
   // Objects into the band whose stretch of the layout holds their top. The designer stores
@@ -365,7 +371,9 @@ int objTypeOf(ObjectKind k) {
   return 0;
 }
 
-int styleOf(const Font& f) { return (f.bold ? 1 : 0) + (f.italic ? 2 : 0) + (f.underline ? 4 : 0) + (f.strikeout ? 128 : 0); }
+int styleOf(const Font& f) {
+  return (f.bold ? 1 : 0) + (f.italic ? 2 : 0) + (f.underline ? 4 : 0) + (f.strikeout ? 128 : 0);
+}
 
 }  // namespace
 
@@ -374,14 +382,30 @@ void writeReportDefinition(const fs::path& frx, const ReportDefinition& def) {
   const Value win("WINDOWS");
   const std::string settings = "ORIENTATION=" + std::string(def.paper.landscape ? "1" : "0") +
                                "\r\nPAPERSIZE=" + std::to_string(def.paper.size) + "\r\nCOLOR=2\r\n";
-  appendObject(*t, {{"PLATFORM", win}, {"OBJTYPE", 1}, {"OBJCODE", 53}, {"VPOS", Value(double(def.columns))},
-                    {"HPOS", def.leftMargin}, {"WIDTH", def.columnWidth > 0 ? def.columnWidth : -1.0},
-                    {"HEIGHT", def.columnSpacing}, {"FONTFACE", def.font.face}, {"FONTSIZE", def.font.size},
-                    {"FONTSTYLE", styleOf(def.font)}, {"RULER", 1}, {"GRID", true}, {"GRIDV", 12},
-                    {"GRIDH", 12}, {"DOUBLE", true}, {"ADDALIAS", true}, {"RESOID", 1}, {"EXPR", settings}});
+  appendObject(*t, {{"PLATFORM", win},
+                    {"OBJTYPE", 1},
+                    {"OBJCODE", 53},
+                    {"VPOS", Value(double(def.columns))},
+                    {"HPOS", def.leftMargin},
+                    {"WIDTH", def.columnWidth > 0 ? def.columnWidth : -1.0},
+                    {"HEIGHT", def.columnSpacing},
+                    {"FONTFACE", def.font.face},
+                    {"FONTSIZE", def.font.size},
+                    {"FONTSTYLE", styleOf(def.font)},
+                    {"RULER", 1},
+                    {"GRID", true},
+                    {"GRIDV", 12},
+                    {"GRIDH", 12},
+                    {"DOUBLE", true},
+                    {"ADDALIAS", true},
+                    {"RESOID", 1},
+                    {"EXPR", settings}});
   for (const Band& b : def.bands)
-    appendObject(*t, {{"PLATFORM", win}, {"OBJTYPE", 9}, {"OBJCODE", static_cast<int>(b.kind)},
-                      {"HEIGHT", b.height}, {"EXPR", b.expr}});
+    appendObject(*t, {{"PLATFORM", win},
+                      {"OBJTYPE", 9},
+                      {"OBJCODE", static_cast<int>(b.kind)},
+                      {"HEIGHT", b.height},
+                      {"EXPR", b.expr}});
   double start = 0;
   for (const Band& b : def.bands) {
     for (const ReportObject& o : b.objects) {
@@ -422,8 +446,9 @@ void writeReportDefinition(const fs::path& frx, const ReportDefinition& def) {
   appendObject(*t, {{"PLATFORM", win},
                     {"OBJTYPE", 25},
                     {"NAME", "dataenvironment"},
-                    {"EXPR", "Top = 0\r\nLeft = 0\r\nWidth = 0\r\nHeight = 0\r\n"
-                             "DataSource = .NULL.\r\nName = \"Dataenvironment\"\r\n"}});
+                    {"EXPR",
+                     "Top = 0\r\nLeft = 0\r\nWidth = 0\r\nHeight = 0\r\n"
+                     "DataSource = .NULL.\r\nName = \"Dataenvironment\"\r\n"}});
   // A report's memo file is its .frt, where the report engines look for it.
   const std::optional<fs::path> memo = t->memoPath();
   t.reset();

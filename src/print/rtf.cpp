@@ -88,10 +88,8 @@ std::string StringConCat(std::string_view text, std::string_view before, std::st
 
 std::string FontSize(double points, std::string_view defaultSize) {
   std::string out = "\\fs";
-  if (points > 0)
-    out += numText(points * 2);
-  else
-    out += defaultSize;
+  if (points > 0) out += numText(points * 2);
+  else out += defaultSize;
   return out;
 }
 

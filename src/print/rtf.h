@@ -27,7 +27,7 @@ inline constexpr std::string_view kNoBreak = "\\~";
 
 bool isBlank(std::string_view s);
 // The xBase rules of xbase/strings.h.
-inline std::string trim(std::string_view s) { return xbase::alltrim(s); }   // leading and trailing spaces
+inline std::string trim(std::string_view s) { return xbase::alltrim(s); }  // leading and trailing spaces
 using xbase::ltrim;
 using xbase::rtrim;
 // Every occurrence of `from`, scanning left to right without overlap (as STRTRAN does).

@@ -40,10 +40,8 @@ std::string infraPart1(const RecordFields& r, const char* rank, const char* epit
                        const std::string& E) {
   std::string q = r.text(rank), e = r.text(epithet);
   std::string p;
-  if (isCultivar(q, e))
-    p = StringConCat(withoutCv(q), "", " ") + StringConCat(quotedCultivar(e), "", " ");
-  else
-    p = StringConCat(q, "", " ") + StringConCat(e, E, E + " ");
+  if (isCultivar(q, e)) p = StringConCat(withoutCv(q), "", " ") + StringConCat(quotedCultivar(e), "", " ");
+  else p = StringConCat(q, "", " ") + StringConCat(e, E, E + " ");
   return p + StringConCat(r.text(auth), "", " ");
 }
 
@@ -53,9 +51,9 @@ std::string infraPart2(const RecordFields& r, const char* rank, const char* epit
   std::string q = r.text(rank), e = r.text(epithet);
   std::string p;
   if (isCultivar(q, e))
-    p = StringConCat(SpacetoNoBreak(withoutCv(q)), "", NB) + StringConCat(SpacetoNoBreak(quotedCultivar(e)), "", NB);
-  else
-    p = StringConCat(SpacetoNoBreak(q), NB, "") + StringConCat(SpacetoNoBreak(e), NB + E, E + NB);
+    p = StringConCat(SpacetoNoBreak(withoutCv(q)), "", NB) +
+        StringConCat(SpacetoNoBreak(quotedCultivar(e)), "", NB);
+  else p = StringConCat(SpacetoNoBreak(q), NB, "") + StringConCat(SpacetoNoBreak(e), NB + E, E + NB);
   return trim(p) + StringConCat(SpacetoNoBreak(r.text(auth)), "", " ");
 }
 
@@ -73,8 +71,7 @@ std::string FmtSciName(const RecordFields& r, std::string_view style) {
   std::string q = r.text("spmodif"), sp = r.text("species");
   if (isCultivar(q, sp))
     name += StringConCat(withoutCv(q), "", " ") + StringConCat(quotedCultivar(sp), "", " ");
-  else
-    name += StringConCat(q, "", " ") + StringConCat(sp, E, E + " ");
+  else name += StringConCat(q, "", " ") + StringConCat(sp, E, E + " ");
   name = trim(name + StringConCat(r.text("authority"), "", " "));
   std::string p1 = infraPart1(r, "rank1", "infra1", "infra1auth", E);
   std::string p2 = infraPart1(r, "rank2", "infra2", "infra2auth", E);
@@ -96,8 +93,7 @@ std::string FmtSciName2(const RecordFields& r, std::string_view style) {
   std::string q = r.text("spmodif"), sp = r.text("species");
   if (isCultivar(q, sp))
     name += StringConCat(withoutCv(q), "", NB) + StringConCat(SpacetoNoBreak(quotedCultivar(sp)), "", NB);
-  else
-    name += StringConCat(q, "", NB) + StringConCat(SpacetoNoBreak(sp), E, E + " ");
+  else name += StringConCat(q, "", NB) + StringConCat(SpacetoNoBreak(sp), E, E + " ");
   name = trim(name + StringConCat(SpacetoNoBreak(r.text("authority")), "", " "));
   std::string p1 = infraPart2(r, "rank1", "infra1", "infra1auth", E);
   std::string p2 = infraPart2(r, "rank2", "infra2", "infra2auth", E);

@@ -17,7 +17,7 @@ namespace vx::print {
 // go, or the Held's for a layout record, read once.
 struct TableLabelSource::Held {
   std::optional<xbase::Record> record;
-  FieldMap none;   // stands in when there is no record
+  FieldMap none;  // stands in when there is no record
   FieldNumbers ownNumbers;
   std::unique_ptr<RecordView> view;
 
@@ -49,7 +49,8 @@ TableLabelSource::TableLabelSource(xbase::WorkAreas& areas)
 
 TableLabelSource::~TableLabelSource() = default;
 
-std::unique_ptr<TableLabelSource::Held> TableLabelSource::currentOf(xbase::WorkAreas& areas, std::string_view alias) {
+std::unique_ptr<TableLabelSource::Held> TableLabelSource::currentOf(xbase::WorkAreas& areas,
+                                                                    std::string_view alias) {
   xbase::WorkArea* a = areas.find(alias);
   if (!a || !onRecord(*a)) return std::make_unique<TableLabelSource::Held>(1u);
   return std::make_unique<TableLabelSource::Held>(a->current(), nullptr);
@@ -59,7 +60,8 @@ bool TableLabelSource::hasCurrent() const { return onRecord(labels_); }
 
 const RecordFields& TableLabelSource::current() const {
   if (!hasCurrent())
-    throw xbase::XbaseError(xbase::pathToUtf8(labels_.table().path().filename()), "there is no current label record");
+    throw xbase::XbaseError(xbase::pathToUtf8(labels_.table().path().filename()),
+                            "there is no current label record");
   label_ = std::make_unique<Held>(labels_.current(), &labelNumbers_, &data::labelFields());
   return label_->fields();
 }

@@ -55,8 +55,8 @@ class TableLabelSource {
   std::unique_ptr<Held> prtconfig_, headings_, titles_, footingspr_, footingsin_;
   FamilyLookup family_;
   CountryLookup country_;
-  mutable std::unique_ptr<Held> label_;   // the label record last read
-  mutable FieldNumbers labelNumbers_;      // the fields of `labels`, for every label record
+  mutable std::unique_ptr<Held> label_;  // the label record last read
+  mutable FieldNumbers labelNumbers_;    // the fields of `labels`, for every label record
 };
 
 }  // namespace vx::print

@@ -15,7 +15,7 @@ struct LabelSheet::Impl {
   qreal columnWidth = 0, columnHeight = 0;
   std::vector<std::pair<size_t, size_t>> labels;
   std::vector<Placement> placements;
-  std::vector<size_t> pageStart;   // index of a page's first placement
+  std::vector<size_t> pageStart;  // index of a page's first placement
   int pages = 1;
 
   qreal columnX(int column) const { return page.marginLeft + column * (columnWidth + page.columnSpace); }
@@ -24,7 +24,8 @@ struct LabelSheet::Impl {
     // The page: a damaged or odd setup still gives a usable column.
     page.columns = std::clamp(page.columns, 1, 10);
     columnWidth = (static_cast<qreal>(page.paperWidth) - page.marginLeft - page.marginRight -
-                   (page.columns - 1) * static_cast<qreal>(page.columnSpace)) / page.columns;
+                   (page.columns - 1) * static_cast<qreal>(page.columnSpace)) /
+                  page.columns;
     if (columnWidth < 1440) columnWidth = 1440;
     columnHeight = static_cast<qreal>(page.paperHeight) - page.marginTop - page.marginBottom;
     if (columnHeight < 1440) columnHeight = 1440;
@@ -37,7 +38,8 @@ struct LabelSheet::Impl {
     for (size_t i = 0; i < ps.size();) {
       size_t j = i;
       size_t bytes = ps[i].text().size();
-      while (j + 1 < ps.size() && ps[j].format.keepWithNext && j + 1 - i < kMaxLabelParagraphs && bytes < kMaxLabelBytes)
+      while (j + 1 < ps.size() && ps[j].format.keepWithNext && j + 1 - i < kMaxLabelParagraphs &&
+             bytes < kMaxLabelBytes)
         bytes += ps[++j].text().size();
       labels.emplace_back(i, j + 1);
       i = j + 1;
@@ -68,16 +70,16 @@ struct LabelSheet::Impl {
       // Taller than a column: broken at lines, each piece filling what is left of a column.
       const std::vector<LineBox>& lines = l.lines();
       qreal from = 0;
-      size_t next = 0;   // first line not yet placed
+      size_t next = 0;  // first line not yet placed
       while (next < lines.size()) {
         size_t k = next;
         while (k < lines.size() && lines[k].rect.bottom() - from <= columnHeight - y) ++k;
         if (k == next) {
-          if (y > 0) {   // not even one line fits here: the next column
+          if (y > 0) {  // not even one line fits here: the next column
             nextColumn();
             continue;
           }
-          k = next + 1;   // a line taller than a column: alone, cut at the column's foot
+          k = next + 1;  // a line taller than a column: alone, cut at the column's foot
         }
         const qreal to = k < lines.size() ? lines[k - 1].rect.bottom() : h;
         placements.push_back(Placement{li, pg, col, QPointF(columnX(col), page.marginTop + y), from, to});
@@ -90,7 +92,8 @@ struct LabelSheet::Impl {
     pages = placements.empty() ? 1 : placements.back().page + 1;
     pageStart.assign(static_cast<size_t>(pages) + 1, placements.size());
     for (size_t i = placements.size(); i-- > 0;) pageStart[static_cast<size_t>(placements[i].page)] = i;
-    for (size_t p = static_cast<size_t>(pages); p-- > 0;) pageStart[p] = std::min(pageStart[p], pageStart[p + 1]);
+    for (size_t p = static_cast<size_t>(pages); p-- > 0;)
+      pageStart[p] = std::min(pageStart[p], pageStart[p + 1]);
   }
 };
 
@@ -128,7 +131,8 @@ std::vector<size_t> LabelSheet::labelsOn(int page, int column) const {
 
 void LabelSheet::paintPage(QPainter& painter, int page) const {
   if (page < 0 || page >= d_->pages) return;
-  const size_t begin = d_->pageStart[static_cast<size_t>(page)], end = d_->pageStart[static_cast<size_t>(page) + 1];
+  const size_t begin = d_->pageStart[static_cast<size_t>(page)],
+               end = d_->pageStart[static_cast<size_t>(page) + 1];
   std::optional<RtfLayout> layout;
   size_t laidOut = SIZE_MAX;
   for (size_t i = begin; i < end; ++i) {

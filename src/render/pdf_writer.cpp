@@ -11,10 +11,11 @@
 
 namespace vx::render {
 
-bool paintLabelSheet(const LabelSheet& sheet, QPagedPaintDevice& device, const std::function<bool(int, int)>& progress) {
+bool paintLabelSheet(const LabelSheet& sheet, QPagedPaintDevice& device,
+                     const std::function<bool(int, int)>& progress) {
   const QSizeF size = sheet.pageSize();
-  device.setPageLayout(QPageLayout(QPageSize(QSizeF(size.width() / 20.0, size.height() / 20.0), QPageSize::Point,
-                                             QString(), QPageSize::ExactMatch),
+  device.setPageLayout(QPageLayout(QPageSize(QSizeF(size.width() / 20.0, size.height() / 20.0),
+                                             QPageSize::Point, QString(), QPageSize::ExactMatch),
                                    QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
   QPainter painter;
   if (!painter.begin(&device)) return false;
@@ -53,7 +54,7 @@ PdfResult writeLabelSheetPdf(const rtf::Document& doc, const std::string& path, 
   bool painted = false;
   {
     QPdfWriter writer(&file);
-    writer.setResolution(1440);   // a device pixel is a twip
+    writer.setResolution(1440);  // a device pixel is a twip
     writer.setTitle(QString::fromStdString(options.title));
     writer.setCreator(QString::fromStdString(options.creator));
     painted = paintLabelSheet(sheet, writer, [&](int done, int pages) {
@@ -63,7 +64,8 @@ PdfResult writeLabelSheetPdf(const rtf::Document& doc, const std::string& path, 
   }
   if (!painted) {
     file.cancelWriting();
-    result.error = stopped ? "stopped: nothing was written" : "cannot write " + path + ": the PDF could not be made";
+    result.error =
+        stopped ? "stopped: nothing was written" : "cannot write " + path + ": the PDF could not be made";
     return result;
   }
   if (!file.commit()) {

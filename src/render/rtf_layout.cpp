@@ -58,7 +58,7 @@ QString resolveFamily(const std::string& name, const std::string& family) {
 QFont fontFor(const rtf::Document& doc, const rtf::CharFormat& format) {
   const rtf::Font* f = doc.font(format.font);
   QFont font(resolveFamily(f ? f->name : std::string("Arial"), f ? f->family : std::string("swiss")));
-  font.setPixelSize(std::clamp(format.halfPoints, 2, 2000) * 10);   // 1440 dpi: a pixel is a twip
+  font.setPixelSize(std::clamp(format.halfPoints, 2, 2000) * 10);  // 1440 dpi: a pixel is a twip
   font.setBold(format.bold);
   font.setItalic(format.italic);
   font.setUnderline(format.underline);
@@ -110,10 +110,10 @@ struct RtfLayout::Impl {
     QString text;
     std::unique_ptr<QTextLayout> layout;
     qreal top = 0, height = 0;
-    qreal topBorderY = -1, bottomBorderY = -1;   // the lines' centres; -1: none
-    qreal left = 0, right = 0;                   // the indents' edges, for the borders
+    qreal topBorderY = -1, bottomBorderY = -1;  // the lines' centres; -1: none
+    qreal left = 0, right = 0;                  // the indents' edges, for the borders
   };
-  rtf::Document doc;   // fonts and page; the paragraphs live in `paras`
+  rtf::Document doc;  // fonts and page; the paragraphs live in `paras`
   std::vector<Para> paras;
   std::vector<LineBox> lines;
   qreal width = 0, height = 0;
@@ -136,8 +136,9 @@ struct RtfLayout::Impl {
           const int b = std::min<int>(static_cast<int>(end), line.textStart() + line.textLength());
           if (a < b) {
             const qreal x1 = line.cursorToX(a), x2 = line.cursorToX(b);
-            p.fillRect(QRectF(origin.x() + std::min(x1, x2), origin.y() + r.top(), std::abs(x2 - x1), r.height()),
-                       shadingColor(run.format.shading));
+            p.fillRect(
+                QRectF(origin.x() + std::min(x1, x2), origin.y() + r.top(), std::abs(x2 - x1), r.height()),
+                shadingColor(run.format.shading));
           }
         }
         pos = end;
@@ -150,7 +151,8 @@ struct RtfLayout::Impl {
       pen.setWidthF(std::max(1, w));
       pen.setCapStyle(Qt::FlatCap);
       p.setPen(pen);
-      p.drawLine(QPointF(origin.x() + para.left, origin.y() + y), QPointF(origin.x() + para.right, origin.y() + y));
+      p.drawLine(QPointF(origin.x() + para.left, origin.y() + y),
+                 QPointF(origin.x() + para.right, origin.y() + y));
     };
     border(para.topBorderY, para.source.format.top.width);
     border(para.bottomBorderY, para.source.format.bottom.width);
@@ -212,7 +214,7 @@ void RtfLayout::layout(qreal width) {
       case rtf::Align::Justify: opt.setAlignment(Qt::AlignJustify); break;
     }
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    opt.setTabStopDistance(720);   // RTF's default tab stops, every half inch
+    opt.setTabStopDistance(720);  // RTF's default tab stops, every half inch
     QList<QTextOption::Tab> tabs;
     qreal lastTab = 0;
     for (const rtf::TabStop& t : f.tabs) {
@@ -228,9 +230,8 @@ void RtfLayout::layout(qreal width) {
       tabs.push_back(QTextOption::Tab(at, type, t.kind == rtf::TabKind::Decimal ? QChar('.') : QChar()));
       lastTab = std::max<qreal>(lastTab, t.position);
     }
-    std::sort(tabs.begin(), tabs.end(), [](const QTextOption::Tab& a, const QTextOption::Tab& b) {
-      return a.position < b.position;
-    });
+    std::sort(tabs.begin(), tabs.end(),
+              [](const QTextOption::Tab& a, const QTextOption::Tab& b) { return a.position < b.position; });
     opt.setTabs(tabs);
     tl.setTextOption(opt);
 
@@ -256,7 +257,7 @@ void RtfLayout::layout(qreal width) {
       // at a right tab past \ri): the line reaches as far as the last tab stop, within the width.
       if (lastTab > x + w) w = std::min(lastTab, width) - x;
       w = std::max(w, kMinWidth);
-      line.setLeadingIncluded(true);   // single spacing as word processors measure it
+      line.setLeadingIncluded(true);  // single spacing as word processors measure it
       line.setLineWidth(w);
       line.setPosition(QPointF(x, y));
       y += line.height();

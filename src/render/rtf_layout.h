@@ -60,10 +60,10 @@ class GuiSession {
 
 // One laid-out line, twips, relative to the layout's top left corner.
 struct LineBox {
-  int paragraph = 0;     // index among the layout's paragraphs
-  QRectF rect;           // the line's box (x from the text's start, width of its text)
-  qreal baseline = 0;    // y of the baseline
-  QString text;          // the line's characters (a line break is U+2028, a tab '\t')
+  int paragraph = 0;   // index among the layout's paragraphs
+  QRectF rect;         // the line's box (x from the text's start, width of its text)
+  qreal baseline = 0;  // y of the baseline
+  QString text;        // the line's characters (a line break is U+2028, a tab '\t')
 };
 
 // Paragraphs of a document laid out at a width.
@@ -82,13 +82,13 @@ class RtfLayout {
   void layout(qreal width);
 
   qreal width() const;
-  qreal height() const;                          // the space before the first paragraph to the
-                                                 // space after the last, included
+  qreal height() const;  // the space before the first paragraph to the
+                         // space after the last, included
   size_t paragraphCount() const;
   const rtf::Paragraph& paragraph(size_t i) const;
-  qreal paragraphTop(size_t i) const;            // where its space before begins
-  qreal paragraphHeight(size_t i) const;         // from there to the end of its space after
-  const std::vector<LineBox>& lines() const;     // in order, every paragraph's lines
+  qreal paragraphTop(size_t i) const;         // where its space before begins
+  qreal paragraphHeight(size_t i) const;      // from there to the end of its space after
+  const std::vector<LineBox>& lines() const;  // in order, every paragraph's lines
   // The character format at a position of a paragraph's text (its runs joined), for tests
   // and tools that check what was laid out.
   rtf::CharFormat formatAt(size_t paragraph, size_t position) const;
@@ -108,11 +108,11 @@ class RtfLayout {
 
 // Where a piece of a label went on the sheet.
 struct Placement {
-  size_t label = 0;        // index of the label (see LabelSheet)
-  int page = 0;            // 0-based
-  int column = 0;          // 0-based
-  QPointF at;              // the piece's top left on the page, twips
-  qreal fromY = 0;         // the slice of the label's layout shown there
+  size_t label = 0;  // index of the label (see LabelSheet)
+  int page = 0;      // 0-based
+  int column = 0;    // 0-based
+  QPointF at;        // the piece's top left on the page, twips
+  qreal fromY = 0;   // the slice of the label's layout shown there
   qreal toY = 0;
 };
 
@@ -126,7 +126,7 @@ struct Placement {
 class LabelSheet {
  public:
   struct Options {
-    std::optional<rtf::PageSetup> page;   // another paper or margins than the document's
+    std::optional<rtf::PageSetup> page;  // another paper or margins than the document's
   };
   explicit LabelSheet(rtf::Document doc);
   LabelSheet(rtf::Document doc, const Options& options);
@@ -135,14 +135,14 @@ class LabelSheet {
   LabelSheet& operator=(LabelSheet&&) noexcept;
 
   const rtf::Document& document() const;
-  const rtf::PageSetup& page() const;            // the one laid out with
-  QSizeF pageSize() const;                        // twips
+  const rtf::PageSetup& page() const;  // the one laid out with
+  QSizeF pageSize() const;             // twips
   qreal columnWidth() const;
-  int pageCount() const;                          // at least 1
+  int pageCount() const;  // at least 1
   size_t labelCount() const;
   // The paragraphs [first, end) of a label.
   std::pair<size_t, size_t> labelParagraphs(size_t label) const;
-  const std::vector<Placement>& placements() const;   // in order of the labels
+  const std::vector<Placement>& placements() const;  // in order of the labels
   // The labels (their first pieces) that begin on a page and column.
   std::vector<size_t> labelsOn(int page, int column) const;
 
@@ -164,22 +164,23 @@ bool paintLabelSheet(const LabelSheet& sheet, QPagedPaintDevice& device,
                      const std::function<bool(int, int)>& progress = {});
 
 struct PdfOptions {
-  std::string title;                              // UTF-8
+  std::string title;  // UTF-8
   std::string creator = "Vellox for Windows";
-  std::optional<rtf::PageSetup> page;             // as in LabelSheet::Options
+  std::optional<rtf::PageSetup> page;  // as in LabelSheet::Options
   // Called after each page with (pages done, pages); false stops the writing (nothing kept).
   std::function<bool(int, int)> progress;
 };
 
 struct PdfResult {
   bool ok = false;
-  std::string error;                              // UTF-8, when not ok
+  std::string error;  // UTF-8, when not ok
   int pages = 0;
   size_t labels = 0;
 };
 
 // Writes the label sheet of a document as PDF, fonts embedded. The file is written beside its
 // name and moved into place when whole: a failed or stopped writing leaves any earlier file.
-PdfResult writeLabelSheetPdf(const rtf::Document& doc, const std::string& path, const PdfOptions& options = {});
+PdfResult writeLabelSheetPdf(const rtf::Document& doc, const std::string& path,
+                             const PdfOptions& options = {});
 
 }  // namespace vx::render

@@ -43,7 +43,9 @@ double layText(QTextLayout& layout, double width) {
   return y;
 }
 
-QString shown(const std::string& text) { return kit::fromCore(text).replace(QLatin1Char('\n'), QChar::LineSeparator); }
+QString shown(const std::string& text) {
+  return kit::fromCore(text).replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
 
 // The text of an RTF document without its control words and groups of destinations, for the
 // plain renderer.
@@ -54,8 +56,8 @@ QString plainOf(const std::string& rtf) {
     const char c = rtf[i];
     if (c == '{') {
       ++depth;
-      if (i + 2 < rtf.size() && rtf[i + 1] == '\\' && (rtf.compare(i + 2, 8, "fonttbl") == 0 || rtf[i + 2] == '*') &&
-          skipDepth < 0)
+      if (i + 2 < rtf.size() && rtf[i + 1] == '\\' &&
+          (rtf.compare(i + 2, 8, "fonttbl") == 0 || rtf[i + 2] == '*') && skipDepth < 0)
         skipDepth = depth;
       continue;
     }
@@ -168,7 +170,8 @@ void paintPage(QPainter& painter, const print::report::Layout& layout, size_t in
       }
       case Item::Kind::Line: {
         painter.setPen(penOf(o));
-        if (r.width() >= r.height()) painter.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
+        if (r.width() >= r.height())
+          painter.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
         else painter.drawLine(QPointF(r.center().x(), r.top()), QPointF(r.center().x(), r.bottom()));
         break;
       }
@@ -185,9 +188,7 @@ void paintPage(QPainter& painter, const print::report::Layout& layout, size_t in
         if (!it.content.empty() && img.load(kit::fromNativePath(it.content))) painter.drawImage(r, img);
         break;
       }
-      case Item::Kind::Document:
-        documents.paint(painter, it.content, r);
-        break;
+      case Item::Kind::Document: documents.paint(painter, it.content, r); break;
     }
     painter.restore();
   }

@@ -34,7 +34,8 @@ void setUpPrinter(QPrinter& printer, const pr::Layout& layout) {
   const bool landscape = size.width() > size.height();
   const QPageSize page(landscape ? size.transposed() : size, QPageSize::Inch);
   printer.setPageLayout(QPageLayout(QPageSize(page.id() == QPageSize::Custom ? page : QPageSize(page.id())),
-                                    landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+                                    landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                    QMarginsF(0, 0, 0, 0)));
   printer.setFullPage(true);
 }
 
@@ -64,16 +65,17 @@ bool QtReportEngine::writePdf(const pr::Layout& layout, const QString& title, co
   return painter.end();
 }
 
-void QtReportEngine::previewAndPrint(const pr::ReportDefinition& def, pr::ReportData& data, const std::string& printDir) {
+void QtReportEngine::previewAndPrint(const pr::ReportDefinition& def, pr::ReportData& data,
+                                     const std::string& printDir) {
   last_ = Outcome{};
   QtMeasure measure(*documents_);
   pr::LayoutOptions options;
   options.pictureDir = printDir;
   // A long report shows how far it has got and can be stopped; stopped, nothing is previewed
   // and the run goes on as after a print.
-  QProgressDialog progress(QStringLiteral("Preparing the report ") + kit::fromCore(def.name) + QStringLiteral("..."),
-                           QStringLiteral("Cancel"), 0, static_cast<int>(std::min<uint32_t>(data.expected(), 1u << 30)),
-                           parent_);
+  QProgressDialog progress(
+      QStringLiteral("Preparing the report ") + kit::fromCore(def.name) + QStringLiteral("..."),
+      QStringLiteral("Cancel"), 0, static_cast<int>(std::min<uint32_t>(data.expected(), 1u << 30)), parent_);
   progress.setWindowTitle(QStringLiteral("Print"));
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(500);
@@ -104,8 +106,8 @@ void QtReportEngine::previewAndPrint(const pr::ReportDefinition& def, pr::Report
                    [this, &layout](QPrinter* p) { paintAll(*p, layout); });
 
   if (!last_.notices.isEmpty()) {
-    auto* notice = new QLabel(QStringLiteral("Some objects of this report are shown empty:\n") + last_.notices.join('\n'),
-                              &dialog);
+    auto* notice = new QLabel(
+        QStringLiteral("Some objects of this report are shown empty:\n") + last_.notices.join('\n'), &dialog);
     notice->setObjectName(QStringLiteral("lblReportNotices"));
     notice->setAccessibleName(QStringLiteral("Report notices"));
     notice->setWordWrap(true);
@@ -133,9 +135,10 @@ void QtReportEngine::previewAndPrint(const pr::ReportDefinition& def, pr::Report
   };
   auto savePdf = [&] {
     QString file = choosePdfFile ? choosePdfFile()
-                                 : QFileDialog::getSaveFileName(&dialog, QStringLiteral("Save as PDF"),
-                                                                QString(title).replace(".frx", ".pdf", Qt::CaseInsensitive),
-                                                                QStringLiteral("PDF files (*.pdf)"));
+                                 : QFileDialog::getSaveFileName(
+                                       &dialog, QStringLiteral("Save as PDF"),
+                                       QString(title).replace(".frx", ".pdf", Qt::CaseInsensitive),
+                                       QStringLiteral("PDF files (*.pdf)"));
     if (file.isEmpty()) return;
     if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) file += QStringLiteral(".pdf");
     if (writePdf(layout, title, file)) last_.pdf = file;

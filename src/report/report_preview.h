@@ -48,8 +48,8 @@ class QtReportEngine : public print::ReportEngine {
   struct Outcome {
     int pages = 0;
     int rows = 0;
-    int printed = 0;          // times printed through the printer dialog
-    QString pdf;              // the last PDF saved
+    int printed = 0;  // times printed through the printer dialog
+    QString pdf;      // the last PDF saved
     QStringList notices;
   };
   const Outcome& last() const { return last_; }

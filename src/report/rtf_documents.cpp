@@ -50,7 +50,8 @@ class RtfDocuments : public DocumentRenderer {
 
   static constexpr size_t kKept = 400;
   mutable std::list<std::pair<std::string, render::RtfLayout>> kept_;
-  mutable std::unordered_map<std::string, std::list<std::pair<std::string, render::RtfLayout>>::iterator> index_;
+  mutable std::unordered_map<std::string, std::list<std::pair<std::string, render::RtfLayout>>::iterator>
+      index_;
 };
 
 }  // namespace

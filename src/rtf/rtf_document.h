@@ -50,15 +50,15 @@ enum class Align { Left, Right, Center, Justify };
 enum class TabKind { Left, Right, Center, Decimal };
 
 struct TabStop {
-  int position = 0;               // twips from the paragraph's left indent's origin (the column edge)
+  int position = 0;  // twips from the paragraph's left indent's origin (the column edge)
   TabKind kind = TabKind::Left;
   bool operator==(const TabStop&) const = default;
 };
 
 // A paragraph border line: width 0 is none.
 struct Border {
-  int width = 0;                  // \brdrw, twips
-  int space = 0;                  // \brsp, twips between the text and the line
+  int width = 0;  // \brdrw, twips
+  int space = 0;  // \brsp, twips between the text and the line
   bool operator==(const Border&) const = default;
 };
 
@@ -66,45 +66,45 @@ struct CharFormat {
   bool bold = false;
   bool italic = false;
   bool underline = false;
-  int halfPoints = 24;            // \fs: 24 is 12 points (RTF's default)
-  int font = 0;                   // \f: a number of the font table
-  int shading = 0;                // \chshdng: hundredths of a percent, 0 none
+  int halfPoints = 24;  // \fs: 24 is 12 points (RTF's default)
+  int font = 0;         // \f: a number of the font table
+  int shading = 0;      // \chshdng: hundredths of a percent, 0 none
   bool operator==(const CharFormat&) const = default;
 };
 
 // A piece of text in one character format.
 struct Run {
-  std::string text;               // Windows-1252; '\n' line break, '\t' tab, 0xA0 no-break space
+  std::string text;  // Windows-1252; '\n' line break, '\t' tab, 0xA0 no-break space
   CharFormat format;
   bool operator==(const Run&) const = default;
 };
 
 struct ParagraphFormat {
-  int firstIndent = 0;            // \fi, twips, relative to the left indent (negative: hanging)
-  int leftIndent = 0;             // \li
-  int rightIndent = 0;            // \ri
-  int spaceBefore = 0;            // \sb
-  int spaceAfter = 0;             // \sa
+  int firstIndent = 0;  // \fi, twips, relative to the left indent (negative: hanging)
+  int leftIndent = 0;   // \li
+  int rightIndent = 0;  // \ri
+  int spaceBefore = 0;  // \sb
+  int spaceAfter = 0;   // \sa
   Align align = Align::Left;
-  bool keepTogether = false;      // \keep
-  bool keepWithNext = false;      // \keepn
-  std::vector<TabStop> tabs;      // in the order given
-  Border top, bottom;             // \brdrt, \brdrb
+  bool keepTogether = false;  // \keep
+  bool keepWithNext = false;  // \keepn
+  std::vector<TabStop> tabs;  // in the order given
+  Border top, bottom;         // \brdrt, \brdrb
   bool operator==(const ParagraphFormat&) const = default;
 };
 
 struct Paragraph {
   ParagraphFormat format;
-  std::vector<Run> runs;          // adjacent runs differ in format; may be empty
-  CharFormat mark;                // the format at its \par: the height of an empty paragraph
+  std::vector<Run> runs;  // adjacent runs differ in format; may be empty
+  CharFormat mark;        // the format at its \par: the height of an empty paragraph
   // The paragraph's text without formats.
   std::string text() const;
 };
 
 struct Font {
   int number = 0;
-  std::string name;               // "Arial"
-  std::string family;             // "swiss", "roman", ... (without the \f)
+  std::string name;    // "Arial"
+  std::string family;  // "swiss", "roman", ... (without the \f)
   int charset = 0;
 };
 
@@ -124,14 +124,14 @@ struct PageSetup {
 };
 
 struct Document {
-  bool wholeDocument = false;     // it began with {\rtf; false: a fragment of paragraphs
-  int codePage = 1252;            // \ansicpg
-  int defaultFont = 0;            // \deff
+  bool wholeDocument = false;  // it began with {\rtf; false: a fragment of paragraphs
+  int codePage = 1252;         // \ansicpg
+  int defaultFont = 0;         // \deff
   std::vector<Font> fonts;
   PageSetup page;
   std::vector<Paragraph> paragraphs;
-  bool damaged = false;           // braces did not balance, or the text ended inside a group
-  bool truncated = false;         // a limit was reached: the rest was not read
+  bool damaged = false;    // braces did not balance, or the text ended inside a group
+  bool truncated = false;  // a limit was reached: the rest was not read
   // The font of a number (the default font when the table has none of that number), or null.
   const Font* font(int number) const;
 };

@@ -39,12 +39,13 @@ struct GroupState {
 
 // Destinations that hold no text of the document; read past whole.
 constexpr std::array<const char*, 34> kSkipped = {
-    "colortbl",  "stylesheet", "info",        "pict",        "object",    "objdata",   "fldinst",
-    "header",    "footer",     "headerl",     "headerr",     "headerf",   "footerl",   "footerr",
-    "footerf",   "footnote",   "annotation",  "generator",   "listtable", "listoverridetable",
-    "revtbl",    "rsidtbl",    "xmlnstbl",    "themedata",   "latentstyles", "datastore",
-    "nonshppict", "shp",       "shpinst",     "filetbl",     "pgdsctbl",  "atnid",     "bkmkstart",
-    "bkmkend"};
+    "colortbl",  "stylesheet", "info",      "pict",      "object",
+    "objdata",   "fldinst",    "header",    "footer",    "headerl",
+    "headerr",   "headerf",    "footerl",   "footerr",   "footerf",
+    "footnote",  "annotation", "generator", "listtable", "listoverridetable",
+    "revtbl",    "rsidtbl",    "xmlnstbl",  "themedata", "latentstyles",
+    "datastore", "nonshppict", "shp",       "shpinst",   "filetbl",
+    "pgdsctbl",  "atnid",      "bkmkstart", "bkmkend"};
 
 bool isSkipped(std::string_view word) {
   for (const char* s : kSkipped)
@@ -64,7 +65,8 @@ class Reader {
 
   Document read() {
     size_t start = 0;
-    while (start < in_.size() && (in_[start] == ' ' || in_[start] == '\r' || in_[start] == '\n' || in_[start] == '\t'))
+    while (start < in_.size() &&
+           (in_[start] == ' ' || in_[start] == '\r' || in_[start] == '\n' || in_[start] == '\t'))
       ++start;
     doc_.wholeDocument = in_.substr(start, 5) == "{\\rtf";
     GroupState base;
@@ -92,11 +94,11 @@ class Reader {
 
   void step() {
     const unsigned char c = static_cast<unsigned char>(in_[pos_]);
-    if (skipDepth_ > 0) {   // inside a group too deep to keep: count its braces, nothing more
+    if (skipDepth_ > 0) {  // inside a group too deep to keep: count its braces, nothing more
       if (c == '{') ++skipDepth_;
       else if (c == '}') --skipDepth_;
       else if (c == '\\' && pos_ + 1 < in_.size()) {
-        ++pos_;   // an escaped brace is no brace
+        ++pos_;  // an escaped brace is no brace
         if (letter(static_cast<unsigned char>(in_[pos_]))) {
           --pos_;
           controlWord(/*act=*/false);
@@ -125,16 +127,14 @@ class Reader {
           stack_.pop_back();
           if (d == Dest::FontEntry) finishFont();
         } else {
-          doc_.damaged = true;   // a surplus brace
+          doc_.damaged = true;  // a surplus brace
         }
         break;
       case '\\':
-        controlWord(true);   // keeps the group's start across "\*"
+        controlWord(true);  // keeps the group's start across "\*"
         return;
       case '\r':
-      case '\n':
-        ++pos_;
-        return;   // keeps groupStart_: "{\n\*\x" is still a group's start
+      case '\n': ++pos_; return;  // keeps groupStart_: "{\n\*\x" is still a group's start
       case '\t':
         ++pos_;
         text('\t');
@@ -178,7 +178,7 @@ class Reader {
     }
     if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
     const int value = static_cast<int>(std::min<long long>(n, kNumberLimit)) * (negative ? -1 : 1);
-    if (word == "bin") {   // binary data: never text, never a brace
+    if (word == "bin") {  // binary data: never text, never a brace
       const size_t len = hasNumber && value > 0 ? static_cast<size_t>(value) : 0;
       pos_ = len >= in_.size() - pos_ ? in_.size() : pos_ + len;
       return;
@@ -188,7 +188,9 @@ class Reader {
 
   void symbol(unsigned char c, bool atGroupStart) {
     switch (c) {
-      case '\\': case '{': case '}': text(static_cast<char>(c)); break;
+      case '\\':
+      case '{':
+      case '}': text(static_cast<char>(c)); break;
       case '~': text('\xA0'); break;
       case '_': text('-'); break;
       case '\'': {
@@ -203,10 +205,11 @@ class Reader {
       }
       case '*':
         if (atGroupStart) ignorable_ = true;
-        groupStart_ = atGroupStart;   // the destination's word follows
+        groupStart_ = atGroupStart;  // the destination's word follows
         return;
-      case '\r': case '\n': paragraphEnd(); break;
-      default: break;   // \- \| \: and whatever else: nothing to show
+      case '\r':
+      case '\n': paragraphEnd(); break;
+      default: break;  // \- \| \: and whatever else: nothing to show
     }
   }
 
@@ -224,25 +227,42 @@ class Reader {
     if (s.dest == Dest::Skip) return;
     // Destinations.
     if (atGroupStart) {
-      if (w == "fonttbl") { s.dest = Dest::FontTable; return; }
-      if (isSkipped(w)) { s.dest = Dest::Skip; return; }
-      if (w == "fldrslt" || w == "field" || w == "rtf") { if (w == "rtf") s.dest = Dest::Text; return; }
-      if (ignorable) { s.dest = Dest::Skip; return; }
+      if (w == "fonttbl") {
+        s.dest = Dest::FontTable;
+        return;
+      }
+      if (isSkipped(w)) {
+        s.dest = Dest::Skip;
+        return;
+      }
+      if (w == "fldrslt" || w == "field" || w == "rtf") {
+        if (w == "rtf") s.dest = Dest::Text;
+        return;
+      }
+      if (ignorable) {
+        s.dest = Dest::Skip;
+        return;
+      }
     }
     if (s.dest == Dest::FontTable || s.dest == Dest::FontEntry) {
       fontKeyword(w, hasNumber, n);
       return;
     }
-    const int v = hasNumber ? n : 1;   // a toggle without a number turns the property on
+    const int v = hasNumber ? n : 1;  // a toggle without a number turns the property on
     ParagraphFormat& p = s.para;
     CharFormat& ch = s.chars;
     auto border = [&]() -> Border* { return s.border == 1 ? &p.top : s.border == 2 ? &p.bottom : nullptr; };
     if (w == "par") paragraphEnd();
     else if (w == "line") text('\n');
     else if (w == "tab") text('\t');
-    else if (w == "pard") { p = ParagraphFormat{}; s.nextTab = TabKind::Left; s.border = 0; }
-    else if (w == "plain") { ch = CharFormat{}; ch.font = doc_.defaultFont; }
-    else if (w == "b") ch.bold = v != 0;
+    else if (w == "pard") {
+      p = ParagraphFormat{};
+      s.nextTab = TabKind::Left;
+      s.border = 0;
+    } else if (w == "plain") {
+      ch = CharFormat{};
+      ch.font = doc_.defaultFont;
+    } else if (w == "b") ch.bold = v != 0;
     else if (w == "i") ch.italic = v != 0;
     else if (w == "ul") ch.underline = v != 0;
     else if (w == "ulnone") ch.underline = false;
@@ -266,24 +286,34 @@ class Reader {
     else if (w == "tx") {
       if (p.tabs.size() < limits_.maxTabs) p.tabs.push_back(TabStop{std::clamp(n, 0, kMaxTwips), s.nextTab});
       s.nextTab = TabKind::Left;
-    }
-    else if (w == "brdrt") { s.border = 1; if (p.top.width == 0) p.top.width = 10; }
-    else if (w == "brdrb") { s.border = 2; if (p.bottom.width == 0) p.bottom.width = 10; }
-    else if (w == "brdrl" || w == "brdrr" || w == "box") s.border = 0;
-    else if (w == "brdrw") { if (Border* b = border()) b->width = std::clamp(n, 0, 1000); }
-    else if (w == "brsp") { if (Border* b = border()) b->space = std::clamp(n, 0, 10000); }
-    else if (w == "brdrnone") { if (Border* b = border()) *b = Border{}; }
-    else if (w == "margl") doc_.page.marginLeft = clampPage(n);
+    } else if (w == "brdrt") {
+      s.border = 1;
+      if (p.top.width == 0) p.top.width = 10;
+    } else if (w == "brdrb") {
+      s.border = 2;
+      if (p.bottom.width == 0) p.bottom.width = 10;
+    } else if (w == "brdrl" || w == "brdrr" || w == "box") s.border = 0;
+    else if (w == "brdrw") {
+      if (Border* b = border()) b->width = std::clamp(n, 0, 1000);
+    } else if (w == "brsp") {
+      if (Border* b = border()) b->space = std::clamp(n, 0, 10000);
+    } else if (w == "brdrnone") {
+      if (Border* b = border()) *b = Border{};
+    } else if (w == "margl") doc_.page.marginLeft = clampPage(n);
     else if (w == "margr") doc_.page.marginRight = clampPage(n);
     else if (w == "margt") doc_.page.marginTop = clampPage(n);
     else if (w == "margb") doc_.page.marginBottom = clampPage(n);
-    else if (w == "paperw") { if (n > 0) doc_.page.paperWidth = clampPage(n); }
-    else if (w == "paperh") { if (n > 0) doc_.page.paperHeight = clampPage(n); }
-    else if (w == "cols") doc_.page.columns = std::clamp(n, 1, 10);
+    else if (w == "paperw") {
+      if (n > 0) doc_.page.paperWidth = clampPage(n);
+    } else if (w == "paperh") {
+      if (n > 0) doc_.page.paperHeight = clampPage(n);
+    } else if (w == "cols") doc_.page.columns = std::clamp(n, 1, 10);
     else if (w == "colsx") doc_.page.columnSpace = clampPage(n);
     else if (w == "ansicpg") doc_.codePage = n;
-    else if (w == "deff") { doc_.defaultFont = n; ch.font = n; }
-    else if (w == "uc") s.uc = std::clamp(n, 0, 10);
+    else if (w == "deff") {
+      doc_.defaultFont = n;
+      ch.font = n;
+    } else if (w == "uc") s.uc = std::clamp(n, 0, 10);
     else if (w == "u") unicode(n);
     else if (w == "emdash") text('\x97');
     else if (w == "endash") text('\x96');
@@ -295,31 +325,32 @@ class Reader {
     // Anything else (\viewkind, \deflang, \brdrs, \sectd, unknown words) changes nothing shown.
   }
 
-  static constexpr int kMaxTwips = 200'000;   // beyond any paper
+  static constexpr int kMaxTwips = 200'000;  // beyond any paper
   static int clampTwips(int n) { return std::clamp(n, -kMaxTwips, kMaxTwips); }
   static int clampSpace(int n) { return std::clamp(n, 0, 31'680); }
   static int clampPage(int n) { return std::clamp(n, 0, kMaxTwips); }
 
   void unicode(int n) {
-    if (n < 0) n += 65536;   // RTF writes characters above 32767 as negative numbers
+    if (n < 0) n += 65536;  // RTF writes characters above 32767 as negative numbers
     if ((n >= 0x20 && n < 0x7F) || (n >= 0xA0 && n <= 0xFF)) {
       text(static_cast<char>(n));
-      skipFallback_ = st().uc;   // the stand-in bytes that follow are not text
+      skipFallback_ = st().uc;  // the stand-in bytes that follow are not text
     }
     // Otherwise the stand-in bytes are the text.
   }
 
   void fontKeyword(std::string_view w, bool hasNumber, int n) {
     if (w == "f" && hasNumber) {
-      if (fontOpen_) finishFont();   // an entry without its own group, or without its ";"
+      if (fontOpen_) finishFont();  // an entry without its own group, or without its ";"
       font_ = Font{};
       font_.number = n;
       fontOpen_ = true;
       if (stack_.size() > 1 && stack_[stack_.size() - 2].dest == Dest::FontTable) st().dest = Dest::FontEntry;
     } else if (w == "fcharset") {
       font_.charset = n;
-    } else if (w.size() > 1 && w[0] == 'f' && (w == "fswiss" || w == "froman" || w == "fmodern" || w == "fscript" ||
-                                                w == "fdecor" || w == "ftech" || w == "fbidi" || w == "fnil")) {
+    } else if (w.size() > 1 && w[0] == 'f' &&
+               (w == "fswiss" || w == "froman" || w == "fmodern" || w == "fscript" || w == "fdecor" ||
+                w == "ftech" || w == "fbidi" || w == "fnil")) {
       font_.family = std::string(w.substr(1));
     }
   }
@@ -332,7 +363,10 @@ class Reader {
     while (!name.empty() && name.front() == ' ') name.erase(name.begin());
     font_.name = name;
     for (Font& f : doc_.fonts)
-      if (f.number == font_.number) { f = font_; return; }
+      if (f.number == font_.number) {
+        f = font_;
+        return;
+      }
     if (doc_.fonts.size() < 256) doc_.fonts.push_back(font_);
   }
 
@@ -400,10 +434,10 @@ class Reader {
   int skipFallback_ = 0;
   size_t textBytes_ = 0;
   size_t tabStops_ = 0;
-  size_t paragraphBytes_ = 0;   // of the paragraph being read     // kept in the paragraphs so far
+  size_t paragraphBytes_ = 0;  // of the paragraph being read     // kept in the paragraphs so far
   Font font_;
   bool fontOpen_ = false;
-  std::vector<Run> runs_;   // of the paragraph being read
+  std::vector<Run> runs_;  // of the paragraph being read
   Document doc_;
 };
 

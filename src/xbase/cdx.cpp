@@ -20,7 +20,7 @@ using namespace cdx;
 // Key encodings
 
 std::string encodeNumericKey(double v) {
-  if (v == 0) v = 0.0;   // -0 sorts with +0
+  if (v == 0) v = 0.0;  // -0 sorts with +0
   uint64_t bits = std::bit_cast<uint64_t>(v);
   if (bits & 0x8000000000000000ull) {
     bits = ~bits;
@@ -70,14 +70,14 @@ char guessKeyType(const TagInfo& info, Pager& pager) {
   if (kl != 1 && kl != 4 && kl != 8) return 'C';
   std::string expr;
   for (char c : info.keyExpr) expr += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  if (containsAny(expr, {"\"", "'", "[", "upper(", "lower(", "str(", "dtos(", "dtoc(", "ttoc(",
-                         "padr(", "padl(", "padc(", "substr(", "left(", "right(", "trim(",
-                         "chr(", "transform(", "space(", "replicate(", "proper(", "strtran(",
-                         "stuff(", "sys("})) {
+  if (containsAny(expr,
+                  {"\"",    "'",          "[",      "upper(",     "lower(",  "str(",     "dtos(",  "dtoc(",
+                   "ttoc(", "padr(",      "padl(",  "padc(",      "substr(", "left(",    "right(", "trim(",
+                   "chr(",  "transform(", "space(", "replicate(", "proper(", "strtran(", "stuff(", "sys("})) {
     return 'C';
   }
-  bool logicalExpr = containsAny(expr, {"deleted(", "empty(", "isnull(", "=", "<", ">", ".and.",
-                                        ".or.", ".not.", "!", ".t.", ".f."});
+  bool logicalExpr = containsAny(
+      expr, {"deleted(", "empty(", "isnull(", "=", "<", ">", ".and.", ".or.", ".not.", "!", ".t.", ".f."});
   if (info.signature == 5) return kl == 1 ? 'L' : 'C';
 
   // Decode the first leaf with two different paddings: the bytes that agree were stored.
@@ -140,9 +140,9 @@ struct CdxFile::Impl {
   TreeRef dir;
   struct Tag {
     TreeRef tree;
-    std::string dirKey;              // the directory's key bytes for this tag
+    std::string dirKey;  // the directory's key bytes for this tag
     std::optional<uint64_t> count;
-    bool statsStale = false;         // header bytes 16..35 hold another writer's statistics
+    bool statsStale = false;  // header bytes 16..35 hold another writer's statistics
   };
   std::vector<TagInfo> infos;
   std::vector<Tag> tags;
@@ -249,7 +249,8 @@ void CdxFile::Impl::readTags() {
     int keylen = getLe16(b + 12);
     uint8_t opt = b[14];
     info.signature = b[15];
-    if (keylen < 1 || keylen > kMaxKeyLen) fail(where + ": key length " + std::to_string(keylen) + " is impossible");
+    if (keylen < 1 || keylen > kMaxKeyLen)
+      fail(where + ": key length " + std::to_string(keylen) + " is impossible");
     if (!pager->isNodeOffset(root)) {
       fail(where + ": its root pointer " + std::to_string(root) +
            " lies outside the file or off a page boundary");
@@ -265,7 +266,8 @@ void CdxFile::Impl::readTags() {
     info.collation = coll;
     auto expr = [&](uint16_t at, uint16_t len, const char* what) {
       if (len == 0) return std::string();
-      if (size_t{at} + len > 512) fail(where + ": the " + std::string(what) + " expression lies outside the header");
+      if (size_t{at} + len > 512)
+        fail(where + ": the " + std::string(what) + " expression lies outside the header");
       std::string s(reinterpret_cast<const char*>(b + 512 + at), len);
       return s.substr(0, s.find('\0'));
     };
@@ -341,7 +343,7 @@ std::unique_ptr<CdxFile> CdxFile::create(const std::filesystem::path& file) {
   m.path = file;
   m.pager = std::make_unique<Pager>(file, PageFile::Mode::Create);
   uint8_t h[kHeaderSize] = {};
-  putLe32(h, kHeaderSize);   // the directory's root leaf follows the header
+  putLe32(h, kHeaderSize);  // the directory's root leaf follows the header
   putLe16(h + 12, 10);
   h[14] = kOptBag | kOptCompound | kOptCompact;
   h[15] = 1;
@@ -411,7 +413,7 @@ void sortItems(std::vector<SortItem>& items, const FixedKeys& keys, unsigned thr
     }
     return a.rec < b.rec;
   };
-  constexpr size_t kMinRun = 32768;   // below this a thread costs more than it saves
+  constexpr size_t kMinRun = 32768;  // below this a thread costs more than it saves
   size_t runs = 1;
   while (runs * 2 <= threads && items.size() / (runs * 2) >= kMinRun) runs *= 2;
   if (runs == 1) {
@@ -505,7 +507,7 @@ void CdxFile::buildTagFixed(const TagDef& defIn, FixedKeys fixed) {
   for (uint32_t i : fixed.order) {
     const char* k = fixed.key(i);
     if (!keys.empty() && std::memcmp(keys.back(), k, kl) == 0) {
-      if (def.unique || recs.back() == fixed.recs[i]) continue;   // unique: the first record only
+      if (def.unique || recs.back() == fixed.recs[i]) continue;  // unique: the first record only
     }
     keys.push_back(k);
     recs.push_back(fixed.recs[i]);
@@ -524,7 +526,7 @@ void CdxFile::buildTagFixed(const TagDef& defIn, FixedKeys fixed) {
       try {
         old = Tree(*m.pager, oldTag->tree).pages();
       } catch (const XbaseError&) {
-        old.clear();   // a damaged tree's pages are left unused rather than guessed at
+        old.clear();  // a damaged tree's pages are left unused rather than guessed at
       }
       ref.headerOff = oldTag->tree.headerOff;
       ref.root = Tree::build(*m.pager, ref, keys.size(), keys.data(), recs.data());
@@ -547,7 +549,7 @@ void CdxFile::buildTagFixed(const TagDef& defIn, FixedKeys fixed) {
       ref.root = Tree::build(*m.pager, ref, keys.size(), keys.data(), recs.data());
       m.pager->writeOut();
       m.writeTagHeader(ref.headerOff, def, ref.root);
-      m.pager->writeOut();   // the header is whole before the directory names it
+      m.pager->writeOut();  // the header is whole before the directory names it
       std::string dirKey = def.name;
       dirKey.resize(10, ' ');
       Tree(*m.pager, m.dir).insert(dirKey, ref.headerOff);
@@ -602,7 +604,7 @@ bool CdxFile::insert(int tag, std::string_view key, uint32_t recno) {
     if (unique) {
       auto c = tree.lowerBound(k, 0);
       if (c && c->key() == k) {
-        if (c->rec() <= recno) return false;   // an earlier record holds the key
+        if (c->rec() <= recno) return false;  // an earlier record holds the key
         uint32_t later = c->rec();
         tree.erase(k, later);
         tree.insert(k, recno);
@@ -644,7 +646,9 @@ std::vector<IndexEntry> CdxFile::readAll(int tag) const {
   Impl::Tag& t = m.readable(tag);
   std::vector<IndexEntry> out;
   if (t.count) out.reserve(static_cast<size_t>(*t.count));
-  Tree(*m.pager, t.tree).forEach([&](std::string_view k, uint32_t r) { out.push_back(IndexEntry{std::string(k), r}); });
+  Tree(*m.pager, t.tree).forEach([&](std::string_view k, uint32_t r) {
+    out.push_back(IndexEntry{std::string(k), r});
+  });
   t.count = out.size();
   return out;
 }

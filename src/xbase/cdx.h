@@ -59,8 +59,8 @@ struct TagDef {
 // knows the expression's type should set it with setKeyType() before changing the tag.
 struct TagInfo : TagDef {
   uint32_t headerOffset = 0;
-  uint8_t signature = 1;    // 1 machine collation; 2 other collation; 5 VFP 9 binary tag
-  std::string collation;    // "" for MACHINE, else e.g. "GENERAL"
+  uint8_t signature = 1;  // 1 machine collation; 2 other collation; 5 VFP 9 binary tag
+  std::string collation;  // "" for MACHINE, else e.g. "GENERAL"
   bool supported() const { return signature != 5; }
   bool machineCollation() const { return collation.empty(); }
 };
@@ -76,9 +76,9 @@ struct IndexEntry {
 // string a key. sort() finds their (key, recno) order without moving them.
 struct FixedKeys {
   size_t width = 0;
-  std::string bytes;             // width bytes a key
+  std::string bytes;  // width bytes a key
   std::vector<uint32_t> recs;
-  std::vector<uint32_t> order;   // after sort(): the keys' numbers in (key, recno) order
+  std::vector<uint32_t> order;  // after sort(): the keys' numbers in (key, recno) order
   bool sorted = false;
 
   size_t size() const { return recs.size(); }
@@ -106,8 +106,8 @@ class CdxFile {
   ~CdxFile();
 
   const std::filesystem::path& path() const;
-  const std::vector<TagInfo>& tags() const;            // stored sequence
-  int tagIndex(std::string_view name) const;            // case-insensitive, -1 when none
+  const std::vector<TagInfo>& tags() const;   // stored sequence
+  int tagIndex(std::string_view name) const;  // case-insensitive, -1 when none
   // Sets the key type of a tag as read from the file (see TagInfo); changes no byte on disk.
   void setKeyType(int tag, char keyType);
 

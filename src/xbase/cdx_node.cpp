@@ -108,8 +108,7 @@ uint32_t lowMask(int bits) { return bits >= 32 ? 0xFFFFFFFFu : ((1u << bits) - 1
 
 }  // namespace
 
-bool decodeNode(const Page& page, uint32_t off, int keylen, uint8_t fill, Node& out,
-                NodeProblem& problem) {
+bool decodeNode(const Page& page, uint32_t off, int keylen, uint8_t fill, Node& out, NodeProblem& problem) {
   const uint8_t* p = page.data();
   out.off = off;
   out.attr = getLe16(p + kNodeAttrAt);
@@ -151,9 +150,8 @@ bool decodeNode(const Page& page, uint32_t off, int keylen, uint8_t fill, Node& 
   uint32_t trailMask = p[19];
   int RN = p[20], DC = p[21], TC = p[22], R = p[23];
   if (R < 1 || R > 8 || RN + DC + TC > 8 * R) {
-    problem.what = "leaf bit widths are impossible (R " + std::to_string(R) + ", RN " +
-                   std::to_string(RN) + ", DC " + std::to_string(DC) + ", TC " +
-                   std::to_string(TC) + ")";
+    problem.what = "leaf bit widths are impossible (R " + std::to_string(R) + ", RN " + std::to_string(RN) +
+                   ", DC " + std::to_string(DC) + ", TC " + std::to_string(TC) + ")";
     return false;
   }
   if (n * static_cast<size_t>(R) > static_cast<size_t>(kLeafArea)) {
@@ -193,8 +191,7 @@ bool decodeNode(const Page& page, uint32_t off, int keylen, uint8_t fill, Node& 
   return true;
 }
 
-LeafSizer::LeafSizer(int keylen, uint8_t fill, size_t n, const char* const* keyPtrs,
-                     const uint32_t* recs)
+LeafSizer::LeafSizer(int keylen, uint8_t fill, size_t n, const char* const* keyPtrs, const uint32_t* recs)
     : keylen_(keylen), n_(n), recs_(recs), trail_(n), innerSum_(n + 1, 0) {
   for (size_t i = 0; i < n; ++i) {
     size_t t = trailingFill(keyPtrs[i], keylen, fill);
@@ -317,16 +314,18 @@ void encodeLeafWith(Page& page, uint16_t attr, uint32_t left, uint32_t right, in
 
 }  // namespace
 
-void encodeLeaf(Page& page, uint16_t attr, uint32_t left, uint32_t right, int keylen, uint8_t fill,
-                size_t n, const char* const* keys, const uint32_t* recs) {
-  encodeLeafWith(page, attr, left, right, keylen, fill, n, [keys](size_t i) { return keys[i]; }, recs);
+void encodeLeaf(Page& page, uint16_t attr, uint32_t left, uint32_t right, int keylen, uint8_t fill, size_t n,
+                const char* const* keys, const uint32_t* recs) {
+  encodeLeafWith(
+      page, attr, left, right, keylen, fill, n, [keys](size_t i) { return keys[i]; }, recs);
 }
 
 void encodeLeaf(Page& page, const Node& node) {
   const char* base = node.keys.data();
   const size_t kl = static_cast<size_t>(node.keylen);
-  encodeLeafWith(page, node.attr, node.left, node.right, node.keylen, node.fill, node.size(),
-                 [base, kl](size_t i) { return base + i * kl; }, node.recs.data());
+  encodeLeafWith(
+      page, node.attr, node.left, node.right, node.keylen, node.fill, node.size(),
+      [base, kl](size_t i) { return base + i * kl; }, node.recs.data());
 }
 
 void encodeInterior(Page& page, uint16_t attr, uint32_t left, uint32_t right, int keylen, size_t n,

@@ -18,21 +18,21 @@
 
 namespace vx::xbase::cdx {
 
-inline constexpr int kLeafArea = 488;       // bytes for packed entries and key bytes
-inline constexpr int kInteriorArea = 500;   // bytes for interior entries
+inline constexpr int kLeafArea = 488;      // bytes for packed entries and key bytes
+inline constexpr int kInteriorArea = 500;  // bytes for interior entries
 
 struct Node {
   uint32_t off = 0;
-  uint16_t attr = 0;       // kAttrRoot, kAttrLeaf
+  uint16_t attr = 0;  // kAttrRoot, kAttrLeaf
   uint32_t left = kNone;
   uint32_t right = kNone;
   int keylen = 0;
   uint8_t fill = ' ';
-  std::string keys;                 // size() * keylen bytes
+  std::string keys;  // size() * keylen bytes
   std::vector<uint32_t> recs;
-  std::vector<uint32_t> childs;     // interior nodes only
-  uint16_t storedFree = 0;          // leaf: the free-byte count the page claims
-  uint16_t computedFree = 0;        // leaf: the free bytes its entries actually leave
+  std::vector<uint32_t> childs;  // interior nodes only
+  uint16_t storedFree = 0;       // leaf: the free-byte count the page claims
+  uint16_t computedFree = 0;     // leaf: the free bytes its entries actually leave
 
   bool leaf() const { return (attr & kAttrLeaf) != 0; }
   bool root() const { return (attr & kAttrRoot) != 0; }
@@ -75,9 +75,9 @@ class CachedNode {
   uint8_t fill = ' ';
   uint16_t storedFree = 0;
   uint16_t computedFree = 0;
-  std::string_view keys;   // size() * keylen bytes
+  std::string_view keys;  // size() * keylen bytes
   U32Run recs;
-  U32Run childs;           // interior nodes only
+  U32Run childs;  // interior nodes only
 
   bool leaf() const { return (attr & kAttrLeaf) != 0; }
   bool root() const { return (attr & kAttrRoot) != 0; }
@@ -141,8 +141,7 @@ struct NodeProblem {
 
 // Decodes a page. Returns false and fills `problem` when the page cannot be a node of this
 // tree (counts, widths or compressed entries that do not fit). Never reads outside the page.
-bool decodeNode(const Page& page, uint32_t off, int keylen, uint8_t fill, Node& out,
-                NodeProblem& problem);
+bool decodeNode(const Page& page, uint32_t off, int keylen, uint8_t fill, Node& out, NodeProblem& problem);
 
 // Bytes a leaf holding keys[a..b) would use (entries plus key bytes), for packing decisions.
 // The helper is built once per run of sorted keys.
@@ -150,27 +149,27 @@ class LeafSizer {
  public:
   // keyAt(i) must give the i-th key (keylen bytes) of the run; recs its record numbers.
   LeafSizer(int keylen, uint8_t fill, size_t n, const char* const* keyPtrs, const uint32_t* recs);
-  size_t bytes(size_t a, size_t b) const;   // [a, b), b > a
+  size_t bytes(size_t a, size_t b) const;  // [a, b), b > a
   // Largest b such that [a, b) fits one leaf (at least a + 1).
   size_t greedyEnd(size_t a) const;
   // Splits [0, n) into pieces that each fit one leaf: two balanced halves when that works,
   // else greedily filled pieces. `fillLeft` fills pieces from the left completely (for keys
   // arriving in ascending order).
-  std::vector<size_t> cuts(bool fillLeft) const;   // piece boundaries, last == n
+  std::vector<size_t> cuts(bool fillLeft) const;  // piece boundaries, last == n
   bool fitsOne() const { return n_ == 0 || bytes(0, n_) <= kLeafArea; }
 
  private:
   int keylen_;
   size_t n_;
   const uint32_t* recs_;
-  std::vector<uint16_t> trail_;    // trailing fill bytes of each key
-  std::vector<uint32_t> innerSum_; // prefix sums of the key bytes an entry needs after its predecessor
+  std::vector<uint16_t> trail_;     // trailing fill bytes of each key
+  std::vector<uint32_t> innerSum_;  // prefix sums of the key bytes an entry needs after its predecessor
 };
 
 // Encodes a leaf from n sorted keys (pointers to keylen bytes each) and record numbers.
 // The keys must fit (LeafSizer); throws std::logic_error otherwise.
-void encodeLeaf(Page& page, uint16_t attr, uint32_t left, uint32_t right, int keylen, uint8_t fill,
-                size_t n, const char* const* keys, const uint32_t* recs);
+void encodeLeaf(Page& page, uint16_t attr, uint32_t left, uint32_t right, int keylen, uint8_t fill, size_t n,
+                const char* const* keys, const uint32_t* recs);
 void encodeLeaf(Page& page, const Node& node);
 void encodeInterior(Page& page, uint16_t attr, uint32_t left, uint32_t right, int keylen, size_t n,
                     const char* const* keys, const uint32_t* recs, const uint32_t* childs);

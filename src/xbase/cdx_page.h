@@ -22,7 +22,7 @@
 namespace vx::xbase::cdx {
 
 inline constexpr uint32_t kPageSize = 512;
-inline constexpr uint32_t kNone = 0xFFFFFFFFu;   // "no node" in sibling links
+inline constexpr uint32_t kNone = 0xFFFFFFFFu;  // "no node" in sibling links
 inline constexpr int kMaxKeyLen = 240;
 
 using Page = std::array<uint8_t, kPageSize>;
@@ -66,7 +66,7 @@ inline bool isTagName(std::string_view name) {
 
 class PageFile {
  public:
-  enum class Mode { ReadOnly, ReadWrite, Create };   // Create makes a new file or empties one
+  enum class Mode { ReadOnly, ReadWrite, Create };  // Create makes a new file or empties one
 
   // Throws XbaseError naming the file when it cannot be opened.
   PageFile(const std::filesystem::path& path, Mode mode);
@@ -74,22 +74,22 @@ class PageFile {
   PageFile(const PageFile&) = delete;
   PageFile& operator=(const PageFile&) = delete;
 
-  const std::string& name() const { return name_; }   // file name, for messages
+  const std::string& name() const { return name_; }  // file name, for messages
   bool readOnly() const { return readOnly_; }
-  uint64_t size() const { return size_; }              // including bytes not yet flushed
+  uint64_t size() const { return size_; }  // including bytes not yet flushed
 
   // Exactly n bytes at off, or XbaseError (reading past the end is an error).
   void read(uint64_t off, uint8_t* buf, size_t n);
   void write(uint64_t off, const uint8_t* buf, size_t n);
   // A point of order: everything written so far goes to the operating system now.
   void writeOut();
-  void flush();   // writeOut(), then the stream's own flush
+  void flush();  // writeOut(), then the stream's own flush
 
  private:
   struct Extent {
     uint64_t off;
     size_t len;
-    size_t at;   // where its bytes are in held_
+    size_t at;  // where its bytes are in held_
   };
   bool heldOverlaps(uint64_t off, size_t n) const;
   void writeRaw(uint64_t off, const uint8_t* buf, size_t n);
@@ -101,11 +101,11 @@ class PageFile {
   bool readOnly_ = false;
   uint64_t size_ = 0;
   static constexpr uint64_t kUnknownPos = ~uint64_t{0};
-  uint64_t pos_ = kUnknownPos;   // where the stream stands, to spare needless seeks
+  uint64_t pos_ = kUnknownPos;  // where the stream stands, to spare needless seeks
   bool lastWrite_ = false;
-  std::vector<Extent> extents_;   // in the order they were written
+  std::vector<Extent> extents_;  // in the order they were written
   std::vector<uint8_t> held_;
-  std::vector<uint8_t> run_;       // a run of neighbouring extents being put together
+  std::vector<uint8_t> run_;  // a run of neighbouring extents being put together
   std::vector<uint32_t> order_;
 };
 

@@ -98,8 +98,9 @@ NodeRef Pager::node(const TreeRef& t, uint32_t off, bool keep) {
     }
   }
   if (!isNodeOffset(off)) {
-    damage(t, off, "the pointer lies outside the file or off a page boundary (file size " +
-                       std::to_string(size()) + ")");
+    damage(t, off,
+           "the pointer lies outside the file or off a page boundary (file size " + std::to_string(size()) +
+               ")");
   }
   Page page;
   readPage(off, page);

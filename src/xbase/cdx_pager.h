@@ -52,7 +52,7 @@ class Pager {
   NodeRef node(const TreeRef& t, uint32_t off, bool keep = true);
   // The decoded node at `off` when the cache holds it; nothing is read.
   NodeRef cached(const TreeRef& t, uint32_t off) const;
-  void writeNode(Node node);              // encodes, writes, keeps the decoded node
+  void writeNode(Node node);  // encodes, writes, keeps the decoded node
   // Sets the left or right sibling link of the node at `off`.
   void patchLink(const TreeRef& t, uint32_t off, bool rightLink, uint32_t value);
   [[noreturn]] void damage(const TreeRef& t, uint32_t off, const std::string& what) const;
@@ -60,12 +60,12 @@ class Pager {
   // The file header's first page (root of the directory at 0, free list at 4), kept in memory.
   Page& header() { return header_; }
   void headerChanged() { headerDirty_ = true; }
-  void loadHeader();                       // reads it, checks the free list (drops a broken one)
+  void loadHeader();  // reads it, checks the free list (drops a broken one)
 
-  uint32_t alloc();                        // a free page, else a new one at the end
-  uint32_t allocAtEnd(uint32_t pages);     // contiguous pages past everything (tag headers)
-  void release(uint32_t off);              // onto the free list when the call commits
-  void discardPending();                   // after a failed call: leave those pages unused
+  uint32_t alloc();                     // a free page, else a new one at the end
+  uint32_t allocAtEnd(uint32_t pages);  // contiguous pages past everything (tag headers)
+  void release(uint32_t off);           // onto the free list when the call commits
+  void discardPending();                // after a failed call: leave those pages unused
   uint32_t freeHead() const { return getLe32(header_.data() + kHeaderFreeListAt); }
   size_t freeCount() const { return freeCount_; }
   bool freeListDropped() const { return freeListDropped_; }
@@ -96,11 +96,11 @@ class Pager {
   // descent through a tree of long keys meets twenty nodes, and every one is a look-up), and
   // evicted by a clock hand that spares the nodes used since it last passed.
   struct Slot {
-    NodeRef node;   // empty: the slot is free
+    NodeRef node;  // empty: the slot is free
     size_t bytes = 0;
     bool used = false;
   };
-  std::vector<uint32_t> slotOf_;   // page number -> slot + 1, 0 when not cached
+  std::vector<uint32_t> slotOf_;  // page number -> slot + 1, 0 when not cached
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;
   size_t hand_ = 0;

@@ -28,8 +28,9 @@ int compareEntry(std::string_view a, uint32_t ra, std::string_view b, uint32_t r
 
 NodeRef Tree::child(const CachedNode& parent, size_t i, size_t depth) {
   if (depth > kMaxDepth) {
-    pager_.damage(ref_, parent.off, "the tree is deeper than " + std::to_string(kMaxDepth) +
-                                        " levels (its child pointers loop)");
+    pager_.damage(
+        ref_, parent.off,
+        "the tree is deeper than " + std::to_string(kMaxDepth) + " levels (its child pointers loop)");
   }
   return pager_.node(ref_, parent.childs[i]);
 }
@@ -180,7 +181,8 @@ uint64_t Tree::countKeys() {
     if (++steps > limit) pager_.damage(ref_, next, "the sibling links form a cycle");
     if (!pager_.isNodeOffset(next)) pager_.damage(ref_, next, "a sibling link points outside the file");
     pager_.read(next, head, sizeof head);
-    if ((getLe16(head + kNodeAttrAt) & kAttrLeaf) == 0) pager_.damage(ref_, next, "a leaf's right link leads to an interior node");
+    if ((getLe16(head + kNodeAttrAt) & kAttrLeaf) == 0)
+      pager_.damage(ref_, next, "a leaf's right link leads to an interior node");
     count += getLe16(head + kNodeCountAt);
     next = getLe32(head + kNodeRightAt);
   }
@@ -230,17 +232,18 @@ uint64_t Tree::walk(std::vector<uint32_t>* pages, std::optional<uint32_t> record
       if (depth > 0 && nd.empty()) pager_.damage(ref_, p.off, "a node below the root holds no keys");
       if (!nd.leaf() && nd.empty()) pager_.damage(ref_, p.off, "an interior node without keys");
       if (nd.leaf() && nd.storedFree != nd.computedFree) {
-        pager_.damage(ref_, p.off, "the free-space count " + std::to_string(nd.storedFree) +
-                                       " does not match the keys (" + std::to_string(nd.computedFree) + ")");
+        pager_.damage(ref_, p.off,
+                      "the free-space count " + std::to_string(nd.storedFree) + " does not match the keys (" +
+                          std::to_string(nd.computedFree) + ")");
       }
       bool leftOk = nd.left == prevOff || (!nd.leaf() && nd.left == kNone);
       if (!leftOk) {
-        pager_.damage(ref_, p.off, "the left link is " + hexOff(nd.left) + ", the node before it is " +
-                                       hexOff(prevOff));
+        pager_.damage(ref_, p.off,
+                      "the left link is " + hexOff(nd.left) + ", the node before it is " + hexOff(prevOff));
       }
       if (i > 0 && prevRight != p.off && (nd.leaf() || prevRight != kNone)) {
-        pager_.damage(ref_, prevOff, "the right link is " + hexOff(prevRight) + ", the next node is " +
-                                         hexOff(p.off));
+        pager_.damage(ref_, prevOff,
+                      "the right link is " + hexOff(prevRight) + ", the next node is " + hexOff(p.off));
       }
       for (size_t k = 0; k < nd.size(); ++k) {
         if (haveLast && compareEntry(nd.key(k), nd.recs[k], lastKey, lastRec) <= 0) {
@@ -263,9 +266,9 @@ uint64_t Tree::walk(std::vector<uint32_t>* pages, std::optional<uint32_t> record
         if (records) {
           for (size_t k = 0; k < nd.size(); ++k) {
             if (nd.recs[k] == 0 || nd.recs[k] > *records) {
-              pager_.damage(ref_, p.off, "entry " + std::to_string(k) + " names record " +
-                                             std::to_string(nd.recs[k]) + ", which the table (" +
-                                             std::to_string(*records) + " records) does not have");
+              pager_.damage(ref_, p.off,
+                            "entry " + std::to_string(k) + " names record " + std::to_string(nd.recs[k]) +
+                                ", which the table (" + std::to_string(*records) + " records) does not have");
             }
           }
         }
@@ -451,7 +454,8 @@ Node parentWith(const CachedNode& parent, size_t lo, size_t hi, const std::vecto
   p.keys.replace(lo * kl, (hi - lo + 1) * kl, keys);
   p.recs.erase(p.recs.begin() + static_cast<ptrdiff_t>(lo), p.recs.begin() + static_cast<ptrdiff_t>(hi + 1));
   p.recs.insert(p.recs.begin() + static_cast<ptrdiff_t>(lo), recs.begin(), recs.end());
-  p.childs.erase(p.childs.begin() + static_cast<ptrdiff_t>(lo), p.childs.begin() + static_cast<ptrdiff_t>(hi + 1));
+  p.childs.erase(p.childs.begin() + static_cast<ptrdiff_t>(lo),
+                 p.childs.begin() + static_cast<ptrdiff_t>(hi + 1));
   p.childs.insert(p.childs.begin() + static_cast<ptrdiff_t>(lo), childs.begin(), childs.end());
   return p;
 }
@@ -495,7 +499,8 @@ uint32_t writeLevelsAbove(Pager& pager, const TreeRef& ref, std::vector<ParentEn
 
 PieceWriter writerFor(Tree& tree, Pager& pager, const TreeRef& ref,
                       void (Tree::*patch)(uint32_t, bool, uint32_t)) {
-  return PieceWriter{pager, ref, [&tree, patch](uint32_t off, bool right, uint32_t v) { (tree.*patch)(off, right, v); }};
+  return PieceWriter{pager, ref,
+                     [&tree, patch](uint32_t off, bool right, uint32_t v) { (tree.*patch)(off, right, v); }};
 }
 
 }  // namespace
@@ -503,7 +508,7 @@ PieceWriter writerFor(Tree& tree, Pager& pager, const TreeRef& ref,
 void Tree::rewrite(std::vector<Step>& path, Node cur, bool fillLeft, bool mayMerge) {
   for (size_t level = path.size() - 1; level > 0; --level) {
     auto parent = rewriteLevel(path, level, std::move(cur), fillLeft, mayMerge);
-    if (!parent) return;   // the parent's entry still describes the node
+    if (!parent) return;  // the parent's entry still describes the node
     cur = std::move(*parent);
   }
   rewriteRoot(*path[0].node, std::move(cur), fillLeft);
@@ -541,7 +546,7 @@ bool Tree::joinSibling(const Step& up, size_t level, Node& cur, bool mayMerge, s
     NodeRef best;
     size_t bestIdx = 0;
     for (size_t si : {up.idx + 1, up.idx - 1}) {
-      if (si >= parent.size() || si == up.idx) continue;   // up.idx - 1 wraps when idx is 0
+      if (si >= parent.size() || si == up.idx) continue;  // up.idx - 1 wraps when idx is 0
       auto sib = child(parent, si, level);
       if (sib->leaf() || sib->size() + cur.size() > 2 * cap) continue;
       if (!best || sib->size() < best->size()) {
@@ -612,7 +617,7 @@ void Tree::rewriteRoot(const CachedNode& orig, Node cur, bool fillLeft) {
   cur.off = orig.off;
   cur.left = cur.right = kNone;
   if (cur.empty()) {
-    cur.attr = kAttrRoot | kAttrLeaf;   // an empty tree is one empty root leaf
+    cur.attr = kAttrRoot | kAttrLeaf;  // an empty tree is one empty root leaf
     cur.keys.clear();
     cur.recs.clear();
     cur.childs.clear();
@@ -789,8 +794,8 @@ uint32_t Tree::build(Pager& pager, const TreeRef& ref, size_t n, const char* con
   for (size_t j = 0; j < leaves; ++j) {
     size_t end = cuts.empty() ? 0 : cuts[j];
     uint16_t attr = static_cast<uint16_t>(kAttrLeaf | (leaves == 1 ? kAttrRoot : 0));
-    encodeLeaf(page, attr, j ? offs[0][j - 1] : kNone, j + 1 < leaves ? offs[0][j + 1] : kNone,
-               ref.keylen, ref.fill, end - start, keys + start, recs + start);
+    encodeLeaf(page, attr, j ? offs[0][j - 1] : kNone, j + 1 < leaves ? offs[0][j + 1] : kNone, ref.keylen,
+               ref.fill, end - start, keys + start, recs + start);
     pager.writePage(offs[0][j], page);
     lastIdx[j] = end ? end - 1 : 0;
     start = end;

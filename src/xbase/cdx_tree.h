@@ -42,22 +42,22 @@ class Tree {
   Tree(Pager& pager, TreeRef& ref) : pager_(pager), ref_(ref) {}
 
   // Keys given to these are exactly keylen bytes.
-  std::optional<Cursor> lowerBound(std::string_view key, uint32_t rec);   // first >= (key, rec)
-  std::optional<Cursor> upperBound(std::string_view key, uint32_t rec);   // first >  (key, rec)
+  std::optional<Cursor> lowerBound(std::string_view key, uint32_t rec);  // first >= (key, rec)
+  std::optional<Cursor> upperBound(std::string_view key, uint32_t rec);  // first >  (key, rec)
   // First entry whose key, over value.size() (<= keylen) bytes, is >= value.
   std::optional<Cursor> prefixLowerBound(std::string_view value);
   // First entry whose key, over value.size() bytes, is > value.
   std::optional<Cursor> prefixUpperBound(std::string_view value);
   std::optional<Cursor> first();
   std::optional<Cursor> last();
-  bool step(Cursor& c);       // to the next entry; false past the last
-  bool stepBack(Cursor& c);   // to the previous entry; false before the first
+  bool step(Cursor& c);      // to the next entry; false past the last
+  bool stepBack(Cursor& c);  // to the previous entry; false before the first
 
-  bool insert(std::string_view key, uint32_t rec);   // false when (key, rec) is there already
-  bool erase(std::string_view key, uint32_t rec);    // false when it is not there
+  bool insert(std::string_view key, uint32_t rec);  // false when (key, rec) is there already
+  bool erase(std::string_view key, uint32_t rec);   // false when it is not there
 
   void forEach(const std::function<void(std::string_view, uint32_t)>& fn);
-  uint64_t countKeys();   // from the leaf headers, without decoding
+  uint64_t countKeys();  // from the leaf headers, without decoding
   // Full structural check; returns the number of keys. XbaseError on any damage; with
   // `records`, a leaf entry naming record 0 or a record beyond it is damage too.
   uint64_t validate(std::optional<uint32_t> records = std::nullopt);

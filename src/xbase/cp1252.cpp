@@ -35,10 +35,10 @@ constexpr Tables makeTables() {
   for (int c = 'a'; c <= 'z'; ++c) pair(c, c - 0x20);
   for (int c = 0xE0; c <= 0xFE; ++c)
     if (c != 0xF7) pair(c, c - 0x20);
-  pair(0x9A, 0x8A);  // š Š
-  pair(0x9C, 0x8C);  // œ Œ
-  pair(0x9E, 0x8E);  // ž Ž
-  pair(0xFF, 0x9F);  // ÿ Ÿ
+  pair(0x9A, 0x8A);                                                // š Š
+  pair(0x9C, 0x8C);                                                // œ Œ
+  pair(0x9E, 0x8E);                                                // ž Ž
+  pair(0xFF, 0x9F);                                                // ÿ Ÿ
   for (int c : {0x83, 0xAA, 0xB5, 0xBA, 0xDF}) t.alpha[c] = true;  // ƒ ª µ º ß
   return t;
 }
@@ -164,12 +164,9 @@ std::string toUtf8(std::string_view s) {
   out.reserve(s.size() + s.size() / 4);
   for (char c : s) {
     unsigned char b = u8(c);
-    if (b < 0x80)
-      out += c;
-    else if (b < 0xA0)
-      appendUtf8(out, kHigh[b - 0x80]);
-    else
-      appendUtf8(out, b);
+    if (b < 0x80) out += c;
+    else if (b < 0xA0) appendUtf8(out, kHigh[b - 0x80]);
+    else appendUtf8(out, b);
   }
   return out;
 }

@@ -11,7 +11,7 @@ namespace vx::xbase::cp1252 {
 
 char toUpper(char c);
 char toLower(char c);
-bool isAlpha(char c);   // A-Z, a-z and the accented letters of 1252
+bool isAlpha(char c);  // A-Z, a-z and the accented letters of 1252
 bool isDigit(char c);
 std::string upper(std::string_view s);
 std::string lower(std::string_view s);

@@ -32,9 +32,13 @@ bool lengthFits(char type, int len, std::string& expected) {
     case 'D': expected = "8"; return len == 8;
     case 'L': expected = "1"; return len == 1;
     case 'I': expected = "4"; return len == 4;
-    case 'T': case 'Y': expected = "8"; return len == 8;
+    case 'T':
+    case 'Y': expected = "8"; return len == 8;
     case 'B': expected = "8 or 10"; return len == 8 || len == 10;
-    case 'M': case 'G': case 'W': case 'P': expected = "4 or 10"; return len == 4 || len == 10;
+    case 'M':
+    case 'G':
+    case 'W':
+    case 'P': expected = "4 or 10"; return len == 4 || len == 10;
     default: return true;
   }
 }
@@ -55,8 +59,8 @@ std::optional<std::string> descriptorProblem(const Descriptor& d, size_t index) 
   if (d[16] == 0) return "field " + printableName(fname) + " has length 0";
   std::string expected;
   if (!lengthFits(type, d[16], expected))
-    return "field " + printableName(fname) + " of type " + std::string(1, type) + " must be " +
-           expected + " bytes long, not " + std::to_string(d[16]);
+    return "field " + printableName(fname) + " of type " + std::string(1, type) + " must be " + expected +
+           " bytes long, not " + std::to_string(d[16]);
   return std::nullopt;
 }
 
@@ -78,8 +82,7 @@ DbfHeader readDbfHeader(const File& file) {
   const std::string name = file.name();
   auto fail = [&](const std::string& problem) -> XbaseError { return XbaseError(name, problem); };
   const uint64_t size = file.size();
-  if (size < 32)
-    throw fail("file is too short for a table header (" + std::to_string(size) + " bytes)");
+  if (size < 32) throw fail("file is too short for a table header (" + std::to_string(size) + " bytes)");
 
   std::string h = file.readExact(0, 32, "cannot read the table header");
   const auto* b = reinterpret_cast<const uint8_t*>(h.data());
@@ -87,14 +90,18 @@ DbfHeader readDbfHeader(const File& file) {
   TableInfo& info = out.info;
   info.version = b[0];
   switch (info.version) {
-    case 0x03: case 0x83: case 0x8B: case 0xF5: case 0xFB: case 0x30: case 0x31: case 0x32:
-      break;
-    case 0x02:
-      throw fail("dBASE II tables (version byte 0x02) are not supported");
-    case 0x04: case 0x8C:
-      throw fail("dBASE 7 tables (version byte " + hexByte(info.version) + ") are not supported");
-    default:
-      throw fail("not a FoxPro or dBASE table (version byte " + hexByte(info.version) + ")");
+    case 0x03:
+    case 0x83:
+    case 0x8B:
+    case 0xF5:
+    case 0xFB:
+    case 0x30:
+    case 0x31:
+    case 0x32: break;
+    case 0x02: throw fail("dBASE II tables (version byte 0x02) are not supported");
+    case 0x04:
+    case 0x8C: throw fail("dBASE 7 tables (version byte " + hexByte(info.version) + ") are not supported");
+    default: throw fail("not a FoxPro or dBASE table (version byte " + hexByte(info.version) + ")");
   }
   int yy = b[1];
   info.lastUpdateYear = yy < 80 ? 2000 + yy : 1900 + yy;
@@ -175,7 +182,8 @@ DbfHeader readDbfHeader(const File& file) {
     int sum = offset;
     const uint64_t limit = std::min<uint64_t>(size, 32 + 32 * 255);
     std::string more;
-    if (offset < info.recordLength && p + 32 <= limit) more = file.readExact(p, static_cast<size_t>(limit - p), "cannot read the field descriptors");
+    if (offset < info.recordLength && p + 32 <= limit)
+      more = file.readExact(p, static_cast<size_t>(limit - p), "cannot read the field descriptors");
     while (sum < info.recordLength && p + 32 <= limit) {
       Descriptor d;
       std::memcpy(d.data(), more.data() + (p - pos), 32);
@@ -192,8 +200,7 @@ DbfHeader readDbfHeader(const File& file) {
   if (need > size)
     throw damaged("record count " + std::to_string(out.count) + " does not fit the file size " +
                   std::to_string(size) + " (header " + std::to_string(info.headerLength) + " + " +
-                  std::to_string(out.count) + " records of " + std::to_string(info.recordLength) +
-                  " bytes)");
+                  std::to_string(out.count) + " records of " + std::to_string(info.recordLength) + " bytes)");
   // After the counted records: nothing, or the end-of-file mark. Whole records there are what
   // a killed append leaves (the caller decides); anything else is damage that a write past the
   // last record would bury.
@@ -201,7 +208,8 @@ DbfHeader readDbfHeader(const File& file) {
   if (extra != 0) {
     const bool mark = file.readExact(size - 1, 1, "cannot read the end of the table")[0] == '\x1A';
     const uint64_t body = mark ? extra - 1 : extra;
-    bool whole = body != 0 && body % info.recordLength == 0 && body / info.recordLength <= 0xFFFFFFFFu - out.count;
+    bool whole =
+        body != 0 && body % info.recordLength == 0 && body / info.recordLength <= 0xFFFFFFFFu - out.count;
     for (uint64_t r = 0; whole && r < body / info.recordLength; ++r) {
       char flag = file.readExact(need + r * info.recordLength, 1, "cannot read the end of the table")[0];
       // Our own bulk append writes its first record with the end-of-file mark in place of the
@@ -217,17 +225,16 @@ DbfHeader readDbfHeader(const File& file) {
     // two pages, so less than a record (and its mark) stands where the end-of-file mark was,
     // beginning with the record's deletion flag.
     const bool torn = !whole && !staged && extra <= info.recordLength && (first == ' ' || first == '*');
-    if (whole)
-      out.beyondCount = static_cast<uint32_t>(body / info.recordLength);
-    else if (torn)
-      out.beyondCount = 1;
+    if (whole) out.beyondCount = static_cast<uint32_t>(body / info.recordLength);
+    else if (torn) out.beyondCount = 1;
     else if (staged)
-      out.beyondCount = static_cast<uint32_t>(std::min<uint64_t>(
-          (extra + info.recordLength - 1) / info.recordLength, 0xFFFFFFFFu - out.count));
+      out.beyondCount = static_cast<uint32_t>(
+          std::min<uint64_t>((extra + info.recordLength - 1) / info.recordLength, 0xFFFFFFFFu - out.count));
     else if (body != 0)
       out.damage = std::to_string(extra) + " bytes follow the " + std::to_string(out.count) +
                    " records the header counts: more than the end-of-file mark, and not whole "
-                   "records of " + std::to_string(info.recordLength) + " bytes";
+                   "records of " +
+                   std::to_string(info.recordLength) + " bytes";
   }
   return out;
 }

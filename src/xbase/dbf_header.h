@@ -30,8 +30,8 @@ struct DbfHeader {
   TableInfo info;
   uint32_t count = 0;
   std::vector<FieldDef> fields;
-  std::vector<Descriptor> descriptors;   // as stored, one per field
-  std::string tail;                      // bytes between the terminator and the first record
+  std::vector<Descriptor> descriptors;  // as stored, one per field
+  std::string tail;                     // bytes between the terminator and the first record
   // Damage that leaves the fields and the counted records certain (bytes after the last
   // counted record that are neither the end-of-file mark nor whole records); empty when none.
   std::string damage;
@@ -46,8 +46,11 @@ inline bool isVfpVersion(uint8_t v) { return v == 0x30 || v == 0x31 || v == 0x32
 // Field whose bytes are a pointer into the memo file.
 inline bool isMemoField(const FieldDef& f) {
   switch (f.type) {
-    case 'M': case 'G': case 'W': case 'P': return true;
-    case 'B': return f.length == 10;   // dBASE binary memo; VFP B is an 8-byte double
+    case 'M':
+    case 'G':
+    case 'W':
+    case 'P': return true;
+    case 'B': return f.length == 10;  // dBASE binary memo; VFP B is an 8-byte double
     default: return false;
   }
 }

@@ -12,7 +12,8 @@ class XbaseError : public std::runtime_error {
  public:
   XbaseError(std::string file, std::string problem)
       : std::runtime_error(file.empty() ? problem : file + ": " + problem),
-        file_(std::move(file)), problem_(std::move(problem)) {}
+        file_(std::move(file)),
+        problem_(std::move(problem)) {}
   const std::string& file() const { return file_; }
   const std::string& problem() const { return problem_; }
 

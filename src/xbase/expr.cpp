@@ -5,8 +5,7 @@
 
 namespace vx::xbase {
 
-Expr Expr::compile(std::string_view text, const std::vector<FieldDef>& fields,
-                   std::string_view alias) {
+Expr Expr::compile(std::string_view text, const std::vector<FieldDef>& fields, std::string_view alias) {
   Expr e;
   e.text_ = std::string(text);
   e.root_ = std::shared_ptr<const expr_detail::Node>(expr_detail::parse(text, fields, alias));
@@ -17,7 +16,8 @@ Expr Expr::compile(std::string_view text, const std::vector<FieldDef>& fields, s
                    std::shared_ptr<const ExprHost> host) {
   Expr e;
   e.text_ = std::string(text);
-  e.root_ = std::shared_ptr<const expr_detail::Node>(expr_detail::parse(text, fields, alias, std::move(host)));
+  e.root_ =
+      std::shared_ptr<const expr_detail::Node>(expr_detail::parse(text, fields, alias, std::move(host)));
   return e;
 }
 

@@ -41,10 +41,10 @@ class ExprHost {
     int base = 0;                  // at least the size of the expression's own field list
   };
   struct Function {
-    std::string name;              // called by this exact name (any case), never abbreviated
-    std::string args;              // the kind of each argument: 'C', 'N' or 'L'; its length is the most
+    std::string name;  // called by this exact name (any case), never abbreviated
+    std::string args;  // the kind of each argument: 'C', 'N' or 'L'; its length is the most
     int minArgs = 0;
-    char result = 'C';             // 'C', 'N' or 'L'
+    char result = 'C';  // 'C', 'N' or 'L'
   };
   virtual ~ExprHost() = default;
   virtual const std::vector<Alias>& aliases() const = 0;

@@ -59,8 +59,8 @@ size_t checkedLength(long long n, const char* func) {
   if (static_cast<unsigned long long>(n) > kMaxText)
     throw ExprError((func[0] == '+' || func[0] == '-' ? std::string("the text operator ") + func
                                                       : std::string(func) + "()") +
-                    ": a text of " + std::to_string(n) +
-                    " characters is longer than the limit of " + std::to_string(kMaxText));
+                    ": a text of " + std::to_string(n) + " characters is longer than the limit of " +
+                    std::to_string(kMaxText));
   return static_cast<size_t>(n);
 }
 
@@ -94,12 +94,9 @@ int compare(const Node& a, const Node& b, Type t, const FieldSource& src) {
       std::string_view vb = viewOf(b, src, sb.str());
       return compareOff(va, vb);
     }
-    case Type::Num:
-      return threeWay(evalNum(a, src), evalNum(b, src));
-    case Type::Date:
-      return threeWay(evalDate(a, src).jdn, evalDate(b, src).jdn);
-    case Type::Logical:
-      return threeWay(evalLogical(a, src), evalLogical(b, src));
+    case Type::Num: return threeWay(evalNum(a, src), evalNum(b, src));
+    case Type::Date: return threeWay(evalDate(a, src).jdn, evalDate(b, src).jdn);
+    case Type::Logical: return threeWay(evalLogical(a, src), evalLogical(b, src));
   }
   return 0;
 }
@@ -189,8 +186,7 @@ int formatFixed(const Digits& g, bool neg, int decimals, bool leadingZero, char*
   if (!dropZero) {
     if (g.point > 0 && !intZero)
       for (int k = 0; k < g.point; ++k) buf[p++] = digitAt(g, k);
-    else
-      buf[p++] = '0';
+    else buf[p++] = '0';
   }
   if (decimals > 0) {
     buf[p++] = '.';
@@ -328,20 +324,14 @@ Value hostCall(const Node& n, const FieldSource& src) {
 void evalChar(const Node& n, const FieldSource& src, std::string& out) {
   const auto& k = n.kids;
   switch (n.op) {
-    case Op::Const:
-      out += n.constant.str();
-      return;
-    case Op::Field:
-      src.appendText(n.field, out);
-      return;
+    case Op::Const: out += n.constant.str(); return;
+    case Op::Field: src.appendText(n.field, out); return;
     case Op::HostCall: {
       const Value v = hostCall(n, src);
       if (v.isChar()) out += v.str();
       return;
     }
-    case Op::Iif:
-      evalChar(*k[evalLogical(*k[0], src) ? 1 : 2], src, out);
-      return;
+    case Op::Iif: evalChar(*k[evalLogical(*k[0], src) ? 1 : 2], src, out); return;
     case Op::Max:
     case Op::Min: {
       Scratch best, cur;
@@ -381,10 +371,8 @@ void evalChar(const Node& n, const FieldSource& src, std::string& out) {
     case Op::Lower: {
       size_t start = out.size();
       evalChar(*k[0], src, out);
-      if (n.op == Op::Upper)
-        cp1252::upperInPlace(out.data() + start, out.size() - start);
-      else
-        cp1252::lowerInPlace(out.data() + start, out.size() - start);
+      if (n.op == Op::Upper) cp1252::upperInPlace(out.data() + start, out.size() - start);
+      else cp1252::lowerInPlace(out.data() + start, out.size() - start);
       return;
     }
     case Op::Str: {
@@ -402,10 +390,8 @@ void evalChar(const Node& n, const FieldSource& src, std::string& out) {
       evalChar(*k[0], src, out);
       size_t len = out.size() - start;
       if (static_cast<unsigned long long>(cnt) < len) {
-        if (n.op == Op::Left)
-          out.resize(start + static_cast<size_t>(cnt));
-        else
-          out.erase(start, len - static_cast<size_t>(cnt));
+        if (n.op == Op::Left) out.resize(start + static_cast<size_t>(cnt));
+        else out.erase(start, len - static_cast<size_t>(cnt));
       }
       return;
     }
@@ -432,7 +418,9 @@ void evalChar(const Node& n, const FieldSource& src, std::string& out) {
       evalChar(*k[0], src, out);
       // RTRIM, LTRIM, ALLTRIM (strings.h) on the text just appended.
       const std::string_view text = std::string_view(out).substr(start);
-      std::string_view kept = n.op == Op::LTrim ? ltrimView(text) : n.op == Op::RTrim ? rtrimView(text) : alltrimView(text);
+      std::string_view kept = n.op == Op::LTrim   ? ltrimView(text)
+                              : n.op == Op::RTrim ? rtrimView(text)
+                                                  : alltrimView(text);
       const size_t from = static_cast<size_t>(kept.data() - text.data()), len = kept.size();
       out.erase(start + from + len);
       out.erase(start, from);
@@ -441,8 +429,9 @@ void evalChar(const Node& n, const FieldSource& src, std::string& out) {
     case Op::PadL:
     case Op::PadR:
     case Op::PadC: {
-      size_t want = checkedLength(clampInt(evalNum(*k[1], src)),
-                                  n.op == Op::PadL ? "PADL" : n.op == Op::PadR ? "PADR" : "PADC");
+      size_t want = checkedLength(clampInt(evalNum(*k[1], src)), n.op == Op::PadL   ? "PADL"
+                                                                 : n.op == Op::PadR ? "PADR"
+                                                                                    : "PADC");
       char fill = ' ';
       if (k.size() > 2) {
         Scratch f;
@@ -465,9 +454,7 @@ void evalChar(const Node& n, const FieldSource& src, std::string& out) {
       }
       return;
     }
-    case Op::Space:
-      out.append(checkedLength(clampInt(evalNum(*k[0], src)), "SPACE"), ' ');
-      return;
+    case Op::Space: out.append(checkedLength(clampInt(evalNum(*k[0], src)), "SPACE"), ' '); return;
     case Op::Replicate: {
       long long times = clampInt(evalNum(*k[1], src));
       if (times <= 0) return;
@@ -478,9 +465,7 @@ void evalChar(const Node& n, const FieldSource& src, std::string& out) {
       for (long long i = 0; i < times; ++i) out += piece;
       return;
     }
-    case Op::Dtos:
-      appendDtos(out, evalDate(*k[0], src));
-      return;
+    case Op::Dtos: appendDtos(out, evalDate(*k[0], src)); return;
     case Op::Chr: {
       double v = evalNum(*k[0], src);
       long long code = clampInt(v);
@@ -489,8 +474,7 @@ void evalChar(const Node& n, const FieldSource& src, std::string& out) {
       out += static_cast<char>(static_cast<unsigned char>(code));
       return;
     }
-    default:
-      break;
+    default: break;
   }
   throw ExprError("internal error: character evaluation of a non-character node");
 }
@@ -502,14 +486,12 @@ double evalNum(const Node& n, const FieldSource& src) {
       const Value v = hostCall(n, src);
       return v.isNum() ? v.num() : 0.0;
     }
-    case Op::Const:
-      return n.constant.num();
+    case Op::Const: return n.constant.num();
     case Op::Field: {
       Value v = src.field(n.field);
       return v.isNum() ? v.num() : 0.0;
     }
-    case Op::Iif:
-      return evalNum(*k[evalLogical(*k[0], src) ? 1 : 2], src);
+    case Op::Iif: return evalNum(*k[evalLogical(*k[0], src) ? 1 : 2], src);
     case Op::Max:
     case Op::Min: {
       double best = evalNum(*k[0], src);
@@ -519,18 +501,15 @@ double evalNum(const Node& n, const FieldSource& src) {
       }
       return best;
     }
-    case Op::Add:
-      return evalNum(*k[0], src) + evalNum(*k[1], src);
-    case Op::Sub:
-      return evalNum(*k[0], src) - evalNum(*k[1], src);
-    case Op::Mul:
-      return evalNum(*k[0], src) * evalNum(*k[1], src);
+    case Op::Add: return evalNum(*k[0], src) + evalNum(*k[1], src);
+    case Op::Sub: return evalNum(*k[0], src) - evalNum(*k[1], src);
+    case Op::Mul: return evalNum(*k[0], src) * evalNum(*k[1], src);
     case Op::Div: {
       // FoxPro shows a division by zero as a numeric overflow (asterisks in STR); an infinity
       // does the same here without relying on the floating-point environment.
       double a = evalNum(*k[0], src), b = evalNum(*k[1], src);
-      if (b == 0) return a < 0 ? -std::numeric_limits<double>::infinity()
-                               : std::numeric_limits<double>::infinity();
+      if (b == 0)
+        return a < 0 ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
       return a / b;
     }
     case Op::Mod: {
@@ -541,10 +520,8 @@ double evalNum(const Node& n, const FieldSource& src) {
       if (r != 0 && ((r < 0) != (b < 0))) r += b;
       return r;
     }
-    case Op::Pow:
-      return std::pow(evalNum(*k[0], src), evalNum(*k[1], src));
-    case Op::Neg:
-      return -evalNum(*k[0], src);
+    case Op::Pow: return std::pow(evalNum(*k[0], src), evalNum(*k[1], src));
+    case Op::Neg: return -evalNum(*k[0], src);
     case Op::Val: {
       Scratch s;
       return readFoxVal(viewOf(*k[0], src, s.str()));
@@ -572,16 +549,13 @@ double evalNum(const Node& n, const FieldSource& src) {
       std::string_view v = viewOf(*k[0], src, s.str());
       return v.empty() ? 0.0 : static_cast<double>(static_cast<unsigned char>(v[0]));
     }
-    case Op::Int:
-      return std::trunc(evalNum(*k[0], src));
-    case Op::Abs:
-      return std::fabs(evalNum(*k[0], src));
+    case Op::Int: return std::trunc(evalNum(*k[0], src));
+    case Op::Abs: return std::fabs(evalNum(*k[0], src));
     case Op::Round: {
       double v = evalNum(*k[0], src);
       return foxRound(v, static_cast<int>(std::clamp(clampInt(evalNum(*k[1], src)), -30LL, 30LL)));
     }
-    case Op::Recno:
-      return static_cast<double>(src.recno());
+    case Op::Recno: return static_cast<double>(src.recno());
     case Op::Year:
     case Op::Month:
     case Op::Day: {
@@ -596,8 +570,7 @@ double evalNum(const Node& n, const FieldSource& src) {
       if (a.empty() || b.empty()) return 0;
       return static_cast<double>(a.jdn) - static_cast<double>(b.jdn);
     }
-    default:
-      break;
+    default: break;
   }
   throw ExprError("internal error: numeric evaluation of a non-numeric node");
 }
@@ -605,14 +578,12 @@ double evalNum(const Node& n, const FieldSource& src) {
 Date evalDate(const Node& n, const FieldSource& src) {
   const auto& k = n.kids;
   switch (n.op) {
-    case Op::Const:
-      return n.constant.date();
+    case Op::Const: return n.constant.date();
     case Op::Field: {
       Value v = src.field(n.field);
       return v.isDate() ? v.date() : Date{};
     }
-    case Op::Iif:
-      return evalDate(*k[evalLogical(*k[0], src) ? 1 : 2], src);
+    case Op::Iif: return evalDate(*k[evalLogical(*k[0], src) ? 1 : 2], src);
     case Op::Max:
     case Op::Min: {
       Date best = evalDate(*k[0], src);
@@ -632,8 +603,7 @@ Date evalDate(const Node& n, const FieldSource& src) {
       if (r < 1721426 || r > 5373484) throw ExprError("date arithmetic: the date is out of range");
       return Date{static_cast<int32_t>(r)};
     }
-    default:
-      break;
+    default: break;
   }
   throw ExprError("internal error: date evaluation of a non-date node");
 }
@@ -645,26 +615,18 @@ bool evalLogical(const Node& n, const FieldSource& src) {
       const Value v = hostCall(n, src);
       return v.isLogical() && v.logical();
     }
-    case Op::Const:
-      return n.constant.logical();
+    case Op::Const: return n.constant.logical();
     case Op::Field: {
       Value v = src.field(n.field);
       return v.isLogical() && v.logical();
     }
-    case Op::Iif:
-      return evalLogical(*k[evalLogical(*k[0], src) ? 1 : 2], src);
-    case Op::Eq:
-      return compare(*k[0], *k[1], n.argType, src) == 0;
-    case Op::Ne:
-      return compare(*k[0], *k[1], n.argType, src) != 0;
-    case Op::Lt:
-      return compare(*k[0], *k[1], n.argType, src) < 0;
-    case Op::Le:
-      return compare(*k[0], *k[1], n.argType, src) <= 0;
-    case Op::Gt:
-      return compare(*k[0], *k[1], n.argType, src) > 0;
-    case Op::Ge:
-      return compare(*k[0], *k[1], n.argType, src) >= 0;
+    case Op::Iif: return evalLogical(*k[evalLogical(*k[0], src) ? 1 : 2], src);
+    case Op::Eq: return compare(*k[0], *k[1], n.argType, src) == 0;
+    case Op::Ne: return compare(*k[0], *k[1], n.argType, src) != 0;
+    case Op::Lt: return compare(*k[0], *k[1], n.argType, src) < 0;
+    case Op::Le: return compare(*k[0], *k[1], n.argType, src) <= 0;
+    case Op::Gt: return compare(*k[0], *k[1], n.argType, src) > 0;
+    case Op::Ge: return compare(*k[0], *k[1], n.argType, src) >= 0;
     case Op::ExactEq: {
       if (n.argType != Type::Char) return compare(*k[0], *k[1], n.argType, src) == 0;
       Scratch sa, sb;
@@ -676,12 +638,9 @@ bool evalLogical(const Node& n, const FieldSource& src) {
       if (needle.empty()) return false;
       return viewOf(*k[1], src, sb.str()).find(needle) != std::string_view::npos;
     }
-    case Op::And:
-      return evalLogical(*k[0], src) && evalLogical(*k[1], src);
-    case Op::Or:
-      return evalLogical(*k[0], src) || evalLogical(*k[1], src);
-    case Op::Not:
-      return !evalLogical(*k[0], src);
+    case Op::And: return evalLogical(*k[0], src) && evalLogical(*k[1], src);
+    case Op::Or: return evalLogical(*k[0], src) || evalLogical(*k[1], src);
+    case Op::Not: return !evalLogical(*k[0], src);
     case Op::Empty:
       switch (n.argType) {
         case Type::Char: {
@@ -689,12 +648,9 @@ bool evalLogical(const Node& n, const FieldSource& src) {
           std::string_view v = viewOf(*k[0], src, s.str());
           return std::all_of(v.begin(), v.end(), blankChar);
         }
-        case Type::Num:
-          return evalNum(*k[0], src) == 0;
-        case Type::Date:
-          return evalDate(*k[0], src).empty();
-        case Type::Logical:
-          return !evalLogical(*k[0], src);
+        case Type::Num: return evalNum(*k[0], src) == 0;
+        case Type::Date: return evalDate(*k[0], src).empty();
+        case Type::Logical: return !evalLogical(*k[0], src);
       }
       return false;
     case Op::IsAlpha:
@@ -712,17 +668,14 @@ bool evalLogical(const Node& n, const FieldSource& src) {
         default: return cp1252::isAlpha(c) && cp1252::toUpper(c) != c;
       }
     }
-    case Op::Deleted:
-      return src.deleted();
+    case Op::Deleted: return src.deleted();
     case Op::Between:
-      return compare(*k[0], *k[1], n.argType, src) >= 0 &&
-             compare(*k[0], *k[2], n.argType, src) <= 0;
+      return compare(*k[0], *k[1], n.argType, src) >= 0 && compare(*k[0], *k[2], n.argType, src) <= 0;
     case Op::Inlist:
       for (size_t i = 1; i < k.size(); ++i)
         if (compare(*k[0], *k[i], n.argType, src) == 0) return true;
       return false;
-    default:
-      break;
+    default: break;
   }
   throw ExprError("internal error: logical evaluation of a non-logical node");
 }
@@ -735,12 +688,9 @@ Value evalValue(const Node& n, const FieldSource& src) {
       evalChar(n, src, out);
       return Value(std::move(out));
     }
-    case Type::Num:
-      return Value(evalNum(n, src));
-    case Type::Logical:
-      return Value(evalLogical(n, src));
-    case Type::Date:
-      return Value(evalDate(n, src));
+    case Type::Num: return Value(evalNum(n, src));
+    case Type::Logical: return Value(evalLogical(n, src));
+    case Type::Date: return Value(evalDate(n, src));
   }
   return Value();
 }

@@ -29,18 +29,73 @@ Value::Kind kindOf(Type t);
 
 enum class Op : uint8_t {
   // Any type.
-  Const, Field, Iif, Max, Min,
+  Const,
+  Field,
+  Iif,
+  Max,
+  Min,
   // Character.
-  Concat, TextMinus, Upper, Lower, Str, Left, Right, Substr, AllTrim, LTrim, RTrim, PadL, PadR,
-  PadC, Space, Replicate, Dtos, Chr,
+  Concat,
+  TextMinus,
+  Upper,
+  Lower,
+  Str,
+  Left,
+  Right,
+  Substr,
+  AllTrim,
+  LTrim,
+  RTrim,
+  PadL,
+  PadR,
+  PadC,
+  Space,
+  Replicate,
+  Dtos,
+  Chr,
   // Numeric.
-  Add, Sub, Mul, Div, Mod, Pow, Neg, Val, Len, At, Asc, Int, Abs, Round, Recno, Year, Month,
-  Day, DateDiff,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Mod,
+  Pow,
+  Neg,
+  Val,
+  Len,
+  At,
+  Asc,
+  Int,
+  Abs,
+  Round,
+  Recno,
+  Year,
+  Month,
+  Day,
+  DateDiff,
   // Date.
-  DateAdd, DateSub,
+  DateAdd,
+  DateSub,
   // Logical.
-  Eq, ExactEq, Ne, Lt, Le, Gt, Ge, Contains, And, Or, Not, Empty, IsAlpha, IsDigit, IsUpper,
-  IsLower, Deleted, Between, Inlist,
+  Eq,
+  ExactEq,
+  Ne,
+  Lt,
+  Le,
+  Gt,
+  Ge,
+  Contains,
+  And,
+  Or,
+  Not,
+  Empty,
+  IsAlpha,
+  IsDigit,
+  IsUpper,
+  IsLower,
+  Deleted,
+  Between,
+  Inlist,
   // A function of the host program (ExprHost); `field` is its index there. Any type.
   HostCall,
 };
@@ -48,13 +103,13 @@ enum class Op : uint8_t {
 struct Node {
   Op op = Op::Const;
   Type type = Type::Char;
-  Type argType = Type::Char;   // comparisons, MAX/MIN, BETWEEN, INLIST, EMPTY: operand type
-  int width = -1;              // a character result's length when the record cannot change it
-  int pos = 1;                 // 1-based position in the source text
+  Type argType = Type::Char;  // comparisons, MAX/MIN, BETWEEN, INLIST, EMPTY: operand type
+  int width = -1;             // a character result's length when the record cannot change it
+  int pos = 1;                // 1-based position in the source text
   int field = -1;
-  int depth = 1;               // levels of nodes below and including this one
-  Value constant;              // Op::Const
-  std::shared_ptr<const ExprHost> host;   // Op::HostCall
+  int depth = 1;                         // levels of nodes below and including this one
+  Value constant;                        // Op::Const
+  std::shared_ptr<const ExprHost> host;  // Op::HostCall
   std::vector<std::unique_ptr<Node>> kids;
 
   bool isConst() const { return op == Op::Const; }

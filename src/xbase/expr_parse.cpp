@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <limits>
 #include <cstdio>
+#include <limits>
 #include <unordered_map>
 
 #include "xbase/error.h"
@@ -19,14 +19,41 @@ namespace vx::xbase::expr_detail {
 namespace {
 
 enum class Tok {
-  End, Ident, Str, Num, DateLit, LParen, RParen, Comma, Plus, Minus, Star, Slash, Percent,
-  Power, Eq, ExactEq, Ne, Lt, Le, Gt, Ge, Dollar, And, Or, Not, True, False, Dot, Arrow,
+  End,
+  Ident,
+  Str,
+  Num,
+  DateLit,
+  LParen,
+  RParen,
+  Comma,
+  Plus,
+  Minus,
+  Star,
+  Slash,
+  Percent,
+  Power,
+  Eq,
+  ExactEq,
+  Ne,
+  Lt,
+  Le,
+  Gt,
+  Ge,
+  Dollar,
+  And,
+  Or,
+  Not,
+  True,
+  False,
+  Dot,
+  Arrow,
 };
 
 struct Token {
   Tok kind = Tok::End;
-  int pos = 1;          // 1-based
-  std::string text;     // identifier as written, or the literal's text
+  int pos = 1;       // 1-based
+  std::string text;  // identifier as written, or the literal's text
   double num = 0;
   Date date;
 };
@@ -57,42 +84,62 @@ constexpr int kMany = 1000;
 // The whole function library. Nothing here reads a file, a setting or the clock, so a key
 // gives the same bytes in every program and at every time.
 constexpr FuncInfo kFunctions[] = {
-    {"UPPER", Op::Upper, 1, 1},      {"LOWER", Op::Lower, 1, 1},
-    {"STR", Op::Str, 1, 3},          {"VAL", Op::Val, 1, 1},
-    {"LEFT", Op::Left, 2, 2},        {"RIGHT", Op::Right, 2, 2},
-    {"SUBSTR", Op::Substr, 2, 3},    {"ALLTRIM", Op::AllTrim, 1, 1},
-    {"LTRIM", Op::LTrim, 1, 1},      {"RTRIM", Op::RTrim, 1, 1},
-    {"TRIM", Op::RTrim, 1, 1},       {"IIF", Op::Iif, 3, 3},
-    {"PADL", Op::PadL, 2, 3},        {"PADR", Op::PadR, 2, 3},
-    {"PADC", Op::PadC, 2, 3},        {"SPACE", Op::Space, 1, 1},
-    {"REPLICATE", Op::Replicate, 2, 2}, {"LEN", Op::Len, 1, 1},
-    {"EMPTY", Op::Empty, 1, 1},      {"DTOS", Op::Dtos, 1, 1},
-    {"RECNO", Op::Recno, 0, 1},      {"DELETED", Op::Deleted, 0, 1},
-    {"ISALPHA", Op::IsAlpha, 1, 1},  {"ISDIGIT", Op::IsDigit, 1, 1},
-    {"ISUPPER", Op::IsUpper, 1, 1},  {"ISLOWER", Op::IsLower, 1, 1},
-    {"AT", Op::At, 2, 3},            {"CHR", Op::Chr, 1, 1},
-    {"ASC", Op::Asc, 1, 1},          {"INT", Op::Int, 1, 1},
-    {"ABS", Op::Abs, 1, 1},          {"ROUND", Op::Round, 2, 2},
-    {"MOD", Op::Mod, 2, 2},          {"MAX", Op::Max, 2, kMany},
-    {"MIN", Op::Min, 2, kMany},      {"YEAR", Op::Year, 1, 1},
-    {"MONTH", Op::Month, 1, 1},      {"DAY", Op::Day, 1, 1},
-    {"BETWEEN", Op::Between, 3, 3},  {"INLIST", Op::Inlist, 2, kMany},
+    {"UPPER", Op::Upper, 1, 1},
+    {"LOWER", Op::Lower, 1, 1},
+    {"STR", Op::Str, 1, 3},
+    {"VAL", Op::Val, 1, 1},
+    {"LEFT", Op::Left, 2, 2},
+    {"RIGHT", Op::Right, 2, 2},
+    {"SUBSTR", Op::Substr, 2, 3},
+    {"ALLTRIM", Op::AllTrim, 1, 1},
+    {"LTRIM", Op::LTrim, 1, 1},
+    {"RTRIM", Op::RTrim, 1, 1},
+    {"TRIM", Op::RTrim, 1, 1},
+    {"IIF", Op::Iif, 3, 3},
+    {"PADL", Op::PadL, 2, 3},
+    {"PADR", Op::PadR, 2, 3},
+    {"PADC", Op::PadC, 2, 3},
+    {"SPACE", Op::Space, 1, 1},
+    {"REPLICATE", Op::Replicate, 2, 2},
+    {"LEN", Op::Len, 1, 1},
+    {"EMPTY", Op::Empty, 1, 1},
+    {"DTOS", Op::Dtos, 1, 1},
+    {"RECNO", Op::Recno, 0, 1},
+    {"DELETED", Op::Deleted, 0, 1},
+    {"ISALPHA", Op::IsAlpha, 1, 1},
+    {"ISDIGIT", Op::IsDigit, 1, 1},
+    {"ISUPPER", Op::IsUpper, 1, 1},
+    {"ISLOWER", Op::IsLower, 1, 1},
+    {"AT", Op::At, 2, 3},
+    {"CHR", Op::Chr, 1, 1},
+    {"ASC", Op::Asc, 1, 1},
+    {"INT", Op::Int, 1, 1},
+    {"ABS", Op::Abs, 1, 1},
+    {"ROUND", Op::Round, 2, 2},
+    {"MOD", Op::Mod, 2, 2},
+    {"MAX", Op::Max, 2, kMany},
+    {"MIN", Op::Min, 2, kMany},
+    {"YEAR", Op::Year, 1, 1},
+    {"MONTH", Op::Month, 1, 1},
+    {"DAY", Op::Day, 1, 1},
+    {"BETWEEN", Op::Between, 3, 3},
+    {"INLIST", Op::Inlist, 2, kMany},
 };
 
 // FoxPro functions that are known but refused: they run other code, reach files or the
 // environment, or give a result that depends on settings, the clock or other tables.
 constexpr const char* kRefused[] = {
-    "EVALUATE", "EXECSCRIPT", "FILE", "FOPEN", "FCREATE", "FREAD", "FWRITE", "FGETS", "FPUTS",
-    "FILETOSTR", "STRTOFILE", "ADIR", "DIRECTORY", "SYS", "GETENV", "DATE", "TIME", "DATETIME",
-    "SECONDS", "CTOD", "DTOC", "TTOC", "CTOT", "TRANSFORM", "TYPE", "VARTYPE", "SELECT", "USED",
-    "ALIAS", "DBF", "SEEK", "LOOKUP", "EOF", "BOF", "FOUND", "RAND", "MESSAGEBOX", "INKEY",
-    "RECCOUNT", "FIELD", "CURDIR", "FULLPATH", "SET", "KEY", "ORDER", "TAG"};
+    "EVALUATE", "EXECSCRIPT", "FILE",      "FOPEN", "FCREATE",    "FREAD", "FWRITE",   "FGETS",
+    "FPUTS",    "FILETOSTR",  "STRTOFILE", "ADIR",  "DIRECTORY",  "SYS",   "GETENV",   "DATE",
+    "TIME",     "DATETIME",   "SECONDS",   "CTOD",  "DTOC",       "TTOC",  "CTOT",     "TRANSFORM",
+    "TYPE",     "VARTYPE",    "SELECT",    "USED",  "ALIAS",      "DBF",   "SEEK",     "LOOKUP",
+    "EOF",      "BOF",        "FOUND",     "RAND",  "MESSAGEBOX", "INKEY", "RECCOUNT", "FIELD",
+    "CURDIR",   "FULLPATH",   "SET",       "KEY",   "ORDER",      "TAG"};
 
 // FoxPro accepts any abbreviation of a function name down to four letters.
 bool nameMatches(std::string_view written, std::string_view full) {
   if (written.size() == full.size()) return written == full;
-  return written.size() >= 4 && written.size() < full.size() &&
-         full.substr(0, written.size()) == written;
+  return written.size() >= 4 && written.size() < full.size() && full.substr(0, written.size()) == written;
 }
 
 class NullSource : public FieldSource {
@@ -218,7 +265,8 @@ class Parser {
       if (c == '\'' || c == '"' || c == '[') {
         char close = c == '[' ? ']' : c;
         size_t j = text_.find(close, i + 1);
-        if (j == std::string_view::npos) fail(pos, "text literal without its closing " + std::string(1, close));
+        if (j == std::string_view::npos)
+          fail(pos, "text literal without its closing " + std::string(1, close));
         add(Tok::Str, pos, std::string(text_.substr(i + 1, j - i - 1)));
         i = j + 1;
         continue;
@@ -283,8 +331,7 @@ class Parser {
           if (two('=')) add(Tok::Ge, pos), ++i;
           else add(Tok::Gt, pos);
           break;
-        case '&':
-          fail(pos, "macro substitution (&) is not allowed");
+        case '&': fail(pos, "macro substitution (&) is not allowed");
         default: {
           unsigned char uc = static_cast<unsigned char>(c);
           char buf[8];
@@ -303,8 +350,7 @@ class Parser {
     body = alltrimView(body);
     if (body.empty()) return Date{};
     int y = 0, m = 0, d = 0;
-    bool ok = body.size() == 11 && body[0] == '^' && (body[5] == '-' || body[5] == '/') &&
-              body[8] == body[5];
+    bool ok = body.size() == 11 && body[0] == '^' && (body[5] == '-' || body[5] == '/') && body[8] == body[5];
     for (size_t k : {1, 2, 3, 4, 6, 7, 9, 10}) ok = ok && digit(body[k]);
     if (ok) {
       y = std::stoi(std::string(body.substr(1, 4)));
@@ -402,7 +448,7 @@ class Parser {
     auto cnum = [&](size_t i) { return k[i]->isConst() ? constInt(*k[i]) : -1LL; };
     switch (n.op) {
       case Op::Field: {
-        if (static_cast<size_t>(n.field) >= fields_.size()) break;   // a host alias's field: set by fieldRef
+        if (static_cast<size_t>(n.field) >= fields_.size()) break;  // a host alias's field: set by fieldRef
         const FieldDef& f = fields_[static_cast<size_t>(n.field)];
         n.width = (f.type == 'C' || f.type == 'V' || f.type == 'Q') ? f.length : -1;
         break;
@@ -418,9 +464,7 @@ class Parser {
         break;
       }
       case Op::Upper:
-      case Op::Lower:
-        n.width = w(0);
-        break;
+      case Op::Lower: n.width = w(0); break;
       case Op::Str:
         if (k.size() == 1) n.width = 10;
         else if (k[1]->isConst()) n.width = static_cast<int>(std::clamp(constInt(*k[1]), 0LL, 255LL));
@@ -446,14 +490,11 @@ class Parser {
         break;
       case Op::Replicate:
         if (w(0) >= 0 && k[1]->isConst())
-          n.width = widthOf(w(0) == 0 ? 0 : std::min(std::max(cnum(1), 0LL), static_cast<long long>(kMaxText) + 1) * w(0));
+          n.width = widthOf(
+              w(0) == 0 ? 0 : std::min(std::max(cnum(1), 0LL), static_cast<long long>(kMaxText) + 1) * w(0));
         break;
-      case Op::Dtos:
-        n.width = 8;
-        break;
-      case Op::Chr:
-        n.width = 1;
-        break;
+      case Op::Dtos: n.width = 8; break;
+      case Op::Chr: n.width = 1; break;
       case Op::Iif:
         if (w(1) == w(2)) n.width = w(1);
         break;
@@ -463,14 +504,12 @@ class Parser {
         for (size_t i = 1; i < k.size(); ++i)
           if (w(i) != n.width) n.width = -1;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
   void needType(const Node& n, Type t, const std::string& what) const {
-    if (n.type != t)
-      fail(n.pos, what + " must be " + typeName(t) + ", not " + typeName(n.type));
+    if (n.type != t) fail(n.pos, what + " must be " + typeName(t) + ", not " + typeName(n.type));
   }
 
   // ---------------------------------------------------------------- grammar
@@ -544,8 +583,8 @@ class Parser {
         needType(*l, Type::Char, "the left operand of $");
         needType(*r, Type::Char, "the right operand of $");
       } else if (l->type != r->type) {
-        fail(pos, std::string("operator ") + name + " cannot compare " + typeName(l->type) +
-                      " with " + typeName(r->type));
+        fail(pos, std::string("operator ") + name + " cannot compare " + typeName(l->type) + " with " +
+                      typeName(r->type));
       }
       auto n = make(op, Type::Logical, pos);
       n->argType = l->type;
@@ -583,8 +622,8 @@ class Parser {
       } else if (!plus && a == Type::Date && b == Type::Date) {
         n = make(Op::DateDiff, Type::Num, opTok.pos);
       } else {
-        fail(opTok.pos, std::string("operator ") + (plus ? "+" : "-") + " cannot combine " +
-                            typeName(a) + " and " + typeName(b));
+        fail(opTok.pos, std::string("operator ") + (plus ? "+" : "-") + " cannot combine " + typeName(a) +
+                            " and " + typeName(b));
       }
       n->kids.push_back(std::move(l));
       n->kids.push_back(std::move(r));
@@ -596,8 +635,8 @@ class Parser {
   std::unique_ptr<Node> arith(Op op, std::unique_ptr<Node> l, std::unique_ptr<Node> r, int pos,
                               const char* name) {
     if (l->type != Type::Num || r->type != Type::Num)
-      fail(pos, std::string("operator ") + name + " needs numbers, not " + typeName(l->type) +
-                    " and " + typeName(r->type));
+      fail(pos, std::string("operator ") + name + " needs numbers, not " + typeName(l->type) + " and " +
+                    typeName(r->type));
     auto n = make(op, Type::Num, pos);
     n->kids.push_back(std::move(l));
     n->kids.push_back(std::move(r));
@@ -622,7 +661,8 @@ class Parser {
       Nest nest(*this, cur().pos);
       Token t = take();
       auto operand = parseUnary();
-      needType(*operand, Type::Num, std::string("the operand of unary ") + (t.kind == Tok::Minus ? "-" : "+"));
+      needType(*operand, Type::Num,
+               std::string("the operand of unary ") + (t.kind == Tok::Minus ? "-" : "+"));
       if (t.kind == Tok::Plus) return operand;
       auto n = make(Op::Neg, Type::Num, t.pos);
       n->kids.push_back(std::move(operand));
@@ -645,15 +685,11 @@ class Parser {
   std::unique_ptr<Node> parsePrimary() {
     Token t = take();
     switch (t.kind) {
-      case Tok::Str:
-        return constant(Value(t.text), Type::Char, t.pos);
-      case Tok::Num:
-        return constant(Value(t.num), Type::Num, t.pos);
-      case Tok::DateLit:
-        return constant(Value(t.date), Type::Date, t.pos);
+      case Tok::Str: return constant(Value(t.text), Type::Char, t.pos);
+      case Tok::Num: return constant(Value(t.num), Type::Num, t.pos);
+      case Tok::DateLit: return constant(Value(t.date), Type::Date, t.pos);
       case Tok::True:
-      case Tok::False:
-        return constant(Value(t.kind == Tok::True), Type::Logical, t.pos);
+      case Tok::False: return constant(Value(t.kind == Tok::True), Type::Logical, t.pos);
       case Tok::LParen: {
         auto n = parseOr();
         expect(Tok::RParen, ")");
@@ -668,8 +704,7 @@ class Parser {
         if (cur().kind == Tok::LParen) return parseCall(t);
         if (cur().kind == Tok::Dot || cur().kind == Tok::Arrow) return parseQualified(t);
         return fieldRef(t);
-      default:
-        fail(t.pos, "unexpected " + describe(t));
+      default: fail(t.pos, "unexpected " + describe(t));
     }
   }
 
@@ -688,8 +723,8 @@ class Parser {
       }
     }
     if (alias_.empty() || q != alias_)
-      fail(qualifier.pos, "unknown alias " + qualifier.text +
-                              (alias_.empty() ? "" : " (this table is " + alias_ + ")"));
+      fail(qualifier.pos,
+           "unknown alias " + qualifier.text + (alias_.empty() ? "" : " (this table is " + alias_ + ")"));
     Token name = take();
     if (name.kind != Tok::Ident) fail(name.pos, "expected a field name after " + qualifier.text);
     if (cur().kind == Tok::LParen) fail(name.pos, "expected a field name after " + qualifier.text);
@@ -705,15 +740,14 @@ class Parser {
     const FieldDef& f = fields[static_cast<size_t>(idx)];
     Type type;
     switch (f.type) {
-      case 'N': case 'F': case 'I': case 'B': case 'Y': case 'T':
-        type = Type::Num;
-        break;
-      case 'L':
-        type = Type::Logical;
-        break;
-      case 'D':
-        type = Type::Date;
-        break;
+      case 'N':
+      case 'F':
+      case 'I':
+      case 'B':
+      case 'Y':
+      case 'T': type = Type::Num; break;
+      case 'L': type = Type::Logical; break;
+      case 'D': type = Type::Date; break;
       default:  // C, M, V and the raw kinds read as text
         type = Type::Char;
         break;
@@ -753,8 +787,9 @@ class Parser {
     const int most = static_cast<int>(fn.args.size());
     const std::string fname = fn.name + "()";
     if (count < fn.minArgs || count > most) {
-      const std::string want = fn.minArgs == most ? std::to_string(most)
-                                                  : std::to_string(fn.minArgs) + " to " + std::to_string(most);
+      const std::string want = fn.minArgs == most
+                                   ? std::to_string(most)
+                                   : std::to_string(fn.minArgs) + " to " + std::to_string(most);
       fail(nameTok.pos, fname + " takes " + want + " argument" + (want == "1" ? "" : "s") + ", not " +
                             std::to_string(count));
     }
@@ -783,8 +818,8 @@ class Parser {
     if (!fi) {
       for (const char* r : kRefused)
         if (nameMatches(up, r))
-          fail(nameTok.pos, std::string("function ") + r +
-                                "() is not available in an index or filter expression");
+          fail(nameTok.pos,
+               std::string("function ") + r + "() is not available in an index or filter expression");
       fail(nameTok.pos, "unknown function " + nameTok.text + "()");
     }
     std::vector<std::unique_ptr<Node>> args = parseArgs();
@@ -792,11 +827,11 @@ class Parser {
     int count = static_cast<int>(args.size());
     if (count < fi->minArgs || count > fi->maxArgs) {
       std::string want = fi->minArgs == fi->maxArgs ? std::to_string(fi->minArgs)
-                         : fi->maxArgs == kMany      ? "at least " + std::to_string(fi->minArgs)
-                                                     : std::to_string(fi->minArgs) + " to " +
-                                                           std::to_string(fi->maxArgs);
-      fail(nameTok.pos, fname + " takes " + want + " argument" + (want == "1" ? "" : "s") +
-                            ", not " + std::to_string(count));
+                         : fi->maxArgs == kMany
+                             ? "at least " + std::to_string(fi->minArgs)
+                             : std::to_string(fi->minArgs) + " to " + std::to_string(fi->maxArgs);
+      fail(nameTok.pos, fname + " takes " + want + " argument" + (want == "1" ? "" : "s") + ", not " +
+                            std::to_string(count));
     }
     auto arg = [&](int i, Type t) {
       needType(*args[static_cast<size_t>(i)], t, fname + " argument " + std::to_string(i + 1));
@@ -804,17 +839,23 @@ class Parser {
     Type result = Type::Char;
     Type argType = Type::Char;
     switch (fi->op) {
-      case Op::Upper: case Op::Lower: case Op::AllTrim: case Op::LTrim: case Op::RTrim:
-        arg(0, Type::Char);
-        break;
+      case Op::Upper:
+      case Op::Lower:
+      case Op::AllTrim:
+      case Op::LTrim:
+      case Op::RTrim: arg(0, Type::Char); break;
       case Op::Str:
         for (int i = 0; i < count; ++i) arg(i, Type::Num);
         break;
-      case Op::Val: case Op::Len: case Op::Asc:
+      case Op::Val:
+      case Op::Len:
+      case Op::Asc:
         arg(0, Type::Char);
         result = Type::Num;
         break;
-      case Op::Left: case Op::Right: case Op::Replicate:
+      case Op::Left:
+      case Op::Right:
+      case Op::Replicate:
         arg(0, Type::Char);
         arg(1, Type::Num);
         break;
@@ -822,17 +863,16 @@ class Parser {
         arg(0, Type::Char);
         for (int i = 1; i < count; ++i) arg(i, Type::Num);
         break;
-      case Op::PadL: case Op::PadR: case Op::PadC:
+      case Op::PadL:
+      case Op::PadR:
+      case Op::PadC:
         arg(0, Type::Char);
         arg(1, Type::Num);
         if (count > 2) arg(2, Type::Char);
         break;
-      case Op::Space: case Op::Chr:
-        arg(0, Type::Num);
-        break;
-      case Op::Dtos:
-        arg(0, Type::Date);
-        break;
+      case Op::Space:
+      case Op::Chr: arg(0, Type::Num); break;
+      case Op::Dtos: arg(0, Type::Date); break;
       case Op::Iif:
         arg(0, Type::Logical);
         if (args[1]->type != args[2]->type)
@@ -844,7 +884,8 @@ class Parser {
         result = Type::Logical;
         argType = args[0]->type;
         break;
-      case Op::Recno: case Op::Deleted:
+      case Op::Recno:
+      case Op::Deleted:
         if (count == 1) {
           const Node& a = *args[0];
           std::string named = a.isConst() && a.type == Type::Char ? upperAscii(a.constant.str()) : "";
@@ -856,7 +897,10 @@ class Parser {
         }
         result = fi->op == Op::Recno ? Type::Num : Type::Logical;
         break;
-      case Op::IsAlpha: case Op::IsDigit: case Op::IsUpper: case Op::IsLower:
+      case Op::IsAlpha:
+      case Op::IsDigit:
+      case Op::IsUpper:
+      case Op::IsLower:
         arg(0, Type::Char);
         result = Type::Logical;
         break;
@@ -866,29 +910,36 @@ class Parser {
         if (count > 2) arg(2, Type::Num);
         result = Type::Num;
         break;
-      case Op::Int: case Op::Abs: case Op::Round: case Op::Mod:
+      case Op::Int:
+      case Op::Abs:
+      case Op::Round:
+      case Op::Mod:
         for (int i = 0; i < count; ++i) arg(i, Type::Num);
         result = Type::Num;
         break;
-      case Op::Year: case Op::Month: case Op::Day:
+      case Op::Year:
+      case Op::Month:
+      case Op::Day:
         arg(0, Type::Date);
         result = Type::Num;
         break;
-      case Op::Max: case Op::Min: case Op::Between: case Op::Inlist: {
+      case Op::Max:
+      case Op::Min:
+      case Op::Between:
+      case Op::Inlist: {
         Type t = args[0]->type;
         if (t == Type::Logical && (fi->op == Op::Max || fi->op == Op::Min))
           fail(args[0]->pos, fname + " compares character, numeric or date values, not logical");
         for (int i = 1; i < count; ++i)
           if (args[static_cast<size_t>(i)]->type != t)
-            fail(args[static_cast<size_t>(i)]->pos,
-                 fname + " argument " + std::to_string(i + 1) + " must be " + typeName(t) +
-                     " like argument 1, not " + typeName(args[static_cast<size_t>(i)]->type));
+            fail(args[static_cast<size_t>(i)]->pos, fname + " argument " + std::to_string(i + 1) +
+                                                        " must be " + typeName(t) + " like argument 1, not " +
+                                                        typeName(args[static_cast<size_t>(i)]->type));
         argType = t;
         result = (fi->op == Op::Between || fi->op == Op::Inlist) ? Type::Logical : t;
         break;
       }
-      default:
-        break;
+      default: break;
     }
     auto n = make(fi->op, result, nameTok.pos);
     n->argType = argType;

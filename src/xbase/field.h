@@ -14,10 +14,10 @@ namespace vx::xbase {
 // `offset` is the position in the record, byte 0 being the deletion flag.
 struct FieldDef {
   std::string name;
-  char type = 'C';      // C N F L D M G I B T Y (read all), V Q W 0 (read as raw)
+  char type = 'C';  // C N F L D M G I B T Y (read all), V Q W 0 (read as raw)
   int length = 0;
   int decimals = 0;
-  uint8_t flags = 0;    // VFP field flags (system, nullable, binary, autoinc)
+  uint8_t flags = 0;  // VFP field flags (system, nullable, binary, autoinc)
   int offset = 0;
 };
 
@@ -25,7 +25,7 @@ struct FieldDef {
 struct FieldSpec {
   std::string name;
   char type = 'C';
-  int length = 0;       // M, G: ignored (4-byte pointer); L: 1; D: 8; I: 4
+  int length = 0;  // M, G: ignored (4-byte pointer); L: 1; D: 8; I: 4
   int decimals = 0;
 };
 

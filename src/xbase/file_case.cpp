@@ -17,8 +17,7 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<std::filesystem::path> findFileNoCase(const std::filesystem::path& dir,
-                                                    std::string_view name) {
+std::optional<std::filesystem::path> findFileNoCase(const std::filesystem::path& dir, std::string_view name) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path base = dir.empty() ? fs::path(".") : dir;

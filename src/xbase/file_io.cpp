@@ -28,8 +28,7 @@ File::File(const std::filesystem::path& path, Mode mode) : path_(path), mode_(mo
     int e = errno;
     buf_.reset();
     std::string why = e ? std::strerror(e) : "cannot be opened";
-    if (mode == Mode::Read)
-      fail("cannot open for reading (" + why + ")");
+    if (mode == Mode::Read) fail("cannot open for reading (" + why + ")");
     fail("cannot open for writing (" + why + ")");
   }
   auto end = buf_->pubseekoff(0, std::ios_base::end, std::ios_base::in | std::ios_base::out);
@@ -37,16 +36,13 @@ File::File(const std::filesystem::path& path, Mode mode) : path_(path), mode_(mo
   size_ = static_cast<uint64_t>(std::streamoff(end));
 }
 
-void File::fail(const std::string& problem) const {
-  throw XbaseError(pathToUtf8(path_.filename()), problem);
-}
+void File::fail(const std::string& problem) const { throw XbaseError(pathToUtf8(path_.filename()), problem); }
 
 void File::seek(uint64_t pos, Op op) const {
   if (!isOpen()) fail("file is not open");
   if (op == lastOp_ && pos == pos_) return;
   lastOp_ = Op::None;
-  auto r = buf_->pubseekpos(std::streampos(std::streamoff(pos)),
-                            std::ios_base::in | std::ios_base::out);
+  auto r = buf_->pubseekpos(std::streampos(std::streamoff(pos)), std::ios_base::in | std::ios_base::out);
   if (r == std::streampos(std::streamoff(-1))) fail("cannot seek to offset " + std::to_string(pos));
 }
 
@@ -125,7 +121,8 @@ void File::writeAt(uint64_t pos, std::string_view bytes) {
   const uint64_t windowEnd = windowOff_ + window_.size();
   const uint64_t from = std::max(pos, windowOff_), to = std::min(pos + bytes.size(), windowEnd);
   if (from < to)
-    std::memcpy(window_.data() + (from - windowOff_), bytes.data() + (from - pos), static_cast<size_t>(to - from));
+    std::memcpy(window_.data() + (from - windowOff_), bytes.data() + (from - pos),
+                static_cast<size_t>(to - from));
 }
 
 void File::truncate(uint64_t size) {
@@ -137,7 +134,8 @@ void File::truncate(uint64_t size) {
   std::error_code ec;
   std::filesystem::resize_file(path_, size, ec);
   buf_->pubsetbuf(nullptr, 0);
-  const bool reopened = buf_->open(path_, std::ios_base::binary | std::ios_base::in | std::ios_base::out) != nullptr;
+  const bool reopened =
+      buf_->open(path_, std::ios_base::binary | std::ios_base::in | std::ios_base::out) != nullptr;
   lastOp_ = Op::None;
   window_.clear();
   if (!reopened) {
@@ -206,9 +204,9 @@ namespace {
 // new file even while another program has the old one open, and that program goes on reading
 // the old bytes. False with the error set when the system or the volume does not have it.
 bool renamePosix(const std::filesystem::path& from, const std::filesystem::path& to) {
-  HANDLE h = CreateFileW(from.c_str(), DELETE | SYNCHRONIZE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   const std::wstring target = std::filesystem::absolute(to).wstring();
   // FILE_RENAME_INFO with its name inline; the Flags member is the newer form of the union.
@@ -220,8 +218,7 @@ bool renamePosix(const std::filesystem::path& from, const std::filesystem::path&
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
   std::memcpy(info->FileName, target.c_str(), target.size() * sizeof(wchar_t));
-  const bool ok = SetFileInformationByHandle(h, kFileRenameInfoEx, info,
-                                             static_cast<DWORD>(buf.size())) != 0;
+  const bool ok = SetFileInformationByHandle(h, kFileRenameInfoEx, info, static_cast<DWORD>(buf.size())) != 0;
   const DWORD e = GetLastError();
   CloseHandle(h);
   SetLastError(e);
@@ -237,17 +234,14 @@ void replaceFile(const std::filesystem::path& from, const std::filesystem::path&
   // refusal is tried again for a little while before it is reported.
   DWORD e = 0;
   for (int attempt = 0; attempt < 20; ++attempt) {
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      return;
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
     e = GetLastError();
-    if (e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION && e != ERROR_LOCK_VIOLATION)
-      break;
+    if (e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION && e != ERROR_LOCK_VIOLATION) break;
     Sleep(50);
   }
   if (e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION)
     throw XbaseError(pathToUtf8(to.filename()),
-                     "cannot be replaced: another program has it open (error " +
-                         std::to_string(e) + ")");
+                     "cannot be replaced: another program has it open (error " + std::to_string(e) + ")");
   throw XbaseError(pathToUtf8(to.filename()), "cannot be replaced (error " + std::to_string(e) + ")");
 }
 
@@ -314,8 +308,9 @@ ReplacingFile::ReplacingFile(std::filesystem::path target)
   out_.open(tmp_, std::ios::binary | std::ios::trunc);
   if (!out_) {
     const int e = errno;
-    throw XbaseError(pathToUtf8(target_.filename()),
-                     std::string("cannot be written (") + (e ? std::strerror(e) : "cannot create a file beside it") + ")");
+    throw XbaseError(
+        pathToUtf8(target_.filename()),
+        std::string("cannot be written (") + (e ? std::strerror(e) : "cannot create a file beside it") + ")");
   }
 }
 

@@ -36,7 +36,7 @@ std::string pathToUtf8(const std::filesystem::path& path);
 
 class File {
  public:
-  enum class Mode { Read, ReadWrite, Create };   // Create makes a new file or empties one
+  enum class Mode { Read, ReadWrite, Create };  // Create makes a new file or empties one
 
   File() = default;
   File(const std::filesystem::path& path, Mode mode);
@@ -74,7 +74,7 @@ class File {
   // The window: bytes of the file from windowOff_ on, as they are on disk.
   mutable std::string window_;
   mutable uint64_t windowOff_ = 0;
-  mutable size_t windowWant_ = 0;   // how much the next refill reads
+  mutable size_t windowWant_ = 0;  // how much the next refill reads
   // Where the stream stands after the last call, to spare a seek before the next call of the
   // same kind at that spot (sequential record reads); a change of direction always seeks.
   mutable uint64_t pos_ = 0;

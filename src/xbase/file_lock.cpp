@@ -1,7 +1,7 @@
 // The platform layer of FileLock (see file_lock.h). Nothing else in the engine calls the
 // operating system's locking.
-#include "xbase/file_io.h"
 #include "xbase/file_lock.h"
+#include "xbase/file_io.h"
 
 #include <cerrno>
 #include <cstring>
@@ -52,13 +52,13 @@ void lockRange(OVERLAPPED& ov) {
 bool sameFile(HANDLE h, const fs::path& path) {
   BY_HANDLE_FILE_INFORMATION a{}, b{};
   if (!GetFileInformationByHandle(h, &a)) return false;
-  HANDLE other = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE other = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (other == INVALID_HANDLE_VALUE) return false;
   const bool ok = GetFileInformationByHandle(other, &b) != 0;
   CloseHandle(other);
-  return ok && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  return ok && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
 }
 
 }  // namespace
@@ -66,9 +66,8 @@ bool sameFile(HANDLE h, const fs::path& path) {
 FileLock FileLock::acquire(const fs::path& path, Kind kind) {
   const std::string name = pathToUtf8(path.filename());
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_SHARING_VIOLATION) throw InUseError(name);
       throw XbaseError(name, "cannot open for locking (error " + std::to_string(GetLastError()) + ")");
@@ -80,7 +79,7 @@ FileLock FileLock::acquire(const fs::path& path, Kind kind) {
       const DWORD e = GetLastError();
       CloseHandle(h);
       if (e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING) throw InUseError(name);
-      return FileLock();   // no locks on this file system
+      return FileLock();  // no locks on this file system
     }
     if (sameFile(h, path)) {
       FileLock l;
@@ -128,9 +127,10 @@ FileLock FileLock::acquire(const fs::path& path, Kind kind) {
       const int e = errno;
       ::close(fd);
       if (e == EWOULDBLOCK || e == EAGAIN || e == EINTR) throw InUseError(name);
-      return FileLock();   // ENOLCK, EOPNOTSUPP: no locks on this file system
+      return FileLock();  // ENOLCK, EOPNOTSUPP: no locks on this file system
     }
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     if (::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
         a.st_ino == b.st_ino) {
       FileLock l;
@@ -146,7 +146,7 @@ FileLock FileLock::acquire(const fs::path& path, Kind kind) {
 
 void FileLock::release() {
   if (fd_ < 0) return;
-  ::close(fd_);   // closing the description drops its flock
+  ::close(fd_);  // closing the description drops its flock
   fd_ = -1;
 }
 

@@ -14,15 +14,17 @@ namespace vx::xbase {
 
 namespace {
 
-using cdx::kPageSize;
 using cdx::isTagName;
+using cdx::kPageSize;
 using cdx::trimTagName;
 
 struct Bytes {
   std::string data;
   bool has(uint64_t off, uint64_t n) const { return off + n <= data.size(); }
   const uint8_t* at(uint64_t off) const { return reinterpret_cast<const uint8_t*>(data.data() + off); }
-  bool isNode(uint32_t off) const { return off % kPageSize == 0 && off >= 2 * kPageSize && has(off, kPageSize); }
+  bool isNode(uint32_t off) const {
+    return off % kPageSize == 0 && off >= 2 * kPageSize && has(off, kPageSize);
+  }
 };
 
 // The (name, header offset) entries of the directory's leaves, left to right. Stops at the
@@ -70,7 +72,8 @@ std::vector<TagInfo> salvageTagDefs(const std::filesystem::path& path) {
     std::set<uint32_t> offsets;
     for (const auto& [rawName, off] : dir) {
       std::string name = trimTagName(rawName);
-      if (!isTagName(name) || off % kPageSize != 0 || off < 2 * kPageSize || !f.has(off, 2 * kPageSize)) continue;
+      if (!isTagName(name) || off % kPageSize != 0 || off < 2 * kPageSize || !f.has(off, 2 * kPageSize))
+        continue;
       if (!offsets.insert(off).second) continue;
       const uint8_t* b = f.at(off);
       TagInfo info;

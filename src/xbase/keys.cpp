@@ -16,10 +16,8 @@ std::string collnoKeyOf(const std::string& f, char last) {
   std::string key;
   if (cp1252::isAlpha(f[0]) && cp1252::isAlpha(f[1]))
     key = f.substr(0, 2) + foxStr(foxVal(std::string_view(f).substr(2)), 10);
-  else if (cp1252::isAlpha(f[0]))
-    key = f.substr(0, 1) + foxStr(foxVal(std::string_view(f).substr(1)), 11);
-  else
-    key = foxStr(foxVal(f), 12);
+  else if (cp1252::isAlpha(f[0])) key = f.substr(0, 1) + foxStr(foxVal(std::string_view(f).substr(1)), 11);
+  else key = foxStr(foxVal(f), 12);
   key += cp1252::isAlpha(last) ? last : ' ';
   cp1252::upperInPlace(key.data(), key.size());
   return key;

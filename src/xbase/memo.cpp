@@ -10,8 +10,7 @@ namespace vx::xbase {
 
 void MemoFile::fail(const std::string& problem) const { throw XbaseError(file_.name(), problem); }
 
-std::unique_ptr<MemoFile> MemoFile::open(const std::filesystem::path& path, MemoKind kind,
-                                         bool writable) {
+std::unique_ptr<MemoFile> MemoFile::open(const std::filesystem::path& path, MemoKind kind, bool writable) {
   File f(path, (writable && kind == MemoKind::Fpt) ? File::Mode::ReadWrite : File::Mode::Read);
   std::unique_ptr<MemoFile> m(new MemoFile(std::move(f), kind));
   const uint64_t size = m->file_.size();
@@ -20,8 +19,7 @@ std::unique_ptr<MemoFile> MemoFile::open(const std::filesystem::path& path, Memo
       m->fail("memo file is too short for its header (" + std::to_string(size) + " bytes)");
     std::string h = m->file_.readExact(0, 8, "cannot read the memo file header");
     m->headerNextFree_ = getBe32(h.data());
-    m->blockSize_ = (static_cast<uint32_t>(static_cast<uint8_t>(h[6])) << 8) |
-                    static_cast<uint8_t>(h[7]);
+    m->blockSize_ = (static_cast<uint32_t>(static_cast<uint8_t>(h[6])) << 8) | static_cast<uint8_t>(h[7]);
     if (m->blockSize_ == 0) m->fail("memo file header gives a block size of 0");
   } else {
     if (size < kHeaderSize)
@@ -45,11 +43,10 @@ std::string MemoFile::fptHeader(uint32_t blockSize, uint32_t nextFree) {
   return h;
 }
 
-std::unique_ptr<MemoFile> MemoFile::createFpt(const std::filesystem::path& path,
-                                              uint32_t blockSize) {
+std::unique_ptr<MemoFile> MemoFile::createFpt(const std::filesystem::path& path, uint32_t blockSize) {
   if (blockSize == 0 || blockSize > 0xFFFF)
-    throw XbaseError(pathToUtf8(path.filename()), "memo block size " + std::to_string(blockSize) +
-                                                   " is out of range");
+    throw XbaseError(pathToUtf8(path.filename()),
+                     "memo block size " + std::to_string(blockSize) + " is out of range");
   File f(path, File::Mode::Create);
   std::unique_ptr<MemoFile> m(new MemoFile(std::move(f), MemoKind::Fpt));
   m->blockSize_ = blockSize;
@@ -85,8 +82,8 @@ MemoBlock MemoFile::readFpt(uint32_t block) const {
   const uint64_t off = uint64_t(block) * blockSize_;
   if (off < kHeaderSize) fail("memo block " + b() + " lies inside the memo file header");
   if (off + 8 > file_.size())
-    fail("memo block " + b() + " is past the end of the memo file (" +
-         std::to_string(file_.size()) + " bytes)");
+    fail("memo block " + b() + " is past the end of the memo file (" + std::to_string(file_.size()) +
+         " bytes)");
   // The file's read window brings the block header and a short text in together.
   char head[8];
   if (file_.readAt(off, head, 8) != 8) fail("cannot read memo block " + b());
@@ -96,8 +93,7 @@ MemoBlock MemoFile::readFpt(uint32_t block) const {
   if (m.type > 2)
     fail("memo block " + b() + " is not the start of a memo (block type " + std::to_string(m.type) + ")");
   if (off + 8 + len > file_.size())
-    fail("memo block " + b() + " claims " + std::to_string(len) +
-         " bytes, more than the memo file holds");
+    fail("memo block " + b() + " claims " + std::to_string(len) + " bytes, more than the memo file holds");
   m.data.resize(len);
   if (file_.readAt(off + 8, m.data.data(), len) != len) fail("cannot read memo block " + b());
   return m;
@@ -108,8 +104,8 @@ MemoBlock MemoFile::readDbt(uint32_t block) const {
   const uint64_t off = uint64_t(block) * blockSize_;
   if (off < kHeaderSize) fail("memo block " + b + " lies inside the memo file header");
   if (off >= file_.size())
-    fail("memo block " + b + " is past the end of the memo file (" +
-         std::to_string(file_.size()) + " bytes)");
+    fail("memo block " + b + " is past the end of the memo file (" + std::to_string(file_.size()) +
+         " bytes)");
   MemoBlock m;
   if (kind_ == MemoKind::DbtIV) {
     char h[8];
@@ -164,8 +160,8 @@ bool MemoFile::mayRewriteInPlace(uint32_t block, uint32_t used, uint64_t owner) 
 }
 
 void MemoFile::writeBlocks(uint32_t block, uint32_t type, std::string_view data, uint32_t clearBlocks) {
-  if (!writable()) fail(kind_ == MemoKind::Fpt ? "memo file is open read-only"
-                                               : "DBT memo files are read-only here");
+  if (!writable())
+    fail(kind_ == MemoKind::Fpt ? "memo file is open read-only" : "DBT memo files are read-only here");
   if (data.size() > 0xFFFFFFF7u) fail("memo text is too long");
   if (uint64_t(block) + blocksFor(data.size()) > 0xFFFFFFFFu) fail("memo file is full");
   std::string bytes = encodeFptBlock(type, data, blockSize_);
@@ -175,8 +171,8 @@ void MemoFile::writeBlocks(uint32_t block, uint32_t type, std::string_view data,
 }
 
 void MemoFile::writeEncoded(uint32_t block, std::string_view bytes) {
-  if (!writable()) fail(kind_ == MemoKind::Fpt ? "memo file is open read-only"
-                                               : "DBT memo files are read-only here");
+  if (!writable())
+    fail(kind_ == MemoKind::Fpt ? "memo file is open read-only" : "DBT memo files are read-only here");
   file_.writeAt(uint64_t(block) * blockSize_, bytes);
 }
 

@@ -42,11 +42,9 @@ class MemoFile {
   static constexpr uint32_t kHeaderSize = 512;
 
   // Opens an existing memo file. A header that cannot be trusted throws XbaseError.
-  static std::unique_ptr<MemoFile> open(const std::filesystem::path& path, MemoKind kind,
-                                        bool writable);
+  static std::unique_ptr<MemoFile> open(const std::filesystem::path& path, MemoKind kind, bool writable);
   // Creates (or empties) an FPT file with only its header.
-  static std::unique_ptr<MemoFile> createFpt(const std::filesystem::path& path,
-                                             uint32_t blockSize = 64);
+  static std::unique_ptr<MemoFile> createFpt(const std::filesystem::path& path, uint32_t blockSize = 64);
   // The header bytes of a new, empty FPT file.
   static std::string fptHeader(uint32_t blockSize, uint32_t nextFree);
   // One memo as stored in an FPT: its 8-byte block header, the data, zeros to a whole block.
@@ -108,8 +106,8 @@ class MemoFile {
   MemoKind kind_;
   uint32_t blockSize_ = 512;
   uint32_t headerNextFree_ = 0;
-  uint32_t openEnd_ = 0;                              // nextFree() when the file was opened
-  std::unordered_map<uint32_t, uint64_t> appended_;   // block -> owner, appended this session
+  uint32_t openEnd_ = 0;                             // nextFree() when the file was opened
+  std::unordered_map<uint32_t, uint64_t> appended_;  // block -> owner, appended this session
 };
 
 }  // namespace vx::xbase

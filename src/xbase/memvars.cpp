@@ -70,7 +70,7 @@ int64_t leInt64(std::string_view s) { return static_cast<int64_t>(getLe64(s.data
 
 struct RecordHead {
   std::string name;
-  char type = 0;       // upper case, bit 7 cleared
+  char type = 0;  // upper case, bit 7 cleared
   unsigned char b16 = 0, b17 = 0, b18 = 0, b19 = 0;
   size_t offset = 0;
 };
@@ -121,17 +121,13 @@ void readValue(Reader& r, const RecordHead& h, Value& value, MemType& type) {
       value = Value(std::string(s));
       return;
     }
-    case 'Q':
-      value = Value(std::string(r.take(valueLength(h, r.left()), "value of " + what)));
-      return;
+    case 'Q': value = Value(std::string(r.take(valueLength(h, r.left()), "value of " + what))); return;
     case 'N':
       type.width = h.b16;
       type.decimals = h.b17;
       value = Value(leDouble(r.take(8, "value of " + what)));
       return;
-    case 'T':
-      value = Value(leDouble(r.take(8, "value of " + what)));
-      return;
+    case 'T': value = Value(leDouble(r.take(8, "value of " + what))); return;
     case 'Y':
       type.width = h.b16;
       type.decimals = h.b17;
@@ -140,14 +136,11 @@ void readValue(Reader& r, const RecordHead& h, Value& value, MemType& type) {
     case 'D': {
       double d = leDouble(r.take(8, "value of " + what));
       Date date;
-      if (std::isfinite(d) && d >= 1.0 && d <= kMaxJulianDay)
-        date.jdn = static_cast<int32_t>(std::lround(d));
+      if (std::isfinite(d) && d >= 1.0 && d <= kMaxJulianDay) date.jdn = static_cast<int32_t>(std::lround(d));
       value = Value(date);
       return;
     }
-    case 'L':
-      value = Value(r.take(1, "value of " + what)[0] != '\0');
-      return;
+    case 'L': value = Value(r.take(1, "value of " + what)[0] != '\0'); return;
     case '0': {
       unsigned char declared = static_cast<unsigned char>(r.take(1, "value of " + what)[0]) & 0x7F;
       if (declared >= 'a' && declared <= 'z') declared = static_cast<unsigned char>(declared - 32);
@@ -155,8 +148,7 @@ void readValue(Reader& r, const RecordHead& h, Value& value, MemType& type) {
       value = Value();
       return;
     }
-    default:
-      r.fail(what + " has an unknown type " + hexByte(static_cast<unsigned char>(h.type)));
+    default: r.fail(what + " has an unknown type " + hexByte(static_cast<unsigned char>(h.type)));
   }
 }
 
@@ -166,8 +158,8 @@ std::string readFile(const std::filesystem::path& file) {
   auto size = std::filesystem::file_size(file, ec);
   if (ec) throw XbaseError(name, "cannot read the file: " + ec.message());
   if (size > kMaxFileSize)
-    throw XbaseError(name, "file of " + std::to_string(size) +
-                               " bytes is too large for a memory-variable file");
+    throw XbaseError(name,
+                     "file of " + std::to_string(size) + " bytes is too large for a memory-variable file");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw XbaseError(name, "cannot open the file");
   std::string data(static_cast<size_t>(size), '\0');
@@ -205,8 +197,8 @@ struct Writer {
   std::string file;
 
   // `name` is already upper case; `element` marks a record inside an array.
-  void head(const std::string& name, char type, unsigned char b16, unsigned char b17,
-            unsigned char b18, unsigned char b19, bool element) {
+  void head(const std::string& name, char type, unsigned char b16, unsigned char b17, unsigned char b18,
+            unsigned char b19, bool element) {
     bool longName = name.size() > 10;
     size_t start = out.size();
     out.append(kHeaderSize, '\0');
@@ -232,10 +224,9 @@ struct Writer {
         const std::string& s = v.str();
         bool binary = t.letter == 'Q';
         uint64_t len = s.size() + (binary ? 0 : 1);
-        if (len > 0xFFFFFFFFull)
-          throw XbaseError(file, "value of " + name + " is too long to be stored");
-        head(name, binary ? 'Q' : 'C', len & 0xFF, (len >> 8) & 0xFF, (len >> 16) & 0xFF,
-             (len >> 24) & 0xFF, element);
+        if (len > 0xFFFFFFFFull) throw XbaseError(file, "value of " + name + " is too long to be stored");
+        head(name, binary ? 'Q' : 'C', len & 0xFF, (len >> 8) & 0xFF, (len >> 16) & 0xFF, (len >> 24) & 0xFF,
+             element);
         out += s;
         if (!binary) out.push_back('\0');
         return;
@@ -269,8 +260,8 @@ struct Writer {
           } else {
             numberFormat(d, width, decimals);
           }
-          head(name, 'N', static_cast<unsigned char>(width), static_cast<unsigned char>(decimals),
-               0, 0, element);
+          head(name, 'N', static_cast<unsigned char>(width), static_cast<unsigned char>(decimals), 0, 0,
+               element);
           putDouble(out, d);
         }
         return;
@@ -351,8 +342,7 @@ void writeMemFile(const std::filesystem::path& file, const std::vector<MemVar>& 
     if (var.name.find('\0') != std::string::npos || var.name.size() > 0xFFFF)
       throw XbaseError(w.file, "variable name is not valid");
     const std::string name = cp1252::upper(var.name);
-    if (!seen.insert(name).second)
-      throw XbaseError(w.file, "variable " + var.name + " is named twice");
+    if (!seen.insert(name).second) throw XbaseError(w.file, "variable " + var.name + " is named twice");
     if (!var.isArray) {
       w.scalar(name, var.value, var.type, false);
       continue;
@@ -365,8 +355,7 @@ void writeMemFile(const std::filesystem::path& file, const std::vector<MemVar>& 
       cols = static_cast<size_t>(var.cols);
       if (rows * cols != n)
         throw XbaseError(w.file, "array " + var.name + " is " + std::to_string(rows) + " x " +
-                                     std::to_string(cols) + " but has " + std::to_string(n) +
-                                     " elements");
+                                     std::to_string(cols) + " but has " + std::to_string(n) + " elements");
     }
     if (rows > 0xFFFF || cols > 0xFFFF)
       throw XbaseError(w.file, "array " + var.name + " has too many elements");
@@ -374,8 +363,7 @@ void writeMemFile(const std::filesystem::path& file, const std::vector<MemVar>& 
     appendLe16(w.out, static_cast<uint16_t>(rows));
     appendLe16(w.out, static_cast<uint16_t>(cols));
     for (size_t i = 0; i < n; ++i)
-      w.scalar(name, var.elements[i], i < var.elementTypes.size() ? var.elementTypes[i] : MemType{},
-               true);
+      w.scalar(name, var.elements[i], i < var.elementTypes.size() ? var.elementTypes[i] : MemType{}, true);
   }
   w.out.push_back(static_cast<char>(kEofMark));
 

@@ -52,12 +52,12 @@ struct MemType {
 };
 
 struct MemVar {
-  std::string name;            // as stored (upper case in files FoxPro wrote)
+  std::string name;  // as stored (upper case in files FoxPro wrote)
   bool isArray = false;
-  Value value;                 // scalars
-  std::vector<Value> elements; // arrays, row-major
-  int rows = 0, cols = 0;      // arrays: cols 0 for a one-dimensional array
-  MemType type;                // scalars
+  Value value;                        // scalars
+  std::vector<Value> elements;        // arrays, row-major
+  int rows = 0, cols = 0;             // arrays: cols 0 for a one-dimensional array
+  MemType type;                       // scalars
   std::vector<MemType> elementTypes;  // arrays: one per element when read; may be empty to write
 };
 

@@ -24,7 +24,7 @@ std::string formatFixed(double v, int width, int decimals) {
 
   // Keep the digits down to the `decimals`-th place after the point.
   int keep = exp + 1 + decimals;
-  std::string kept;   // integer of value |v| * 10^decimals, as digits
+  std::string kept;  // integer of value |v| * 10^decimals, as digits
   if (keep < 0) {
     kept = "0";
   } else if (keep >= static_cast<int>(digits.size())) {

@@ -110,17 +110,17 @@ uint32_t memoBlockType(const FieldDef& f) {
 void fillBlank(const FieldDef& f, char* dst) {
   bool zeros = false;
   switch (f.type) {
-    case 'I': case 'Y': case 'T': case 'Q': case '0':
-      zeros = true;
-      break;
-    case 'B':
-      zeros = f.length == 8;
-      break;
-    case 'M': case 'G': case 'W': case 'P':
-      zeros = f.length == 4;
-      break;
-    default:
-      break;
+    case 'I':
+    case 'Y':
+    case 'T':
+    case 'Q':
+    case '0': zeros = true; break;
+    case 'B': zeros = f.length == 8; break;
+    case 'M':
+    case 'G':
+    case 'W':
+    case 'P': zeros = f.length == 4; break;
+    default: break;
   }
   std::memset(dst, zeros ? 0 : ' ', static_cast<size_t>(f.length));
 }
@@ -159,26 +159,42 @@ FieldDef makeFieldDef(const FieldSpec& wanted, bool vfp, const std::string& file
       if (f.length < 1 || f.length > 254) throw bad("a character field is 1 to 254 wide");
       f.decimals = 0;
       break;
-    case 'N': case 'F':
+    case 'N':
+    case 'F':
       if (f.length < 1 || f.length > 20) throw bad("a numeric field is 1 to 20 wide");
       if (f.decimals < 0 || (f.decimals > 0 && f.decimals > f.length - 2) || f.decimals > 18)
         throw bad("decimals do not fit the width");
       break;
-    case 'L': f.length = 1; f.decimals = 0; break;
-    case 'D': f.length = 8; f.decimals = 0; break;
-    case 'I': f.length = 4; f.decimals = 0; break;
-    case 'T': f.length = 8; f.decimals = 0; break;
-    case 'Y': f.length = 8; f.decimals = 4; break;
+    case 'L':
+      f.length = 1;
+      f.decimals = 0;
+      break;
+    case 'D':
+      f.length = 8;
+      f.decimals = 0;
+      break;
+    case 'I':
+      f.length = 4;
+      f.decimals = 0;
+      break;
+    case 'T':
+      f.length = 8;
+      f.decimals = 0;
+      break;
+    case 'Y':
+      f.length = 8;
+      f.decimals = 4;
+      break;
     case 'B':
       f.length = 8;
       if (f.decimals < 0 || f.decimals > 18) throw bad("decimals out of range");
       break;
-    case 'M': case 'G':
+    case 'M':
+    case 'G':
       f.length = vfp ? 4 : 10;
       f.decimals = 0;
       break;
-    default:
-      throw bad(std::string("fields of type '") + f.type + "' cannot be created");
+    default: throw bad(std::string("fields of type '") + f.type + "' cannot be created");
   }
   if (!vfp && (f.type == 'I' || f.type == 'T' || f.type == 'Y' || f.type == 'B'))
     throw bad(std::string("a FoxPro 2.x table cannot hold a field of type ") + f.type);
@@ -221,8 +237,7 @@ static bool flagBit(std::string_view flags, int bit) {
 
 bool Record::isNull(int index) const {
   const auto& impl = *table_->impl_;
-  if (index < 0 || index >= static_cast<int>(impl.nullBit.size()) || impl.nullFlagsField < 0)
-    return false;
+  if (index < 0 || index >= static_cast<int>(impl.nullBit.size()) || impl.nullFlagsField < 0) return false;
   return flagBit(raw(impl.nullFlagsField), impl.nullBit[static_cast<size_t>(index)]);
 }
 
@@ -276,27 +291,22 @@ Value Record::field(int index) const {
   const std::string_view r(bytes_.data() + off, len);
   if (isMemoField(f)) return Value(memoText(index));
   switch (f.type) {
-    case 'C':
-      return Value(std::string(r));
-    case 'N': case 'F':
-      return Value(parseNumber(r));
-    case 'L':
-      return Value(r[0] == 'T' || r[0] == 't' || r[0] == 'Y' || r[0] == 'y');
-    case 'D':
-      return Value(Date::fromDtos(r));
-    case 'I':
-      return Value(static_cast<double>(static_cast<int32_t>(getLe32(r.data()))));
-    case 'B':
-      return Value(std::bit_cast<double>(getLe64(r.data())));
-    case 'Y':
-      return Value(static_cast<double>(static_cast<int64_t>(getLe64(r.data()))) / 10000.0);
+    case 'C': return Value(std::string(r));
+    case 'N':
+    case 'F': return Value(parseNumber(r));
+    case 'L': return Value(r[0] == 'T' || r[0] == 't' || r[0] == 'Y' || r[0] == 'y');
+    case 'D': return Value(Date::fromDtos(r));
+    case 'I': return Value(static_cast<double>(static_cast<int32_t>(getLe32(r.data()))));
+    case 'B': return Value(std::bit_cast<double>(getLe64(r.data())));
+    case 'Y': return Value(static_cast<double>(static_cast<int64_t>(getLe64(r.data()))) / 10000.0);
     case 'T': {
       int32_t jdn = static_cast<int32_t>(getLe32(r.data()));
       int32_t ms = static_cast<int32_t>(getLe32(r.data() + 4));
       if (jdn == 0 && ms == 0) return Value(0.0);
       return Value(static_cast<double>(jdn) + static_cast<double>(ms) / 86400000.0);
     }
-    case 'V': case 'Q': {
+    case 'V':
+    case 'Q': {
       const auto& impl = *t.impl_;
       size_t used = r.size();
       if (impl.nullFlagsField >= 0 &&
@@ -304,8 +314,7 @@ Value Record::field(int index) const {
         used = std::min<size_t>(static_cast<uint8_t>(r.back()), r.size() - 1);
       return Value(std::string(r.substr(0, used)));
     }
-    default:
-      return Value(std::string(r));
+    default: return Value(std::string(r));
   }
 }
 
@@ -434,8 +443,9 @@ namespace {
 std::string countedOnceByIndex(const fs::path& dbf, uint32_t count, uint32_t beyond) {
   auto cdx = findStructuralIndex(dbf);
   if (!cdx) return "";
-  const std::string what = std::to_string(beyond) + (beyond == 1 ? " whole record follows" : " whole records follow") +
-                           " the " + std::to_string(count) + " records the header counts";
+  const std::string what = std::to_string(beyond) +
+                           (beyond == 1 ? " whole record follows" : " whole records follow") + " the " +
+                           std::to_string(count) + " records the header counts";
   uint32_t highest = 0;
   try {
     auto index = CdxFile::open(*cdx, /*readOnly=*/true);
@@ -508,12 +518,13 @@ void Table::load() {
   std::string wanted = defaultMemoName(path_, dbase);
   impl.memoExpected = dir / pathFromUtf8(wanted);
   impl.memoName = wanted;
-  bool hasMemo = std::any_of(fields_.begin(), fields_.end(), [](const FieldDef& f) { return isMemoField(f); });
+  bool hasMemo =
+      std::any_of(fields_.begin(), fields_.end(), [](const FieldDef& f) { return isMemoField(f); });
   if (!hasMemo) return;
   std::optional<fs::path> found;
   MemoKind kind = MemoKind::Fpt;
-  const std::array<std::string, 2> exts = dbase ? std::array<std::string, 2>{".dbt", ".fpt"}
-                                                : std::array<std::string, 2>{memoExt, ".dbt"};
+  const std::array<std::string, 2> exts =
+      dbase ? std::array<std::string, 2>{".dbt", ".fpt"} : std::array<std::string, 2>{memoExt, ".dbt"};
   for (const std::string& e : exts) {
     found = findFileNoCase(dir, stem + e);
     if (found) {
@@ -574,9 +585,8 @@ std::string Table::unfinishedAppendNotice() const {
   const std::string n = std::to_string(beyondCount_);
   return pathToUtf8(path_.filename()) + ": " + (beyondCount_ == 1 ? "1 record" : n + " records") +
          " after the " + std::to_string(count_) + " its header counts " +
-         (beyondCount_ == 1 ? "was" : "were") +
-         " left there by an append that did not finish; " + (beyondCount_ == 1 ? "it is" : "they are") +
-         " cut away before the table is next changed.";
+         (beyondCount_ == 1 ? "was" : "were") + " left there by an append that did not finish; " +
+         (beyondCount_ == 1 ? "it is" : "they are") + " cut away before the table is next changed.";
 }
 
 std::vector<std::string> Table::takeNotices() {
@@ -631,7 +641,7 @@ void Table::prepareWrite() {
 Record Table::record(uint32_t recno) const {
   if (recno < 1 || recno > count_)
     throw XbaseError(pathToUtf8(path_.filename()), "no record " + std::to_string(recno) + " (the table has " +
-                                                    std::to_string(count_) + ")");
+                                                       std::to_string(count_) + ")");
   // The message is made only when needed: walks read every record.
   std::string bytes(info_.recordLength, '\0');
   if (impl_->dbf.readAt(impl_->recordPos(info_, recno), bytes.data(), bytes.size()) != bytes.size())
@@ -675,7 +685,8 @@ void table_detail::encodeValues(const std::string& file, const std::vector<Field
 
     if (isMemoField(f)) {
       if (!v.isNull() && !v.isChar()) throw mismatch("a text");
-      auto it = std::find_if(memos.begin(), memos.end(), [&](const MemoChange& m) { return m.field == index; });
+      auto it =
+          std::find_if(memos.begin(), memos.end(), [&](const MemoChange& m) { return m.field == index; });
       if (it == memos.end()) {
         MemoChange m;
         m.field = index;
@@ -694,7 +705,8 @@ void table_detail::encodeValues(const std::string& file, const std::vector<Field
           std::memset(d + n, ' ', len - n);
           break;
         }
-        case 'N': case 'F': {
+        case 'N':
+        case 'F': {
           if (!v.isNum()) throw mismatch("a number");
           std::string s = formatFixed(v.num(), f.length, f.decimals);
           std::memcpy(d, s.data(), len);
@@ -747,8 +759,8 @@ void table_detail::encodeValues(const std::string& file, const std::vector<Field
           break;
         }
         default:
-          throw XbaseError(file, "field " + f.name + ": fields of type " + std::string(1, f.type) +
-                                     " cannot be written");
+          throw XbaseError(
+              file, "field " + f.name + ": fields of type " + std::string(1, f.type) + " cannot be written");
       }
     }
     // A value given to a nullable field clears its .NULL. mark; a Null sets it.
@@ -758,7 +770,8 @@ void table_detail::encodeValues(const std::string& file, const std::vector<Field
       if (bit / 8 < nf.length) {
         char& b = rec[static_cast<size_t>(nf.offset + bit / 8)];
         uint8_t mask = static_cast<uint8_t>(1u << (bit % 8));
-        b = static_cast<char>(v.isNull() ? (static_cast<uint8_t>(b) | mask) : (static_cast<uint8_t>(b) & ~mask));
+        b = static_cast<char>(v.isNull() ? (static_cast<uint8_t>(b) | mask)
+                                         : (static_cast<uint8_t>(b) & ~mask));
       }
     }
   }
@@ -769,10 +782,9 @@ namespace {
 // Chooses the blocks of each memo text: the blocks the old text had when the new one fits
 // there, else new blocks from the end of the file. Writes the pointers into `rec`. Returns
 // the new next-free block, or 0 when nothing was taken from the end.
-uint32_t planMemos(const std::vector<FieldDef>& fields,
-                   MemoFile* memo, const std::string& memoName, const std::string& memoProblem,
-                   const std::string* oldRec, uint32_t recno, std::vector<MemoChange>& memos,
-                   std::string& rec) {
+uint32_t planMemos(const std::vector<FieldDef>& fields, MemoFile* memo, const std::string& memoName,
+                   const std::string& memoProblem, const std::string* oldRec, uint32_t recno,
+                   std::vector<MemoChange>& memos, std::string& rec) {
   if (memos.empty()) return 0;
   bool anyText = std::any_of(memos.begin(), memos.end(), [](const MemoChange& m) { return !m.text.empty(); });
   if (anyText) {
@@ -783,7 +795,7 @@ uint32_t planMemos(const std::vector<FieldDef>& fields,
   }
   const uint32_t start = memo ? memo->nextFree() : 0;
   uint64_t next = start;
-  std::vector<uint32_t> reused;   // a change holds a few memos at most
+  std::vector<uint32_t> reused;  // a change holds a few memos at most
   for (auto& m : memos) {
     const FieldDef& f = fields[static_cast<size_t>(m.field)];
     m.block = 0;
@@ -793,7 +805,10 @@ uint32_t planMemos(const std::vector<FieldDef>& fields,
       uint32_t need = memo->blocksFor(m.text.size());
       uint32_t old = 0;
       uint32_t used = 0;
-      if (oldRec && decodePointer(std::string_view(*oldRec).substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length)), old) &&
+      if (oldRec &&
+          decodePointer(
+              std::string_view(*oldRec).substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length)),
+              old) &&
           old != 0 && std::find(reused.begin(), reused.end(), old) == reused.end())
         used = memo->blocksInUse(old);
       if (used >= need && used > 0 && memo->mayRewriteInPlace(old, used, memoOwner(recno, m.field))) {
@@ -814,8 +829,7 @@ uint32_t planMemos(const std::vector<FieldDef>& fields,
 
 // `texts` are the memos' texts, one per entry of `memos` (pendingOf took them over).
 void writeMemos(MemoFile* memo, const std::vector<FieldDef>& fields, const std::vector<MemoChange>& memos,
-                const std::vector<std::pair<int, std::string>>& texts, uint32_t newNext,
-                uint32_t recno) {
+                const std::vector<std::pair<int, std::string>>& texts, uint32_t newNext, uint32_t recno) {
   // Texts rewritten in place each take one write; the new ones at the end, which follow each
   // other, go out together.
   uint32_t runStart = 0;
@@ -861,7 +875,7 @@ uint32_t Table::append(const std::vector<std::pair<int, Value>>& values) {
   if (count_ == std::numeric_limits<uint32_t>::max()) throw XbaseError(name, "table is full");
 
   std::string rec;
-  rec.reserve(size_t(info_.recordLength) + 1);   // room for the end-of-file mark
+  rec.reserve(size_t(info_.recordLength) + 1);  // room for the end-of-file mark
   rec.assign(impl.blankRecord);
 
   // Autoincrement fields the caller leaves alone take their descriptor's next value.
@@ -882,8 +896,8 @@ uint32_t Table::append(const std::vector<std::pair<int, Value>>& values) {
   std::vector<MemoChange> memos;
   encodeValues(name, fields_, impl.nullFlagsField, impl.nullBit, values, rec, memos);
   const uint32_t recno = count_ + 1;
-  uint32_t newNext = planMemos(fields_, impl.memo.get(), impl.memoName, impl.memoProblemOnly,
-                               nullptr, recno, memos, rec);
+  uint32_t newNext =
+      planMemos(fields_, impl.memo.get(), impl.memoName, impl.memoProblemOnly, nullptr, recno, memos, rec);
   Record after(*this, rec, recno);
   after.pendingMemos_ = pendingOf(memos);
   if (listener_) listener_->check(nullptr, after);
@@ -957,8 +971,8 @@ uint32_t Table::stageAppend(const std::vector<std::pair<int, Value>>& values, bo
   encodeValues(name, fields_, impl.nullFlagsField, impl.nullBit, values, rec, memos);
   if (deleted) rec[0] = '*';
   const uint32_t recno = count_ + impl.staged + 1;
-  uint32_t newNext = planMemos(fields_, impl.memo.get(), impl.memoName, impl.memoProblemOnly,
-                               nullptr, recno, memos, rec);
+  uint32_t newNext =
+      planMemos(fields_, impl.memo.get(), impl.memoName, impl.memoProblemOnly, nullptr, recno, memos, rec);
   Record after(*this, rec, recno);
   after.pendingMemos_ = pendingOf(memos);
   if (listener_) {
@@ -1030,8 +1044,7 @@ void Table::abandonAppends() {
   if (listener_) listener_->abandoned();
   impl.descriptors = impl.descriptorsBefore;
   impl.dbf.truncate(impl.dbfSizeBefore);
-  if (!impl.bytesPastCount.empty())
-    impl.dbf.writeAt(impl.recordPos(info_, count_ + 1), impl.bytesPastCount);
+  if (!impl.bytesPastCount.empty()) impl.dbf.writeAt(impl.recordPos(info_, count_ + 1), impl.bytesPastCount);
   if (impl.memo && impl.memo->writable()) impl.memo->truncate(impl.memoSizeBefore);
 }
 
@@ -1045,8 +1058,8 @@ void Table::setMany(uint32_t recno, const std::vector<std::pair<int, Value>>& va
   std::string rec = before.bytes();
   std::vector<MemoChange> memos;
   encodeValues(name, fields_, impl.nullFlagsField, impl.nullBit, values, rec, memos);
-  uint32_t newNext = planMemos(fields_, impl.memo.get(), impl.memoName, impl.memoProblemOnly,
-                               &before.bytes(), recno, memos, rec);
+  uint32_t newNext = planMemos(fields_, impl.memo.get(), impl.memoName, impl.memoProblemOnly, &before.bytes(),
+                               recno, memos, rec);
   Record after(*this, std::move(rec), recno);
   after.pendingMemos_ = pendingOf(memos);
   if (listener_) listener_->check(&before, after);
@@ -1153,7 +1166,7 @@ std::unique_ptr<Table> Table::create(const fs::path& dbf, const std::vector<Fiel
     out.writeAt(0, header);
   }
 #ifdef _WIN32
-  held.release();   // Windows renames over no file that is open, our lock's handle included
+  held.release();  // Windows renames over no file that is open, our lock's handle included
 #endif
   if (memo) {
     fs::rename(tmp, tnew, ec);

@@ -56,11 +56,11 @@ class Record : public FieldSource {
   Record(const Table& table, std::string bytes, uint32_t recno);
 
   Value field(int index) const override;
-  void appendText(int index, std::string& out) const override;   // C fields without a copy
+  void appendText(int index, std::string& out) const override;  // C fields without a copy
   uint32_t recno() const override { return recno_; }
   bool deleted() const override;
 
-  std::string_view raw(int index) const;   // the field's bytes as stored
+  std::string_view raw(int index) const;  // the field's bytes as stored
   const std::string& bytes() const { return bytes_; }
   const Table& table() const { return *table_; }
 
@@ -102,9 +102,9 @@ class TableListener {
 };
 
 struct TableInfo {
-  uint8_t version = 0;       // 0x30 0x31 0x32 0x03 0x83 0xF5 ...
-  uint8_t tableFlags = 0;    // 0x01 structural CDX, 0x02 memo, 0x04 DBC
-  uint8_t codePage = 0;      // 0x03 = Windows-1252
+  uint8_t version = 0;     // 0x30 0x31 0x32 0x03 0x83 0xF5 ...
+  uint8_t tableFlags = 0;  // 0x01 structural CDX, 0x02 memo, 0x04 DBC
+  uint8_t codePage = 0;    // 0x03 = Windows-1252
   uint16_t headerLength = 0;
   uint16_t recordLength = 0;
   int lastUpdateYear = 0, lastUpdateMonth = 0, lastUpdateDay = 0;
@@ -138,7 +138,7 @@ class Table {
   // dBASE tables, 0x83 and 0x8B; VFP's .dct, .frt, .lbt ... for .dbc, .frx, .lbx ...), found
   // in any letter case.
   std::optional<std::filesystem::path> memoPath() const;
-  uint32_t memoBlockSize() const;    // 0 when there is no memo file
+  uint32_t memoBlockSize() const;  // 0 when there is no memo file
   // Why the memo fields cannot be read (memo file missing or damaged header); empty when
   // they can or when there are none.
   const std::string& memoProblem() const;
@@ -258,7 +258,7 @@ class Table {
   // has the size its header gives: called first by every change.
   void prepareWrite();
   struct FieldPlan;
-  struct Rewrite;   // the steps of rewrite(): plan, copy, swap in
+  struct Rewrite;  // the steps of rewrite(): plan, copy, swap in
   void rewrite(const std::vector<FieldPlan>& plans, bool purge, uint8_t version, uint8_t flags);
   void widen(std::string_view name, int newLength, bool numeric);
 

@@ -20,26 +20,26 @@
 namespace vx::xbase {
 
 struct Table::Impl {
-  FileLock lock;               // held on the file that is the table now (see file_lock.h)
+  FileLock lock;  // held on the file that is the table now (see file_lock.h)
   File dbf;
   std::unique_ptr<MemoFile> memo;
-  std::string memoName;        // memo file name (found, or the one looked for)
+  std::string memoName;                // memo file name (found, or the one looked for)
   std::filesystem::path memoExpected;  // where a memo file for this table lives or would live
-  std::string memoProblemText; // full message; empty when the memo fields are readable
-  std::string memoProblemOnly; // the problem alone
+  std::string memoProblemText;         // full message; empty when the memo fields are readable
+  std::string memoProblemOnly;         // the problem alone
   std::vector<Descriptor> descriptors;
   std::string tail;
   int nullFlagsField = -1;
-  std::vector<int> nullBit, varBit;   // per field; -1: none
-  bool stamped = false;               // the header date was set by this session
-  std::string blankRecord;            // a blank record's bytes (fillBlank for every field)
+  std::vector<int> nullBit, varBit;  // per field; -1: none
+  bool stamped = false;              // the header date was set by this session
+  std::string blankRecord;           // a blank record's bytes (fillBlank for every field)
   // A bulk append in progress (stageAppend): what to put back when it is abandoned.
   bool staging = false;
   uint32_t staged = 0;
   uint64_t dbfSizeBefore = 0, memoSizeBefore = 0;
-  std::string bytesPastCount;         // what the first staged record wrote over (the 0x1A)
-  uint32_t memoNextStaged = 0;        // the memo header's next-free pointer to publish
-  char firstFlag = ' ';               // the deletion flag of the first staged record
+  std::string bytesPastCount;   // what the first staged record wrote over (the 0x1A)
+  uint32_t memoNextStaged = 0;  // the memo header's next-free pointer to publish
+  char firstFlag = ' ';         // the deletion flag of the first staged record
   std::vector<Descriptor> descriptorsBefore;
   std::string indexProblem;
 
@@ -80,7 +80,7 @@ struct MemoChange {
   int field = -1;
   std::string text;
   uint32_t block = 0;
-  uint32_t runBlocks = 0;   // blocks of the old text when rewritten in place
+  uint32_t runBlocks = 0;  // blocks of the old text when rewritten in place
   bool write = false;
 };
 

@@ -33,8 +33,8 @@ struct Table::Rewrite {
   std::vector<FieldDef> newFields;
   std::vector<Descriptor> newDescs;
   int recLen = 1;
-  bool memoInit = false;    // a new memo field with a text to write in every record
-  bool purgeMemo = false;   // a purge that writes a new memo file of the kept texts
+  bool memoInit = false;   // a new memo field with a text to write in every record
+  bool purgeMemo = false;  // a purge that writes a new memo file of the kept texts
   std::string header;
   fs::path ttmp, tnew, memoFinal, mnew;
 
@@ -56,8 +56,13 @@ struct Table::Rewrite {
   }
 
   Rewrite(Table& table, const std::vector<FieldPlan>& p, bool purging)
-      : t(table), impl(*table.impl_), plans(p), purge(purging),
-        name(pathToUtf8(table.path_.filename())), oldFields(table.fields_), oldInfo(table.info_) {}
+      : t(table),
+        impl(*table.impl_),
+        plans(p),
+        purge(purging),
+        name(pathToUtf8(table.path_.filename())),
+        oldFields(table.fields_),
+        oldInfo(table.info_) {}
 
   void plan(uint8_t version, uint8_t flags) {
     for (const auto& p : plans) {
@@ -68,8 +73,10 @@ struct Table::Rewrite {
       newDescs.push_back(p.desc);
     }
     if (recLen > 65500) throw XbaseError(name, "records would be longer than 65500 bytes");
-    const bool newHasMemo = std::any_of(newFields.begin(), newFields.end(), [](const FieldDef& f) { return isMemoField(f); });
-    memoInit = std::any_of(plans.begin(), plans.end(), [](const FieldPlan& p) { return p.memoInit && !p.memoText.empty(); });
+    const bool newHasMemo =
+        std::any_of(newFields.begin(), newFields.end(), [](const FieldDef& f) { return isMemoField(f); });
+    memoInit = std::any_of(plans.begin(), plans.end(),
+                           [](const FieldPlan& p) { return p.memoInit && !p.memoText.empty(); });
 
     // Records kept.
     uint32_t newCount = 0;
@@ -147,8 +154,9 @@ struct Table::Rewrite {
     std::string rec(static_cast<size_t>(recLen), ' ');
     for (uint32_t first = 1; first <= count; first += chunk) {
       uint32_t n = std::min<uint32_t>(chunk, count - first + 1);
-      buf = impl.dbf.readExact(impl.recordPos(oldInfo, first), size_t(n) * oldLen,
-                               "cannot read records " + std::to_string(first) + " to " + std::to_string(first + n - 1));
+      buf = impl.dbf.readExact(
+          impl.recordPos(oldInfo, first), size_t(n) * oldLen,
+          "cannot read records " + std::to_string(first) + " to " + std::to_string(first + n - 1));
       for (uint32_t k = 0; k < n; ++k) {
         const uint32_t recno = first + k;
         const char* old = buf.data() + size_t(k) * oldLen;
@@ -237,9 +245,15 @@ struct Table::Rewrite {
       if (ec) {
         std::string why = ec.message();
 #ifdef _WIN32
-        try { impl.lock = FileLock::acquire(t.path_, FileLock::Kind::Exclusive); } catch (...) {}
+        try {
+          impl.lock = FileLock::acquire(t.path_, FileLock::Kind::Exclusive);
+        } catch (...) {
+        }
 #endif
-        try { t.load(); } catch (...) {}
+        try {
+          t.load();
+        } catch (...) {
+        }
         throw XbaseError(name, "cannot replace the table (" + why + ")");
       }
     };
@@ -317,9 +331,7 @@ void Table::addField(const FieldSpec& wanted, const Value& initial) {
   rewrite(plans, false, version, flags);
 }
 
-void Table::widenField(std::string_view fieldName, int newLength) {
-  widen(fieldName, newLength, false);
-}
+void Table::widenField(std::string_view fieldName, int newLength) { widen(fieldName, newLength, false); }
 
 void Table::widenNumericField(std::string_view fieldName, int newLength) {
   widen(fieldName, newLength, true);
@@ -331,9 +343,11 @@ void Table::widen(std::string_view fieldName, int newLength, bool numeric) {
   int idx = requireField(fieldName);
   const FieldDef& f = fields_[static_cast<size_t>(idx)];
   if (numeric ? f.type != 'N' && f.type != 'F' : f.type != 'C')
-    throw XbaseError(name, "field " + f.name + (numeric ? " is not a numeric field" : " is not a character field"));
+    throw XbaseError(name,
+                     "field " + f.name + (numeric ? " is not a numeric field" : " is not a character field"));
   if (newLength < f.length)
-    throw XbaseError(name, "field " + f.name + " is " + std::to_string(f.length) + " wide; fields are never narrowed");
+    throw XbaseError(
+        name, "field " + f.name + " is " + std::to_string(f.length) + " wide; fields are never narrowed");
   const int most = numeric ? 20 : 254;
   if (newLength > most)
     throw XbaseError(name, "field " + f.name + ": a " + (numeric ? "numeric" : "character") +

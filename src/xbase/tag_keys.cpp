@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
-#include <memory>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -21,10 +21,14 @@ Value BlankRecord::field(int index) const {
   const FieldDef& f = (*fields_).at(static_cast<size_t>(index));
   switch (f.type) {
     case 'C': return Value(std::string(static_cast<size_t>(f.length), ' '));
-    case 'M': case 'G': case 'V': case 'Q': case 'W': return Value(std::string());
+    case 'M':
+    case 'G':
+    case 'V':
+    case 'Q':
+    case 'W': return Value(std::string());
     case 'L': return Value(false);
     case 'D': return Value(Date{});
-    default: return Value(0.0);   // N F I B Y T
+    default: return Value(0.0);  // N F I B Y T
   }
 }
 
@@ -32,7 +36,11 @@ Value FilledRecord::field(int index) const {
   const FieldDef& f = (*fields_).at(static_cast<size_t>(index));
   switch (f.type) {
     case 'C': return Value(std::string(static_cast<size_t>(f.length), 'X'));
-    case 'M': case 'G': case 'V': case 'Q': case 'W': return Value(std::string("X"));
+    case 'M':
+    case 'G':
+    case 'V':
+    case 'Q':
+    case 'W': return Value(std::string("X"));
     case 'L': return Value(true);
     case 'D': return Value(Date::fromYmd(2000, 1, 1));
     default: return Value(1.0);
@@ -49,8 +57,7 @@ std::string_view trimmed(std::string_view s) {
 
 // FoxPro keeps the 4-byte integer form for a tag on an integer field itself; any expression
 // around it (intfield + 1, STR(intfield)) gives an ordinary numeric or character key.
-bool isBareIntegerField(std::string_view expr, const std::vector<FieldDef>& fields,
-                        std::string_view alias) {
+bool isBareIntegerField(std::string_view expr, const std::vector<FieldDef>& fields, std::string_view alias) {
   std::string_view e = trimmed(expr);
   if (size_t arrow = e.find("->"); arrow != std::string_view::npos) {
     if (!alias.empty() && !equalsNoCase(trimmed(e.substr(0, arrow)), alias)) return false;
@@ -85,8 +92,7 @@ int32_t toInt32(double d) {
 
 }  // namespace
 
-TagKeys TagKeys::compile(const TagDef& def, const std::vector<FieldDef>& fields,
-                         std::string_view alias) {
+TagKeys TagKeys::compile(const TagDef& def, const std::vector<FieldDef>& fields, std::string_view alias) {
   Expr key = Expr::compile(def.keyExpr, fields, alias);
   std::optional<Expr> forExpr;
   if (!trimmed(def.forExpr).empty()) forExpr.emplace(Expr::compile(def.forExpr, fields, alias));
@@ -122,9 +128,8 @@ TagDef TagKeys::shape(TagDef def, const std::vector<FieldDef>& fields, std::stri
   if (k.shapeLength_ == 0)
     throw ExprError("the key expression " + def.keyExpr + " gives an empty key on a blank record");
   if (k.shapeLength_ > kMaxKeyLength && !k.varyingLength_)
-    throw ExprError("the key expression " + def.keyExpr + " gives keys of " +
-                    std::to_string(k.shapeLength_) + " bytes; an index holds at most " +
-                    std::to_string(kMaxKeyLength));
+    throw ExprError("the key expression " + def.keyExpr + " gives keys of " + std::to_string(k.shapeLength_) +
+                    " bytes; an index holds at most " + std::to_string(kMaxKeyLength));
   def.keyType = k.shapeType_;
   def.keyLength = std::min(k.shapeLength_, kMaxKeyLength);
   return def;
@@ -142,12 +147,18 @@ void TagKeys::findReads(const std::vector<FieldDef>& fields) {
     if (name.empty() || text.find(name) == std::string::npos) continue;
     reads_.push_back(static_cast<int>(i));
     switch (f.type) {
-      case 'C': case 'N': case 'F': case 'L': case 'D': case 'I': case 'Y': case 'T':
-        break;
+      case 'C':
+      case 'N':
+      case 'F':
+      case 'L':
+      case 'D':
+      case 'I':
+      case 'Y':
+      case 'T': break;
       case 'B':
-        if (f.length != 10) break;   // a dBASE binary memo otherwise
+        if (f.length != 10) break;  // a dBASE binary memo otherwise
         [[fallthrough]];
-      default:   // memos, variable-length and raw kinds
+      default:  // memos, variable-length and raw kinds
         bytesTellAll_ = false;
     }
   }
@@ -182,11 +193,9 @@ std::string TagKeys::encode(const Value& v) const {
       out.resize(len, ' ');
       return out;
     }
-    case 'I':
-      return encodeIntegerKey(v.isNum() ? toInt32(v.num()) : 0);
-    case 'L':
-      return encodeLogicalKey(v.isLogical() && v.logical());
-    default: {   // 'N': numbers, dates, date-times
+    case 'I': return encodeIntegerKey(v.isNum() ? toInt32(v.num()) : 0);
+    case 'L': return encodeLogicalKey(v.isLogical() && v.logical());
+    default: {  // 'N': numbers, dates, date-times
       std::string out = v.isDate() ? encodeDateKey(v.date()) : encodeNumericKey(v.isNum() ? v.num() : 0.0);
       out.resize(len, '\0');
       return out;
@@ -299,14 +308,14 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
   struct Batch {
     std::vector<Record> records;
     std::vector<FixedKeys> keys;
-    size_t left = 0;   // tasks not yet done
+    size_t left = 0;  // tasks not yet done
   };
   // Enough batches that every worker finds a task while the next batch is read.
   const size_t inFlight = 2 + (cores + tags - 1) / tags;
   std::mutex lock;
   std::condition_variable changed;
-  std::deque<std::unique_ptr<Batch>> held;              // oldest first
-  std::deque<std::pair<Batch*, size_t>> tasks;          // (batch, tag)
+  std::deque<std::unique_ptr<Batch>> held;      // oldest first
+  std::deque<std::pair<Batch*, size_t>> tasks;  // (batch, tag)
   bool done = false;
   std::exception_ptr failure;
 
@@ -317,7 +326,7 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
       if (tasks.empty()) return;
       auto [batch, k] = tasks.front();
       tasks.pop_front();
-      const bool skip = failure != nullptr;   // after an error the rest is not worth doing
+      const bool skip = failure != nullptr;  // after an error the rest is not worth doing
       hold.unlock();
       try {
         if (!skip) {

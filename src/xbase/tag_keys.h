@@ -57,8 +57,7 @@ class TagKeys {
   // evaluates the key on a blank record to learn the length and type the expression gives.
   // The keys made are of def's stored length and type; sameShape() tells whether those agree
   // with what the expression gives.
-  static TagKeys compile(const TagDef& def, const std::vector<FieldDef>& fields,
-                         std::string_view alias);
+  static TagKeys compile(const TagDef& def, const std::vector<FieldDef>& fields, std::string_view alias);
 
   // The definition of a new tag over these fields: key length and type from the blank record
   // (from a full record when the expression trims). ExprError when an expression does not
@@ -118,9 +117,9 @@ class TagKeys {
   int shapeLength_ = 0;
   bool varyingLength_ = false;
   Value::Kind valueKind_ = Value::Kind::Null;
-  std::vector<int> reads_;       // fields the expressions may read
+  std::vector<int> reads_;  // fields the expressions may read
   bool readsDeleted_ = true;
-  bool bytesTellAll_ = false;    // the stored bytes of those fields are their whole values
+  bool bytesTellAll_ = false;  // the stored bytes of those fields are their whole values
 };
 
 // The entries a fresh build of the tag holds: records admitted by FOR, sorted by
@@ -144,8 +143,8 @@ void sortEntries(std::vector<IndexEntry>& entries, bool unique);
 // (keys shown by showKey()).
 struct TagCheck {
   std::string tag;
-  bool checked = false;               // false: the tag could not be compared (see `note`)
-  std::string note;                   // why it was not compared
+  bool checked = false;  // false: the tag could not be compared (see `note`)
+  std::string note;      // why it was not compared
   std::vector<std::string> differences;
 };
 

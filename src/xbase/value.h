@@ -15,7 +15,7 @@ struct Date {
   static Date fromYmd(int y, int m, int d);         // proleptic Gregorian
   static Date fromDtos(std::string_view yyyymmdd);  // "YYYYMMDD"; blanks or junk -> empty
   void toYmd(int& y, int& m, int& d) const;
-  std::string dtos() const;                          // "YYYYMMDD", or eight blanks when empty
+  std::string dtos() const;  // "YYYYMMDD", or eight blanks when empty
   friend bool operator==(Date a, Date b) { return a.jdn == b.jdn; }
 };
 

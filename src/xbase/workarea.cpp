@@ -20,8 +20,8 @@ bool beginsWith(std::string_view key, std::string_view v) {
 // ---------------------------------------------------------------------------------------------
 
 std::unique_ptr<WorkArea> WorkArea::open(const fs::path& dbf, std::string alias,
-                                         const std::vector<OrderDef>& ordersIfMissing,
-                                         std::string* notice, bool readOnly) {
+                                         const std::vector<OrderDef>& ordersIfMissing, std::string* notice,
+                                         bool readOnly) {
   std::unique_ptr<WorkArea> wa(new WorkArea());
   wa->alias_ = std::move(alias);
   wa->table_ = Table::open(dbf, readOnly);
@@ -98,8 +98,9 @@ std::string WorkArea::keyOf(std::string_view order, uint32_t recno) const {
   int ti = cdx_ ? cdx_->tagIndex(order) : -1;
   if (ti < 0) throw XbaseError(fileName(table_->path()), "there is no order " + std::string(order));
   const Index::Tag& t = index_->tags[static_cast<size_t>(ti)];
-  if (!t.keys) throw XbaseError(fileName(table_->path()), "the keys of order " + t.name +
-                                                               " cannot be computed: " + t.why);
+  if (!t.keys)
+    throw XbaseError(fileName(table_->path()),
+                     "the keys of order " + t.name + " cannot be computed: " + t.why);
   return t.keys->key(table_->record(recno));
 }
 
@@ -158,9 +159,9 @@ void WorkArea::goBottom() {
 
 void WorkArea::go(uint32_t recno) {
   if (recno < 1 || recno > table_->recordCount())
-    throw XbaseError(fileName(table_->path()),
-                     "record " + std::to_string(recno) + " is out of range (the table has " +
-                         std::to_string(table_->recordCount()) + " records)");
+    throw XbaseError(fileName(table_->path()), "record " + std::to_string(recno) +
+                                                   " is out of range (the table has " +
+                                                   std::to_string(table_->recordCount()) + " records)");
   recno_ = recno;
   eof_ = bof_ = false;
   index_->cursorEntry.reset();
@@ -209,8 +210,8 @@ bool WorkArea::seek(std::string_view value) {
   int ti = index_->orderIndex();
   if (ti < 0) throw XbaseError(fileName(table_->path()), "a seek needs an order; none is set");
   const Index::Tag& t = index_->tags[static_cast<size_t>(ti)];
-  if (!t.live) throw XbaseError(fileName(table_->path()), "the order " + t.name +
-                                                             " cannot be searched: " + t.why);
+  if (!t.live)
+    throw XbaseError(fileName(table_->path()), "the order " + t.name + " cannot be searched: " + t.why);
   const TagInfo& info = cdx_->tags()[static_cast<size_t>(ti)];
   std::string v(value.substr(0, static_cast<size_t>(info.keyLength)));
   std::optional<IndexEntry> e;

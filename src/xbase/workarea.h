@@ -40,7 +40,7 @@ std::filesystem::path indexPathFor(const std::filesystem::path& dbf);
 struct OrderDef {
   std::string name;
   std::string keyExpr;
-  std::string forExpr;       // empty: every record
+  std::string forExpr;  // empty: every record
   bool candidate = false;
   bool unique = false;
   bool descending = false;
@@ -101,14 +101,14 @@ class WorkArea {
   std::vector<std::string> takeNotices();
 
   // --- Cursor. ---
-  void setOrder(std::string_view name);   // "" for record-number order; XbaseError if unknown
-  const std::string& order() const { return order_; }   // "" when none, else the tag name as stored
+  void setOrder(std::string_view name);                // "" for record-number order; XbaseError if unknown
+  const std::string& order() const { return order_; }  // "" when none, else the tag name as stored
   uint32_t recno() const { return recno_; }
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }
   void goTop();
   void goBottom();
-  void go(uint32_t recno);                // XbaseError when out of range
+  void go(uint32_t recno);  // XbaseError when out of range
   void skip(int n = 1);
   // Nearest seek in the controlling order: lands on the first key that begins with `value`
   // (compared over value's own length), else on the first key after it, else past the end.
@@ -119,7 +119,7 @@ class WorkArea {
   Record current() const { return table_->record(recno_); }
   Value get(std::string_view field) const { return table_->get(recno_, field); }
   void set(std::string_view field, const Value& v) { table_->set(recno_, field, v); }
-  uint32_t appendBlank();                 // appends and makes the new record current
+  uint32_t appendBlank();  // appends and makes the new record current
 
  private:
   WorkArea() = default;
@@ -138,17 +138,17 @@ class WorkArea {
 // use closes the earlier table first, so a failed opening never blocks a later one.
 class WorkAreas {
  public:
-  WorkArea& add(std::unique_ptr<WorkArea> area);   // replaces any area of the same alias
+  WorkArea& add(std::unique_ptr<WorkArea> area);  // replaces any area of the same alias
   // Closes any area of that alias, then opens the table (WorkArea::open) under it. Prefer this
   // to add() when the same file may be open under the alias already.
   WorkArea& open(const std::filesystem::path& dbf, std::string alias,
                  const std::vector<OrderDef>& ordersIfMissing = {}, std::string* notice = nullptr);
   WorkArea* find(std::string_view alias);
-  WorkArea& get(std::string_view alias);           // XbaseError when not open
+  WorkArea& get(std::string_view alias);  // XbaseError when not open
   bool isOpen(std::string_view alias) const;
   void close(std::string_view alias);
   void closeAll();
-  std::vector<std::string> aliases() const;        // in opening order
+  std::vector<std::string> aliases() const;  // in opening order
 
  private:
   std::vector<std::unique_ptr<WorkArea>> areas_;

@@ -80,28 +80,28 @@ struct WorkArea::Index : TableListener {
 
   struct Tag {
     std::string name;
-    std::optional<TagKeys> keys;   // when the expressions compile
+    std::optional<TagKeys> keys;  // when the expressions compile
     bool live = false;
-    std::string why;               // why it is not live
+    std::string why;  // why it is not live
   };
 
   // A tag of a file about to be written from scratch.
   struct Planned {
     TagDef def;
-    std::optional<std::vector<IndexEntry>> carried;   // entries copied as they are
+    std::optional<std::vector<IndexEntry>> carried;  // entries copied as they are
   };
 
   WorkArea& wa;
-  fs::path cdxPath;                 // of the open index
-  std::vector<Tag> tags;            // parallel to cdx->tags()
+  fs::path cdxPath;       // of the open index
+  std::vector<Tag> tags;  // parallel to cdx->tags()
   std::vector<std::string> notices;
-  bool changePending = false;       // check() passed, applied() has not run yet
+  bool changePending = false;  // check() passed, applied() has not run yet
   // A reading work area writes nothing beside its table: an index it must rebuild is built in a
   // directory of its own under the system's temporary directory, used for this opening and
   // removed with it.
   bool readOnly = false;
   fs::path scratchDir;
-  std::optional<IndexEntry> cursorEntry;   // where the cursor stands in a tag that is not live
+  std::optional<IndexEntry> cursorEntry;  // where the cursor stands in a tag that is not live
 
   Table& table() { return *wa.table_; }
   CdxFile* cdx() { return wa.cdx_.get(); }
@@ -128,8 +128,7 @@ struct WorkArea::Index : TableListener {
       }
       if (!info.supported()) t.why = "it is a Visual FoxPro 9 binary tag";
       else if (!info.machineCollation()) t.why = "it uses the collation " + info.collation;
-      else if (t.keys && !t.keys->sameShape())
-        t.why = "its stored key length does not match its expression";
+      else if (t.keys && !t.keys->sameShape()) t.why = "its stored key length does not match its expression";
       t.live = t.keys && t.why.empty();
       tags.push_back(std::move(t));
     }
@@ -184,9 +183,8 @@ struct WorkArea::Index : TableListener {
         continue;
       } catch (const std::exception&) {
       }
-      auto rep = std::find_if(replacements.begin(), replacements.end(), [&](const OrderDef& o) {
-        return equalsNoCase(o.name, info.name);
-      });
+      auto rep = std::find_if(replacements.begin(), replacements.end(),
+                              [&](const OrderDef& o) { return equalsNoCase(o.name, info.name); });
       if (rep != replacements.end()) {
         try {
           out.push_back({TagKeys::shape(toTagDef(*rep), table().fields(), wa.alias_), std::nullopt});
@@ -279,7 +277,8 @@ struct WorkArea::Index : TableListener {
         writeFresh(std::move(planned), cdxPathFor(dbf));
       } else if (table().info().tableFlags & 0x01) {
         setFlag(false);
-        notices.push_back(fileName(dbf) + ": its structural index file is missing; the table is "
+        notices.push_back(fileName(dbf) +
+                          ": its structural index file is missing; the table is "
                           "opened without one.");
       }
       return;
@@ -314,7 +313,8 @@ struct WorkArea::Index : TableListener {
       for (const OrderDef& o : ordersIfMissing) {
         bool have = std::any_of(planned.begin(), planned.end(),
                                 [&](const Planned& p) { return equalsNoCase(p.def.name, o.name); });
-        if (!have) planned.push_back({TagKeys::shape(toTagDef(o), table().fields(), wa.alias_), std::nullopt});
+        if (!have)
+          planned.push_back({TagKeys::shape(toTagDef(o), table().fields(), wa.alias_), std::nullopt});
       }
       if (planned.empty()) {
         notices.push_back(fileName(path) + " cannot be read (" + e.what() +
@@ -348,8 +348,7 @@ struct WorkArea::Index : TableListener {
       }
       if (info.machineCollation() && !t.keys->sameShape()) {
         problems.push_back("tag " + info.name + " holds keys of " + std::to_string(info.keyLength) +
-                           " bytes where its expression gives " +
-                           std::to_string(t.keys->shapeLength()));
+                           " bytes where its expression gives " + std::to_string(t.keys->shapeLength()));
         continue;
       }
       if (!t.keys->hasFor()) {
@@ -419,8 +418,7 @@ struct WorkArea::Index : TableListener {
     notices.push_back(s);
   }
 
-  std::optional<uint32_t> firstHolder(int ti, const TagKeys& keys, const std::string& key,
-                                      uint32_t except) {
+  std::optional<uint32_t> firstHolder(int ti, const TagKeys& keys, const std::string& key, uint32_t except) {
     const uint32_t n = table().recordCount();
     for (uint32_t r = 1; r <= n; ++r) {
       if (r == except) continue;
@@ -453,7 +451,8 @@ struct WorkArea::Index : TableListener {
       if (stagedKeys.count({ti, *neu}))
         throw KeyViolation(fileName(table().path()), info.name,
                            "Uniqueness of index " + info.name + " is violated: a record appended " +
-                               "before it in the same run has the key \"" + showKey(*neu, info.keyType) + "\".");
+                               "before it in the same run has the key \"" + showKey(*neu, info.keyType) +
+                               "\".");
       checkedKeys.emplace_back(ti, *neu);
       if (!cdx()->containsKey(ti, *neu, after.recno())) continue;
       std::string holder;
@@ -474,7 +473,7 @@ struct WorkArea::Index : TableListener {
   // A bulk append: the records checked so far are not in the index yet, so the candidate keys
   // they take are remembered until their publication.
   std::set<std::pair<int, std::string>> stagedKeys;
-  std::vector<std::pair<int, std::string>> checkedKeys;   // of the last check()
+  std::vector<std::pair<int, std::string>> checkedKeys;  // of the last check()
 
   void applied(const Record* before, const Record& after) override {
     if (!cdx()) return;
@@ -483,7 +482,7 @@ struct WorkArea::Index : TableListener {
       if (!tags[i].live) continue;
       const TagKeys& k = *tags[i].keys;
       const int ti = static_cast<int>(i);
-      if (before && k.sameOn(*before, after)) continue;   // a change to fields it does not read
+      if (before && k.sameOn(*before, after)) continue;  // a change to fields it does not read
       std::optional<std::string> old = before ? k.entryKey(*before) : std::nullopt;
       std::optional<std::string> neu = k.entryKey(after);
       if (old == neu) continue;
@@ -593,7 +592,6 @@ struct WorkArea::Index : TableListener {
     }
   }
 
-
   int orderIndex() {
     if (wa.order_.empty() || !cdx()) return -1;
     return cdx()->tagIndex(wa.order_);
@@ -623,8 +621,8 @@ struct WorkArea::Index : TableListener {
     if (cursorEntry && cursorEntry->recno == wa.recno_) return *cursorEntry;
     for (const IndexEntry& e : cdx()->readAll(ti))
       if (e.recno == wa.recno_) return e;
-    throw XbaseError(fileName(cdxPath), "record " + std::to_string(wa.recno_) +
-                                            " is not in the order " + wa.order_);
+    throw XbaseError(fileName(cdxPath),
+                     "record " + std::to_string(wa.recno_) + " is not in the order " + wa.order_);
   }
 
   // One step in walk order (forward = towards the end of the walk).

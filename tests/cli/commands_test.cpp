@@ -40,16 +40,15 @@ const Registrar failing({
     .options = {},
     .minArgs = 0,
     .maxArgs = 1,
-    .run =
-        [](const Args& a, Context& ctx) -> int {
-          if (a.size() == 0) throw vx::xbase::XbaseError("t.dbf", "record count 9 does not fit");
-          if (a[0] == "usage") throw UsageError("VALUE must be a number");
-          if (a[0] == "warn") {
-            ctx.warn("memo of record 2 unreadable");
-            return kFailure;
-          }
-          throw std::runtime_error("something else");
-        },
+    .run = [](const Args& a, Context& ctx) -> int {
+      if (a.size() == 0) throw vx::xbase::XbaseError("t.dbf", "record count 9 does not fit");
+      if (a[0] == "usage") throw UsageError("VALUE must be a number");
+      if (a[0] == "warn") {
+        ctx.warn("memo of record 2 unreadable");
+        return kFailure;
+      }
+      throw std::runtime_error("something else");
+    },
 });
 
 struct Result {
@@ -74,16 +73,21 @@ TEST(Commands, ParsesOptionsAndArguments) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    std::string out;   // exact standard output for status 0
-    std::string err;   // part of standard error otherwise
+    std::string out;  // exact standard output for status 0
+    std::string err;  // part of standard error otherwise
   } cases[] = {
       {{"x-echo", "a"}, 0, "[a] json=0", ""},
       {{"x-echo", "--json", "a", "b"}, 0, "[a][b] json=1", ""},
-      {{"x-echo", "a", "--order", "collno", "--order=family"}, 0,
-       "[a] json=0 order=collno order=family last=family", ""},
+      {{"x-echo", "a", "--order", "collno", "--order=family"},
+       0,
+       "[a] json=0 order=collno order=family last=family",
+       ""},
       {{"x-echo", "-5", "--", "--json"}, 0, "[-5][--json] json=0", ""},
       {{"x-echo", "-", "--order="}, 0, "[-] json=0 order= last=", ""},
-      {{"x-echo"}, 2, "", "vxtool x-echo: missing arguments\nusage: vxtool x-echo A [B] [--json] [--order TAG]"},
+      {{"x-echo"},
+       2,
+       "",
+       "vxtool x-echo: missing arguments\nusage: vxtool x-echo A [B] [--json] [--order TAG]"},
       {{"x-echo", "a", "b", "c"}, 2, "", "too many arguments"},
       {{"x-echo", "a", "--nope"}, 2, "", "unknown option '--nope'"},
       {{"x-echo", "a", "-x"}, 2, "", "unknown option '-x'"},
@@ -135,7 +139,8 @@ TEST(MemCommand, JsonShape) {
   Result r = vxtool({"mem", (fixtures() / "foxbin2prg" / "varx.mem").string(), "--json"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "{\"variables\":[{\"name\":\"\xC3\x91" "APALATEROS\",\"type\":\"L\",\"value\":null,\"null\":true},"
+            "{\"variables\":[{\"name\":\"\xC3\x91"
+            "APALATEROS\",\"type\":\"L\",\"value\":null,\"null\":true},"
             "{\"name\":\"N_VALOR_10\",\"type\":\"N\",\"width\":10,\"decimals\":0,\"value\":10},"
             "{\"name\":\"N_VALOR__11\",\"type\":\"N\",\"width\":13,\"decimals\":2,\"value\":11.11}]}\n");
 
@@ -155,12 +160,12 @@ TEST(MemCommand, JsonShape) {
   r = vxtool({"mem", (fixtures() / "foxbin2prg" / "varx.mem").string()});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            "\xC3\x91" "APALATEROS  L       .NULL.\n"
+            "\xC3\x91"
+            "APALATEROS  L       .NULL.\n"
             "N_VALOR_10   N(10)   10\n"
             "N_VALOR__11  N(13,2) 11.11\n");
   r = vxtool({"mem", (fixtures() / "foxbin2prg" / "vars.mem").string()});
-  EXPECT_NE(r.out.find("\n  (3,2)" + std::string(15, ' ') + "N(10)   17\n"), std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("\n  (3,2)" + std::string(15, ' ') + "N(10)   17\n"), std::string::npos) << r.out;
 }
 
 TEST(MemCommand, DamagedFileFails) {

@@ -56,7 +56,8 @@ TEST(CriteriaOptions, GiveThePrintPagesCriteria) {
            " .AND. UPPER(STR(VAL(labels.collno),12))>=\"         100\" .AND. "
            "UPPER(STR(VAL(labels.collno),12))<=\"         200\" .AND. \"RIVER\"$UPPER(labels.locality)"},
       {{"--last", "Smith"}, range + " .AND. UPPER(labels.coll_last)==\"SMITH" + std::string(145, ' ') + "\""},
-      {{"--first", "Jos\xc3\xa9"}, range + " .AND. UPPER(labels.coll_first)==\"JOS\xc3\x89" + std::string(21, ' ') + "\""},
+      {{"--first", "Jos\xc3\xa9"},
+       range + " .AND. UPPER(labels.coll_first)==\"JOS\xc3\x89" + std::string(21, ' ') + "\""},
       {{"--collno-from", "abc"}, range + " .AND. UPPER(STR(VAL(labels.collno),12))>=\"           0\""},
   };
   for (const Case& c : cases) {
@@ -68,10 +69,15 @@ TEST(CriteriaOptions, GiveThePrintPagesCriteria) {
 
 TEST(CriteriaOptions, ValuesTheBoxesRefuseAreUsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--recno-to", "251"},         {"--recno-from", "-1"},   {"--recno-from", "1.5"},
-      {"--recno-to", ""},            {"--proof", "pq"},        {"--set", "ABCDEFGHIJK"},
-      {"--first", std::string(26, 'x')}, {"--locality", std::string(101, 'x')},
-      {"--last", "\xe4\xb8\xad"},    // a character Windows-1252 has not
+      {"--recno-to", "251"},
+      {"--recno-from", "-1"},
+      {"--recno-from", "1.5"},
+      {"--recno-to", ""},
+      {"--proof", "pq"},
+      {"--set", "ABCDEFGHIJK"},
+      {"--first", std::string(26, 'x')},
+      {"--locality", std::string(101, 'x')},
+      {"--last", "\xe4\xb8\xad"},  // a character Windows-1252 has not
   };
   for (const auto& args : cases) {
     Result r = vxtool(args);

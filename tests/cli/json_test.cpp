@@ -7,9 +7,9 @@
 
 #include "cli/json.h"
 
-using vx::cli::JsonWriter;
 using vx::cli::jsonNumber;
 using vx::cli::jsonQuote;
+using vx::cli::JsonWriter;
 
 TEST(Json, StringsAreEscapedAndAlwaysValidUtf8) {
   struct Case {
@@ -40,10 +40,17 @@ TEST(Json, IntegersLookLikeIntegersAndOtherNumbersRoundTrip) {
     double v;
     const char* out;
   } cases[] = {
-      {0, "0"},           {-0.0, "0"},          {7, "7"},
-      {-1234, "-1234"},   {1e15, "1000000000000000"}, {9007199254740992.0, "9007199254740992"},
-      {12.5, "12.5"},     {0.1, "0.1"},         {-123456.789, "-123456.789"},
-      {1e300, "1e+300"},  {5e-324, "5e-324"},
+      {0, "0"},
+      {-0.0, "0"},
+      {7, "7"},
+      {-1234, "-1234"},
+      {1e15, "1000000000000000"},
+      {9007199254740992.0, "9007199254740992"},
+      {12.5, "12.5"},
+      {0.1, "0.1"},
+      {-123456.789, "-123456.789"},
+      {1e300, "1e+300"},
+      {5e-324, "5e-324"},
       {std::numeric_limits<double>::quiet_NaN(), "null"},
       {std::numeric_limits<double>::infinity(), "null"},
   };
@@ -60,12 +67,23 @@ TEST(Json, NestingCommasAndMisuse) {
       .member("deleted", false)
       .key("fields")
       .beginObject()
-      .key1252("N\xC9").integer(-3)
-      .key("M").null()
-      .key("Y").decimal("-12.3456")
-      .key("E").beginArray().endArray()
+      .key1252("N\xC9")
+      .integer(-3)
+      .key("M")
+      .null()
+      .key("Y")
+      .decimal("-12.3456")
+      .key("E")
+      .beginArray()
+      .endArray()
       .endObject()
-      .key("list").beginArray().number(1.5).boolean(true).beginObject().endObject().endArray()
+      .key("list")
+      .beginArray()
+      .number(1.5)
+      .boolean(true)
+      .beginObject()
+      .endObject()
+      .endArray()
       .endObject();
   EXPECT_TRUE(w.complete());
   EXPECT_EQ(out.str(),
@@ -73,11 +91,11 @@ TEST(Json, NestingCommasAndMisuse) {
             "\"Y\":-12.3456,\"E\":[]},\"list\":[1.5,true,{}]}");
 
   std::ostringstream sink;
-  EXPECT_THROW(JsonWriter(sink).beginObject().integer(1), std::logic_error);     // no key
-  EXPECT_THROW(JsonWriter(sink).beginArray().key("k"), std::logic_error);        // key in array
+  EXPECT_THROW(JsonWriter(sink).beginObject().integer(1), std::logic_error);  // no key
+  EXPECT_THROW(JsonWriter(sink).beginArray().key("k"), std::logic_error);     // key in array
   EXPECT_THROW(JsonWriter(sink).beginObject().key("k").endObject(), std::logic_error);
   EXPECT_THROW(JsonWriter(sink).beginArray().endObject(), std::logic_error);
-  EXPECT_THROW(JsonWriter(sink).null().null(), std::logic_error);                // two values
+  EXPECT_THROW(JsonWriter(sink).null().null(), std::logic_error);  // two values
   for (const char* bad : {"", "-", "1.", ".5", "01", "1e", "1,5", "nan", "1 "})
     EXPECT_THROW(JsonWriter(sink).decimal(bad), std::invalid_argument) << bad;
 }

@@ -39,16 +39,24 @@ TEST(RunContextOptions, OverridesOverTheStartupRules) {
   };
   const Case cases[] = {
       {"nothing given: vxtool's own installation", {}, "/opt/vxwin2/", "/opt/vxwin_data/", ""},
-      {"--base without its separator", {"/srv/herb", {}, {}}, "/srv/herb/", "/srv/herb_data/",
-       ""},
+      {"--base without its separator", {"/srv/herb", {}, {}}, "/srv/herb/", "/srv/herb_data/", ""},
       {"--base tidied", {"/srv/x/../herb/", {}, {}}, "/srv/herb/", "/srv/herb_data/", ""},
       {"--data", {{}, "/mnt/labels", {}}, "/opt/vxwin2/", "/mnt/labels/", ""},
-      {"--file bare name kept as given", {{}, {}, "MyLabels"}, "/opt/vxwin2/",
-       "/opt/vxwin_data/", "MyLabels"},
-      {"--file NAME.VXW as the dialog takes it", {{}, {}, "MyLabels.VXW"}, "/opt/vxwin2/",
-       "/opt/vxwin_data/", "mylabels"},
-      {"--file path sets the data directory too", {{}, "/mnt/labels", "/d/Herb/MyLabels.vxw"},
-       "/opt/vxwin2/", "/d/Herb/", "mylabels"},
+      {"--file bare name kept as given",
+       {{}, {}, "MyLabels"},
+       "/opt/vxwin2/",
+       "/opt/vxwin_data/",
+       "MyLabels"},
+      {"--file NAME.VXW as the dialog takes it",
+       {{}, {}, "MyLabels.VXW"},
+       "/opt/vxwin2/",
+       "/opt/vxwin_data/",
+       "mylabels"},
+      {"--file path sets the data directory too",
+       {{}, "/mnt/labels", "/d/Herb/MyLabels.vxw"},
+       "/opt/vxwin2/",
+       "/d/Herb/",
+       "mylabels"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -75,9 +83,9 @@ TEST(TerminalServices, QuestionsAnsweredOnTheTerminal) {
   const Case cases[] = {
       {"y\n", Buttons::YesNo, {}, Button::Yes},
       {"NO\n", Buttons::YesNo, {}, Button::No},
-      {"maybe\n\nn\n", Buttons::YesNo, {}, Button::No},      // asked again until it is clear
-      {"\n", Buttons::YesNo, Button::No, Button::No},        // Enter takes the default button
-      {"", Buttons::YesNo, {}, Button::No},                  // no terminal: the safe answer
+      {"maybe\n\nn\n", Buttons::YesNo, {}, Button::No},  // asked again until it is clear
+      {"\n", Buttons::YesNo, Button::No, Button::No},    // Enter takes the default button
+      {"", Buttons::YesNo, {}, Button::No},              // no terminal: the safe answer
       {"", Buttons::OKCancel, {}, Button::Cancel},
       {"o\n", Buttons::OKCancel, {}, Button::OK},
       {"", Buttons::AbortRetryIgnore, {}, Button::Ignore},
@@ -87,11 +95,10 @@ TEST(TerminalServices, QuestionsAnsweredOnTheTerminal) {
     std::istringstream in(c.typed);
     std::ostringstream out, err;
     TerminalServices t(in, out, err, false);
-    EXPECT_EQ(t.services().messages.ask("Purge 3 deleted records?", "Purge deleted records?",
-                                        Icon::Question, c.buttons, c.defaultButton),
+    EXPECT_EQ(t.services().messages.ask("Purge 3 deleted records?", "Purge deleted records?", Icon::Question,
+                                        c.buttons, c.defaultButton),
               c.answer);
-    EXPECT_NE(err.str().find("Purge deleted records?: Purge 3 deleted records?"),
-              std::string::npos);
+    EXPECT_NE(err.str().find("Purge deleted records?: Purge 3 deleted records?"), std::string::npos);
     EXPECT_EQ(out.str(), "");
   }
 
@@ -121,8 +128,8 @@ TEST(TerminalServices, FileDialogAndNewFileScreen) {
   r.newButton = true;
   EXPECT_EQ(t.openFile(r), std::string("/d/herb") + data::PathStyle::native().separator + "Untitled");
   EXPECT_EQ(t.vxwnewfile("/d/herb/"), "Herbarium2020.VXW");
-  EXPECT_EQ(t.openFile(r), std::nullopt);   // an empty line cancels
-  EXPECT_EQ(t.openFile(r), std::nullopt);   // and so does the end of the input
+  EXPECT_EQ(t.openFile(r), std::nullopt);  // an empty line cancels
+  EXPECT_EQ(t.openFile(r), std::nullopt);  // and so does the end of the input
 }
 
 }  // namespace

@@ -46,23 +46,25 @@ using vxtest::TempDir;
 // The member names and value forms are what scripts rely on; the numbers are those of the
 // file's header bytes (30 0F 04 1C, 2 records, 360, 55, flags 01, code page 03).
 TEST(InfoCommand, JsonShape) {
-  auto jsonPath = [](const fs::path& p) {   // a JSON string's content: "\\" for "\"
+  auto jsonPath = [](const fs::path& p) {  // a JSON string's content: "\\" for "\"
     std::string out;
     for (char c : p.string()) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
     return out;
   };
   Result r = vxtool({"info", fixture("dbf/foxprodb/types.dbf").string(), "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "{\"file\":\"" + jsonPath(fixture("dbf/foxprodb/types.dbf")) +
-                "\",\"version\":48,\"codepage\":3,\"table_flags\":1,\"last_update\":\"20150428\","
-                "\"records\":2,\"header_length\":360,\"record_length\":55,\"fields\":["
-                "{\"name\":\"CONTACT_TY\",\"type\":\"I\",\"length\":4,\"decimals\":0,\"offset\":1,\"flags\":4},"
-                "{\"name\":\"CONTACT_T2\",\"type\":\"C\",\"length\":50,\"decimals\":0,\"offset\":5,\"flags\":0}],"
-                "\"memo\":null,\"tags\":[{\"name\":\"TYPE_ID\",\"key\":\"contact_type_id\",\"for\":\"\","
-                "\"unique\":false,\"candidate\":true,\"descending\":false}]}\n");
+  EXPECT_EQ(
+      r.out,
+      "{\"file\":\"" + jsonPath(fixture("dbf/foxprodb/types.dbf")) +
+          "\",\"version\":48,\"codepage\":3,\"table_flags\":1,\"last_update\":\"20150428\","
+          "\"records\":2,\"header_length\":360,\"record_length\":55,\"fields\":["
+          "{\"name\":\"CONTACT_TY\",\"type\":\"I\",\"length\":4,\"decimals\":0,\"offset\":1,\"flags\":4},"
+          "{\"name\":\"CONTACT_T2\",\"type\":\"C\",\"length\":50,\"decimals\":0,\"offset\":5,\"flags\":0}],"
+          "\"memo\":null,\"tags\":[{\"name\":\"TYPE_ID\",\"key\":\"contact_type_id\",\"for\":\"\","
+          "\"unique\":false,\"candidate\":true,\"descending\":false}]}\n");
   r = vxtool({"info", fixture("go-foxpro-dbf/testdata/TEST.DBF").string(), "--json"});
-  EXPECT_NE(r.out.find("\"memo\":{\"file\":\"" + jsonPath(fixture("go-foxpro-dbf/testdata/TEST.DBF").parent_path() / "TEST.FPT") +
+  EXPECT_NE(r.out.find("\"memo\":{\"file\":\"" +
+                       jsonPath(fixture("go-foxpro-dbf/testdata/TEST.DBF").parent_path() / "TEST.FPT") +
                        "\",\"block_size\":64}"),
             std::string::npos)
       << r.out;
@@ -79,13 +81,15 @@ TEST(InfoCommand, JsonShape) {
 TEST(DumpCommand, JsonShape) {
   Result r = vxtool({"dump", "--json", fixture("DBFFile/vfp9_30.dbf").string()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(lines(r.out), (std::vector<std::string>{
-      "{\"recno\":1,\"deleted\":false,\"fields\":{\"FIELD1\":\"carlos manuel       \",\"FIELD2\":\"20131212\","
-      "\"FIELD3\":\"2013-12-12T08:30:00\",\"FIELD4\":17000000000,\"FIELD5\":2500.55,\"FIELD6\":true}}",
-      "{\"recno\":2,\"deleted\":false,\"fields\":{\"FIELD1\":\"ricardo enrique     \",\"FIELD2\":\"20170807\","
-      "\"FIELD3\":\"2017-08-07T20:30:00\",\"FIELD4\":17000000000,\"FIELD5\":2500.45,\"FIELD6\":true}}",
-      "{\"recno\":3,\"deleted\":true,\"fields\":{\"FIELD1\":\"                    \",\"FIELD2\":null,"
-      "\"FIELD3\":null,\"FIELD4\":null,\"FIELD5\":0,\"FIELD6\":null}}"}));
+  EXPECT_EQ(
+      lines(r.out),
+      (std::vector<std::string>{
+          "{\"recno\":1,\"deleted\":false,\"fields\":{\"FIELD1\":\"carlos manuel       \",\"FIELD2\":\"20131212\","
+          "\"FIELD3\":\"2013-12-12T08:30:00\",\"FIELD4\":17000000000,\"FIELD5\":2500.55,\"FIELD6\":true}}",
+          "{\"recno\":2,\"deleted\":false,\"fields\":{\"FIELD1\":\"ricardo enrique     \",\"FIELD2\":\"20170807\","
+          "\"FIELD3\":\"2017-08-07T20:30:00\",\"FIELD4\":17000000000,\"FIELD5\":2500.45,\"FIELD6\":true}}",
+          "{\"recno\":3,\"deleted\":true,\"fields\":{\"FIELD1\":\"                    \",\"FIELD2\":null,"
+          "\"FIELD3\":null,\"FIELD4\":null,\"FIELD5\":0,\"FIELD6\":null}}"}));
 
   // Currency exactly, date-times stored as hh:mm:05.999, V and Q cut to their length, binary
   // fields in hex, 1252 text in UTF-8, _NullFlags left out.
@@ -93,10 +97,10 @@ TEST(DumpCommand, JsonShape) {
   ASSERT_EQ(r.status, 0) << r.err;
   auto recs = lines(r.out);
   ASSERT_EQ(recs.size(), 4u);
-  for (const char* part : {"\"MONEDA\":12345.6786,", "\"FECHORA\":\"1969-11-26T22:10:06\",",
-                           "\"VAR_CHAR\":\"var char 6.\xC3\xA1\xC3\xA9\xC3\xAD\xC3\xB3\xC3\xBA\xC3\x9C\xC3\x91\",",
-                           "\"VAR_BINARY\":\"362e4672617365",
-                           "\"CARACTER\":\"axaxaxaxaXAXA                 \","})
+  for (const char* part :
+       {"\"MONEDA\":12345.6786,", "\"FECHORA\":\"1969-11-26T22:10:06\",",
+        "\"VAR_CHAR\":\"var char 6.\xC3\xA1\xC3\xA9\xC3\xAD\xC3\xB3\xC3\xBA\xC3\x9C\xC3\x91\",",
+        "\"VAR_BINARY\":\"362e4672617365", "\"CARACTER\":\"axaxaxaxaXAXA                 \","})
     EXPECT_NE(recs[1].find(part), std::string::npos) << part << "\n" << recs[1];
   EXPECT_EQ(r.out.find("_NullFlags"), std::string::npos);
 
@@ -134,7 +138,10 @@ TEST(DumpCommand, UnreadableMemos) {
   auto recs = lines(r.out);
   ASSERT_EQ(recs.size(), 4u);
   EXPECT_NE(recs[1].find("\"MELDING\":null,\"NUMBER\":123456789.99"), std::string::npos) << recs[1];
-  EXPECT_NE(recs[2].find("\"MELDING\":\"T\xC3\xAB" "sting"), std::string::npos) << recs[2];
+  EXPECT_NE(recs[2].find("\"MELDING\":\"T\xC3\xAB"
+                         "sting"),
+            std::string::npos)
+      << recs[2];
   EXPECT_NE(r.err.find("vxtool dump: warning: "), std::string::npos);
   EXPECT_NE(r.err.find("record 2"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("MELDING"), std::string::npos) << r.err;
@@ -172,8 +179,12 @@ TEST(Values, CurrencyAndDateTimeTexts) {
   struct {
     int64_t v;
     const char* text;
-  } money[] = {{0, "0"},         {1234500, "123.45"}, {-1, "-0.0001"}, {-12340000, "-1234"},
-               {123456789, "12345.6789"}, {INT64_MIN, "-922337203685477.5808"},
+  } money[] = {{0, "0"},
+               {1234500, "123.45"},
+               {-1, "-0.0001"},
+               {-12340000, "-1234"},
+               {123456789, "12345.6789"},
+               {INT64_MIN, "-922337203685477.5808"},
                {INT64_MAX, "922337203685477.5807"}};
   for (auto& c : money) EXPECT_EQ(currencyText(c.v), c.text) << c.v;
   struct {
@@ -181,9 +192,9 @@ TEST(Values, CurrencyAndDateTimeTexts) {
     int64_t ms;
     const char* text;
   } times[] = {{2440588, 0, "1970-01-01T00:00:00"},
-               {2440588, 79805999, "1970-01-01T22:10:06"},   // FoxPro's :05.999 for :06
+               {2440588, 79805999, "1970-01-01T22:10:06"},  // FoxPro's :05.999 for :06
                {2440588, 499, "1970-01-01T00:00:00"},
-               {2440588, 86399600, "1970-01-02T00:00:00"},   // rounds into the next day
+               {2440588, 86399600, "1970-01-02T00:00:00"},  // rounds into the next day
                {2458199, 3723000, "2018-03-21T01:02:03"}};
   for (auto& c : times) EXPECT_EQ(isoDateTime(c.day, c.ms), c.text) << c.ms;
   EXPECT_EQ(hexBytes(std::string("\x00\x7f\xff", 3)), "007fff");

@@ -1,21 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cctype>
 #include <filesystem>
 #include <map>
-
 
 #include "data/label_file.h"
 #include "data/label_layout.h"
 #include "data/migrate.h"
 #include "data/open_choice.h"
+#include "support/test_support.h"
 #include "xbase/keys.h"
 #include "xbase/table.h"
 #include "xbase/table_testing.h"
 #include "xbase/workarea.h"
-#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 using namespace vx;
@@ -37,14 +36,15 @@ std::vector<std::string> tagNames(const WorkArea& a) {
 std::string perlView(const fs::path& cdx) {
 #ifdef _WIN32
   (void)cdx;
-  return {};   // no Perl for the Windows build
+  return {};  // no Perl for the Windows build
 #else
   if (std::system("/usr/bin/perl -MXBase::Index -e 1 2>/dev/null") != 0) return {};
   std::string cmd =
       "/usr/bin/perl -MXBase::Index -e 'my $i = XBase::Index->new($ARGV[0], type => \"C\") or "
       "die; print join(\",\", sort @{$i->{tags}}); my $t = XBase::Index->new($ARGV[0], tag => "
       "\"COLLNO\", type => \"C\") or die; $t->prepare_select; my $n = 0; $n++ while "
-      "$t->fetch; print \" $n\"' '" + cdx.string() + "' 2>&1";
+      "$t->fetch; print \" $n\"' '" +
+      cdx.string() + "' 2>&1";
   std::string out;
   if (FILE* p = popen(cmd.c_str(), "r")) {
     char buf[256];
@@ -135,9 +135,9 @@ void writeOlderLabelFile(const fs::path& file) {
       } else if (f.type == 'L') {
         v = Value((r + i) % 2 == 0);
       } else if (f.type == 'M') {
-        if (r == 4) continue;   // no memo at all
+        if (r == 4) continue;  // no memo at all
         std::string text = f.name + " of record " + std::to_string(r) + "\r\nline 2";
-        if (r == 6) text += std::string(300, static_cast<char>('A' + i % 26));   // several blocks
+        if (r == 6) text += std::string(300, static_cast<char>('A' + i % 26));  // several blocks
         v = Value(text);
       }
       values.push_back({static_cast<int>(i), v});
@@ -149,7 +149,7 @@ void writeOlderLabelFile(const fs::path& file) {
 
 uint64_t inodeOf(const fs::path& p) { return vxtest::fileIdentity(p); }
 
-using RecordValues = std::map<std::string, Value>;   // by upper-case field name
+using RecordValues = std::map<std::string, Value>;  // by upper-case field name
 
 std::vector<RecordValues> readAll(const Table& t) {
   std::vector<RecordValues> all;
@@ -172,7 +172,7 @@ int gSwapsLeft = -1;
 fs::path gObstacle;
 void placeObstacle() {
   fs::create_directory(gObstacle);
-  vxtest::writeFile(gObstacle / "keep", "x");   // not empty: the opening removes an empty one
+  vxtest::writeFile(gObstacle / "keep", "x");  // not empty: the opening removes an empty one
 }
 void obstacleHook(const char* step) {
   if (std::string(step) != "swapped" || gSwapsLeft < 0) return;
@@ -232,8 +232,7 @@ TEST(LabelFile, OlderLayoutIsMigratedWithEveryValueKept) {
 
   // Every value of every record, by field name: renamed fields under their new names, widened
   // ones padded, the appended ones blank (geouncert 0).
-  const std::map<std::string, std::string> renamed = {{"ANCESTRY", "ORIGIN"},
-                                                      {"UTMLATZONE", "UTMNS"}};
+  const std::map<std::string, std::string> renamed = {{"ANCESTRY", "ORIGIN"}, {"UTMLATZONE", "UTMNS"}};
   ASSERT_EQ(t.recordCount(), 6u);
   for (uint32_t r = 1; r <= 6; ++r) {
     SCOPED_TRACE("record " + std::to_string(r));
@@ -326,7 +325,7 @@ TEST(LabelFile, FailedMigrationLeavesTheFileAsItWas) {
       EXPECT_FALSE(areas.isOpen("labels"));
       swaps = obstacleAfter - gSwapsLeft;
     }
-    EXPECT_EQ(swaps, obstacleAfter);   // the obstacle was reached, so a step really failed
+    EXPECT_EQ(swaps, obstacleAfter);  // the obstacle was reached, so a step really failed
     EXPECT_EQ(msg.rfind(std::string(data::kVelloxFileFailed) + "\n\n", 0), 0u) << msg;
     EXPECT_GT(msg.size(), std::string(data::kVelloxFileFailed).size() + 2) << msg;
 #ifdef _WIN32
@@ -343,8 +342,7 @@ TEST(LabelFile, FailedMigrationLeavesTheFileAsItWas) {
     }
     for (const auto& e : fs::directory_iterator(dir.path())) {
       std::string name = e.path().filename().string();
-      EXPECT_TRUE(name == "old.vxw" || name == "old.fpt" || name == "old.cdx" ||
-                  name == "old.vxw.vxtmp" ||
+      EXPECT_TRUE(name == "old.vxw" || name == "old.fpt" || name == "old.cdx" || name == "old.vxw.vxtmp" ||
                   (!putBack && (name == "old.vxw.migrating" || name == "old.fpt.migrating")))
           << name;
     }

@@ -16,12 +16,14 @@ namespace {
 class ScriptedMenu : public MainMenuScreen {
  public:
   explicit ScriptedMenu(std::deque<int> choices) : choices_(std::move(choices)) {}
-  struct Shown { int Choice; std::string BaseDataDir, MnVelloxFile; };
+  struct Shown {
+    int Choice;
+    std::string BaseDataDir, MnVelloxFile;
+  };
   std::vector<Shown> shown;
   std::vector<std::string>* log = nullptr;
 
-  int MainMenu(int Choice, const std::string& BaseDataDir,
-               const std::string& MnVelloxFile) override {
+  int MainMenu(int Choice, const std::string& BaseDataDir, const std::string& MnVelloxFile) override {
     shown.push_back({Choice, BaseDataDir, MnVelloxFile});
     if (log) log->push_back("menu");
     if (choices_.empty()) throw std::logic_error("menu shown more often than scripted");
@@ -74,7 +76,7 @@ class MainLoop : public ::testing::Test {
   MemoryFileSystem fs;
   std::unique_ptr<ScriptedMenu> menu;
   std::vector<std::string> log;
-  std::string openResult;   // set: the opening fails with this message
+  std::string openResult;  // set: the opening fails with this message
 };
 
 TEST_F(MainLoop, AnyValueThatIsNoActionEnds) {
@@ -100,15 +102,19 @@ TEST_F(MainLoop, DataFiles) {
 TEST_F(MainLoop, DataFilesFailureIsShownWithOK) {
   openResult = "Failed to open genus file.";
   run({1, 5});
-  EXPECT_EQ(log, (std::vector<std::string>{"close all", "menu",
-                                           "OpenVXBFiles c:\\vxwin_data\\labels", "menu"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"close all", "menu", "OpenVXBFiles c:\\vxwin_data\\labels", "menu"}));
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, "Failed to open genus file.");
   EXPECT_EQ(ui.messages[0].buttons, Buttons::OK);
 }
 
 TEST_F(MainLoop, PurgeQuestion) {
-  struct Case { Button answer; std::string openResult; std::vector<std::string> work; };
+  struct Case {
+    Button answer;
+    std::string openResult;
+    std::vector<std::string> work;
+  };
   const Case cases[] = {
       {Button::No, "", {}},
       {Button::Yes, "", {"OpenVXBFiles c:\\vxwin_data\\labels", "purge labels", "close all"}},
@@ -162,10 +168,9 @@ TEST_F(MainLoop, ConversionChangesTheActiveFile) {
 
 TEST_F(MainLoop, ActiveFileButtonForcesTheDialogAndTheMenuShowsTheChoice) {
   run({8, 1, 5});
-  EXPECT_EQ(log,
-            (std::vector<std::string>{"close all", "menu", "OpenVXWfile forced", "menu",
-                                      "OpenVXBFiles D:\\Herb\\mylabels", "velloxmain mylabels",
-                                      "close all", "menu"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"close all", "menu", "OpenVXWfile forced", "menu",
+                                           "OpenVXBFiles D:\\Herb\\mylabels", "velloxmain mylabels",
+                                           "close all", "menu"}));
   EXPECT_EQ(menu->shown[1].BaseDataDir, "D:\\Herb\\");
   EXPECT_EQ(menu->shown[1].MnVelloxFile, "mylabels");
   EXPECT_TRUE(ui.messages.empty());
@@ -219,8 +224,7 @@ TEST_F(MainLoopWithChoice, EmptyNewNameShowsFileNeededThenTheFailure) {
             (std::vector<std::string>{
                 "dialog \"Select a Vellox (Windows) file OR select NEW to create a file.\" in  -> "
                 "Untitled",
-                "vxwnewfile  -> \"\"", "vxnofile",
-                "ask None OK \"\" Failed to open a Vellox file. -> OK"}));
+                "vxwnewfile  -> \"\"", "vxnofile", "ask None OK \"\" Failed to open a Vellox file. -> OK"}));
   EXPECT_EQ(menu->shown[1].MnVelloxFile, "");
 }
 
@@ -228,8 +232,7 @@ TEST_F(MainLoopWithChoice, NewFileBecomesActive) {
   fs.addDirectory("c:\\vxwin_data\\");
   ui.pressNew('\\').typeName("Herbarium2020.VXW");
   run({8, 5});
-  EXPECT_EQ(log, (std::vector<std::string>{"close all", "menu",
-                                           "create c:\\vxwin_data\\Herbarium2020.vxw",
+  EXPECT_EQ(log, (std::vector<std::string>{"close all", "menu", "create c:\\vxwin_data\\Herbarium2020.vxw",
                                            "open c:\\vxwin_data\\Herbarium2020", "menu"}));
   EXPECT_EQ(menu->shown[1].MnVelloxFile, "Herbarium2020");
 }

@@ -39,14 +39,19 @@ class OpenChoice : public ::testing::Test {
   ScriptedServices ui;
   LabelFileHooks hooks;
   std::vector<std::string> created, opened;
-  std::string createFails, openFails;   // set: the hook fails with this reason
+  std::string createFails, openFails;  // set: the hook fails with this reason
   std::string BaseDataDir = "c:\\vxwin_data\\";
   std::string MnVelloxFile;
 };
 
 TEST_F(OpenChoice, DialogOnlyWhenForcedOrNoFile) {
   fs.addFile("c:\\vxwin_data\\MyLabels.vxw");
-  struct Case { const char* what; bool force; const char* name; bool dialog; };
+  struct Case {
+    const char* what;
+    bool force;
+    const char* name;
+    bool dialog;
+  };
   const Case cases[] = {
       {"existing file, not forced", false, "mylabels", false},
       {"existing file, forced", true, "mylabels", true},
@@ -86,7 +91,7 @@ TEST_F(OpenChoice, TheDialogAsked) {
   EXPECT_EQ(r.title, "Select a Vellox (Windows) file OR select NEW to create a file.");
   EXPECT_TRUE(r.newButton);
   EXPECT_EQ(r.startDirectory, "c:\\vxwin_data\\");
-  EXPECT_EQ(ui.dialogs[1].startDirectory, "");   // a data directory that does not exist
+  EXPECT_EQ(ui.dialogs[1].startDirectory, "");  // a data directory that does not exist
 }
 
 TEST_F(OpenChoice, CancelShowsFileNeededAndChangesNothing) {
@@ -101,10 +106,14 @@ TEST_F(OpenChoice, CancelShowsFileNeededAndChangesNothing) {
 }
 
 TEST_F(OpenChoice, PickedFileBecomesTheActiveFile) {
-  struct Case { const char* picked; const char* dir; const char* name; };
+  struct Case {
+    const char* picked;
+    const char* dir;
+    const char* name;
+  };
   const Case cases[] = {
       {"D:\\Herb\\MyLabels.VXW", "D:\\Herb\\", "mylabels"},
-      {"D:/Herb/MyLabels.vxw", "D:\\Herb\\", "mylabels"},   // a dialog that answers with "/"
+      {"D:/Herb/MyLabels.vxw", "D:\\Herb\\", "mylabels"},  // a dialog that answers with "/"
       {"D:\\Herb\\a.VXW.vxw", "D:\\Herb\\", "a"},
       {"D:\\Herb\\Old.vxw.bak", "D:\\Herb\\", "old.bak"},
       {"\\\\server\\share\\L.vxw", "\\\\server\\share\\", "l"},
@@ -115,8 +124,7 @@ TEST_F(OpenChoice, PickedFileBecomesTheActiveFile) {
     ScriptedServices fresh;
     fresh.pickFile(c.picked);
     opened.clear();
-    EXPECT_EQ(OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, fresh.services(), fs, style).message,
-              "");
+    EXPECT_EQ(OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, fresh.services(), fs, style).message, "");
     EXPECT_EQ(BaseDataDir, c.dir);
     EXPECT_EQ(MnVelloxFile, c.name);
     EXPECT_EQ(opened, std::vector<std::string>{std::string(c.dir) + c.name});
@@ -128,7 +136,7 @@ TEST_F(OpenChoice, OpeningFailurePassesThrough) {
   openFails = "Failed to open a Vellox file. labels.vxw: not a table";
   ui.pickFile("D:\\Herb\\x.vxw");
   EXPECT_EQ(run(true), openFails);
-  EXPECT_EQ(MnVelloxFile, "x");   // the choice stands; the opening failed
+  EXPECT_EQ(MnVelloxFile, "x");  // the choice stands; the opening failed
 }
 
 TEST_F(OpenChoice, NewFileNameTypedInAnyCase) {
@@ -146,12 +154,11 @@ TEST_F(OpenChoice, NewFileNameTypedInAnyCase) {
     fs.addDirectory("D:\\Herb\\");
     // The dialog was moved to D:\Herb before New was pressed.
     BaseDataDir = "D:\\Herb\\";
-    EXPECT_EQ(OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, fresh.services(), fs, style).message,
-              "");
+    EXPECT_EQ(OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, fresh.services(), fs, style).message, "");
     EXPECT_EQ(fresh.newFileScreens, std::vector<std::string>{"D:\\Herb\\"});
     EXPECT_EQ(created, std::vector<std::string>{"D:\\Herb\\Herbarium2020.vxw"});
     EXPECT_EQ(BaseDataDir, "D:\\Herb\\");
-    EXPECT_EQ(MnVelloxFile, "Herbarium2020");   // as typed, not lower-cased
+    EXPECT_EQ(MnVelloxFile, "Herbarium2020");  // as typed, not lower-cased
     EXPECT_EQ(opened, std::vector<std::string>{"D:\\Herb\\Herbarium2020"});
     EXPECT_TRUE(fresh.messages.empty());
     EXPECT_TRUE(fresh.scriptUsedUp());
@@ -177,12 +184,15 @@ TEST_F(OpenChoice, EmptyNewNameIsACancel) {
 }
 
 TEST_F(OpenChoice, UntitledAnywhereInThePathMeansNew) {
-  struct Case { const char* picked; bool isNew; };
+  struct Case {
+    const char* picked;
+    bool isNew;
+  };
   const Case cases[] = {
       {"D:\\Herb\\Untitled", true},
-      {"D:\\Untitled Folder\\labels.vxw", true},   // an existing file, taken as New all the same
+      {"D:\\Untitled Folder\\labels.vxw", true},  // an existing file, taken as New all the same
       {"D:\\Herb\\MyUntitledLabels.vxw", true},
-      {"D:\\Herb\\untitled.vxw", false},           // letter case matters
+      {"D:\\Herb\\untitled.vxw", false},  // letter case matters
       {"D:\\Herb\\UNTITLED.VXW", false},
   };
   for (const Case& c : cases) {
@@ -287,12 +297,19 @@ TEST_F(OpenChoice, CreationFailureIsToldAndNothingIsOpened) {
 }
 
 TEST(OpenChoiceRules, NewFileBaseName) {
-  struct Case { const char* typed; const char* name; };
+  struct Case {
+    const char* typed;
+    const char* name;
+  };
   const Case cases[] = {
-      {"Herbarium2020.vxw", "Herbarium2020"}, {"Herbarium2020.VXW", "Herbarium2020"},
-      {" Herb ", "Herb"},                     {"a.vxw.vxw", "a"},
-      {"my.vXwfile", "myfile"},               {"a.v.vxwxw", "a.vxw"},   // one pass
-      {"\tHerb\t", "Herb"},                   {".vxw", ""},
+      {"Herbarium2020.vxw", "Herbarium2020"},
+      {"Herbarium2020.VXW", "Herbarium2020"},
+      {" Herb ", "Herb"},
+      {"a.vxw.vxw", "a"},
+      {"my.vXwfile", "myfile"},
+      {"a.v.vxwxw", "a.vxw"},  // one pass
+      {"\tHerb\t", "Herb"},
+      {".vxw", ""},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(NewFileBaseName(c.typed), c.name) << c.typed;

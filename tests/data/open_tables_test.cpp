@@ -60,10 +60,9 @@ struct Install {
 TEST(OpenVXBFiles, OpensTwelveTablesInOrderAndPositionsThem) {
   Install in;
   ASSERT_EQ(in.open(), "");
-  EXPECT_EQ(in.areas.aliases(),
-            (std::vector<std::string>{"labels", "templabels", "taxa", "genera", "families",
-                                      "countries", "regions", "prtconfig", "headings", "titles",
-                                      "footingspr", "footingsin"}));
+  EXPECT_EQ(in.areas.aliases(), (std::vector<std::string>{"labels", "templabels", "taxa", "genera",
+                                                          "families", "countries", "regions", "prtconfig",
+                                                          "headings", "titles", "footingspr", "footingsin"}));
   auto& labels = in.areas.get("labels");
   EXPECT_EQ(labels.order(), "");
   EXPECT_EQ(labels.recno(), 3u);
@@ -115,9 +114,7 @@ TEST(OpenVXBFiles, MissingTableStopsTheOpeningWithItsMessage) {
 
 TEST(OpenVXBFiles, UnreadableTableNamesTheFileAndTheProblem) {
   Install in;
-  {
-    vxtest::writeFile(in.pdata("vxgenera.dbf"), "not a table");
-  }
+  { vxtest::writeFile(in.pdata("vxgenera.dbf"), "not a table"); }
   std::string msg = in.open();
   EXPECT_EQ(msg.rfind("Failed to open genus file.", 0), 0u) << msg;
   EXPECT_NE(msg.find("vxgenera.dbf"), std::string::npos) << msg;
@@ -133,8 +130,7 @@ TEST(OpenVXBFiles, TemplateTableIsCreatedOrFilledToTwoRecords) {
   {
     Install in;
     {
-      auto t = xbase::WorkArea::create(in.pdata("templabels.dbf"), "templabels",
-                                       data::labelCreationFields());
+      auto t = xbase::WorkArea::create(in.pdata("templabels.dbf"), "templabels", data::labelCreationFields());
       t->appendBlank();
     }
     ASSERT_EQ(in.open(), "");
@@ -146,16 +142,14 @@ TEST(OpenVXBFiles, TemplateTableIsCreatedOrFilledToTwoRecords) {
 }
 
 TEST(OpenVXBFiles, ReferenceMigrationsAndBuiltOrders) {
-  Install in({"vxcountry.dbf", "vxprtconfig.dbf", "vxheadings.dbf", "VXFootingsPr.dbf",
-              "vxfamily.dbf"});
+  Install in({"vxcountry.dbf", "vxprtconfig.dbf", "vxheadings.dbf", "VXFootingsPr.dbf", "vxfamily.dbf"});
   // An older country table without the format fields, a print configuration without
   // cnumnone and the project fields, headings with a narrower shading, project footings
   // without their separator line and families without their APG order.
   vxtest::writeTable(in.pdata("vxcountry.dbf"),
                      {{"country", 'C', 25}, {"statediv", 'C', 30}, {"countydiv", 'C', 30}},
                      {{"Mexico", "Estado de la Republica Mexicana", "Municipio"}});
-  vxtest::writeTable(in.pdata("vxprtconfig.dbf"), {{"report", 'C', 40}},
-                     {{"richtext_file"}, {"other"}});
+  vxtest::writeTable(in.pdata("vxprtconfig.dbf"), {{"report", 'C', 40}}, {{"richtext_file"}, {"other"}});
   vxtest::writeTable(in.pdata("vxheadings.dbf"), {{"header", 'C', 100}, {"shading", 'N', 2}},
                      {{"", "0"}, {"HERBARIUM", "15"}});
   vxtest::writeTable(in.pdata("VXFootingsPr.dbf"), {{"footer", 'C', 100}}, {{""}, {"Project"}});
@@ -215,7 +209,7 @@ TEST(Purge, AsksPerTableAndKeepsOnlyUnmarkedRecords) {
   in.ui.answer(Button::Yes).answer(Button::Yes).answer(Button::No);
   const data::PurgeResult purged = data::VXPurgeDeleted(in.areas, "herb", in.ui.services());
   EXPECT_TRUE(purged.ok);
-  EXPECT_EQ(purged.tablesPurged, 2u);     // labels and headings; titles answered No
+  EXPECT_EQ(purged.tablesPurged, 2u);  // labels and headings; titles answered No
   EXPECT_EQ(purged.recordsRemoved, 3u);
   ASSERT_EQ(in.ui.messages.size(), 3u);
   EXPECT_EQ(in.ui.messages[0].text, "Purge 2 records marked for deletion in herb?");
@@ -231,7 +225,7 @@ TEST(Purge, AsksPerTableAndKeepsOnlyUnmarkedRecords) {
   EXPECT_EQ(after.table().get(1, "note").str(), "memo of a record that stays");
   EXPECT_TRUE(after.check().empty());
   EXPECT_EQ(in.areas.get("headings").recordCount(), 1u);
-  EXPECT_EQ(in.areas.get("titles").recordCount(), 2u);   // answered No
+  EXPECT_EQ(in.areas.get("titles").recordCount(), 2u);  // answered No
   // The memo file holds only the live text.
   auto memo = after.table().memoPath();
   ASSERT_TRUE(memo);

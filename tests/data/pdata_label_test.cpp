@@ -15,8 +15,8 @@
 #include "print/context.h"
 #include "print/field_map.h"
 #include "print/label.h"
-#include "print/record_fields.h"
 #include "print/print_selection.h"
+#include "print/record_fields.h"
 #include "xbase/cp1252.h"
 #include "xbase/memvars.h"
 #include "xbase/table.h"
@@ -47,7 +47,8 @@ static uint32_t shippedRecord(const char* alias) {
   const auto vars = vx::xbase::readMemFile(kPdata / "VXPrint.mem");
   for (const auto& lv : vx::print::layoutVariables())
     if (std::string(lv.alias) == alias)
-      if (const auto* v = vx::xbase::findMemVar(vars, lv.variable)) return static_cast<uint32_t>(v->value.num());
+      if (const auto* v = vx::xbase::findMemVar(vars, lv.variable))
+        return static_cast<uint32_t>(v->value.num());
   return 0;
 }
 
@@ -57,7 +58,8 @@ TEST(InstalledLayout, ShippedPrintSettingsChooseAHeadingATitleAndBothFootings) {
   ASSERT_EQ(vars.size(), vx::print::layoutVariables().size());
   EXPECT_EQ(shippedRecord("prtconfig"), 1u);
   // Record 1 of these four means "none": the sample's first print would carry none of them.
-  for (const char* alias : {"headings", "titles", "footingspr", "footingsin"}) EXPECT_EQ(shippedRecord(alias), 2u) << alias;
+  for (const char* alias : {"headings", "titles", "footingspr", "footingsin"})
+    EXPECT_EQ(shippedRecord(alias), 2u) << alias;
 }
 
 TEST(InstalledLayout, ShippedPrintSettingsPrintTheCompositionExampleWithItalicNamesAndFootings) {
@@ -77,8 +79,8 @@ TEST(InstalledLayout, ShippedPrintSettingsPrintTheCompositionExampleWithItalicNa
                           title = titles->record(shippedRecord("titles")),
                           footingPr = footingspr->record(shippedRecord("footingspr")),
                           footingIn = footingsin->record(shippedRecord("footingsin"));
-  const vx::print::RecordView configView(config), headingView(heading), titleView(title),
-      prView(footingPr), inView(footingIn);
+  const vx::print::RecordView configView(config), headingView(heading), titleView(title), prView(footingPr),
+      inView(footingIn);
 
   const auto code = find(*families, "family", "FAGACEAE");
   ASSERT_TRUE(code);

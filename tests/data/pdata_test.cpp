@@ -22,9 +22,9 @@
 #include "print/report_data.h"
 #include "print/report_layout.h"
 #include "print/report_model.h"
+#include "support/test_support.h"
 #include "xbase/cp1252.h"
 #include "xbase/table.h"
-#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 using vx::xbase::Table;
@@ -49,9 +49,7 @@ std::unique_ptr<Table> openStaged(const std::string& dir, const std::string& fil
   return Table::open(p, true);
 }
 
-std::string text(const Table& t, uint32_t rec, const char* field) {
-  return trim(t.get(rec, field).str());
-}
+std::string text(const Table& t, uint32_t rec, const char* field) { return trim(t.get(rec, field).str()); }
 
 double num(const Table& t, uint32_t rec, const char* field) { return t.get(rec, field).num(); }
 
@@ -71,21 +69,24 @@ struct TableExpect {
 const std::vector<TableExpect>& fixedFields() {
   static const std::vector<TableExpect> t = {
       {"vxtaxa.dbf",
-       {{"famcode", 'C', 4}, {"genus", 'C', 22}, {"species", 'C', 22}, {"infra1", 'C', 50},
-        {"infra2", 'C', 22}, {"note", 'M', 4}}},
+       {{"famcode", 'C', 4},
+        {"genus", 'C', 22},
+        {"species", 'C', 22},
+        {"infra1", 'C', 50},
+        {"infra2", 'C', 22},
+        {"note", 'M', 4}}},
       {"vxgenera.dbf", {{"genus", 'C', 22}, {"famapg", 'C', 4}}},
       {"vxfamily.dbf", {{"famcode", 'C', 4}, {"famstd", 'C', 4}, {"apgorder", 'C', 25}}},
       {"vxcountry.dbf", {{"country", 'C', 30}, {"statefmt", 'C', 25}, {"countyfmt", 'C', 25}}},
       {"vxregions.dbf",
        {{"iso2let", 'C', 2}, {"country", 'C', 30}, {"statename", 'C', 45}, {"countyname", 'C', 45}}},
       {"vxprtconfig.dbf",
-       {{"repo_type", 'C', 1},  {"ffontsize", 'N', 2},  {"taxfontsty", 'C', 1},
-        {"epifontsty", 'C', 1}, {"sciwrap", 'C', 1},    {"prtcommon", 'L', 1},
-        {"cnumprefix", 'C', 10}, {"cnumnone", 'C', 10}, {"nfontsize", 'N', 2},
-        {"nspbefore", 'N', 3},  {"collrstyle", 'C', 1}, {"ancestpos", 'C', 1},
-        {"geouncpfx", 'C', 20}, {"projalign", 'C', 1},  {"projfsize", 'N', 2},
-        {"projstyle", 'C', 1},  {"projpos", 'C', 1},    {"projspbef", 'N', 3},
-        {"projspaft", 'N', 3},  {"projseplaw", 'N', 2}, {"projseplbw", 'N', 2}}},
+       {{"repo_type", 'C', 1},  {"ffontsize", 'N', 2}, {"taxfontsty", 'C', 1},  {"epifontsty", 'C', 1},
+        {"sciwrap", 'C', 1},    {"prtcommon", 'L', 1}, {"cnumprefix", 'C', 10}, {"cnumnone", 'C', 10},
+        {"nfontsize", 'N', 2},  {"nspbefore", 'N', 3}, {"collrstyle", 'C', 1},  {"ancestpos", 'C', 1},
+        {"geouncpfx", 'C', 20}, {"projalign", 'C', 1}, {"projfsize", 'N', 2},   {"projstyle", 'C', 1},
+        {"projpos", 'C', 1},    {"projspbef", 'N', 3}, {"projspaft", 'N', 3},   {"projseplaw", 'N', 2},
+        {"projseplbw", 'N', 2}}},
       {"vxheadings.dbf", {{"fontsize", 'N', 2}, {"spaceafter", 'N', 3}, {"shading", 'N', 4}}},
       {"vxtitles.dbf", {{"spacebefor", 'N', 3}, {"spaceafter", 'N', 3}}},
       {"VXFootingsPr.dbf", {{"seplinewn", 'N', 2}, {"seplinesp", 'N', 2}, {"spaceafter", 'N', 3}}},
@@ -144,8 +145,7 @@ TEST(InstalledTables, FamilyCodesAreUniqueAndEveryGenusAndTaxonPointsToOne) {
     EXPECT_EQ(code, text(*fam, r, "famstd") + text(*fam, r, "famcol")) << "record " << r;
   }
   EXPECT_GT(codes.size(), 700u);
-  for (const char* c : {"153", "403", "403*", "103*", "240Q", "P53", "G07"})
-    EXPECT_TRUE(codes.count(c)) << c;
+  for (const char* c : {"153", "403", "403*", "103*", "240Q", "P53", "G07"}) EXPECT_TRUE(codes.count(c)) << c;
 
   for (uint32_t r = 1; r <= gen->recordCount(); ++r)
     ASSERT_TRUE(codes.count(text(*gen, r, "famapg")))
@@ -162,9 +162,9 @@ TEST(InstalledTables, TaxaHoldBothListsEachNameOnceWithCommonNamesInTheNote) {
   std::set<std::string> names;
   std::map<std::string, uint32_t> at;
   for (uint32_t r = 1; r <= taxa->recordCount(); ++r) {
-    const std::string name = vx::xbase::cp1252::upper(
-        text(*taxa, r, "genus") + "|" + text(*taxa, r, "species") + "|" + text(*taxa, r, "rank1") +
-        "|" + text(*taxa, r, "infra1"));
+    const std::string name =
+        vx::xbase::cp1252::upper(text(*taxa, r, "genus") + "|" + text(*taxa, r, "species") + "|" +
+                                 text(*taxa, r, "rank1") + "|" + text(*taxa, r, "infra1"));
     EXPECT_TRUE(names.insert(name).second) << "twice: " << name;
     at[name] = r;
   }
@@ -177,9 +177,10 @@ TEST(InstalledTables, TaxaHoldBothListsEachNameOnceWithCommonNamesInTheNote) {
     const char* authority;
     const char* note;
   };
-  for (const Case& c : {Case{"QUERCUS|ALBA||", "", "L.", "|CN|white oak"},
-                        Case{"ABELIA|GRANDIFLORA||", "\xD7", "(Rovelli ex Andr\xE9) Rehder", "|CN|glossy abelia"},
-                        Case{"ABELMOSCHUS|ESCULENTUS||", "", "(L.) Moench", "|CN|okra"}}) {
+  for (const Case& c :
+       {Case{"QUERCUS|ALBA||", "", "L.", "|CN|white oak"},
+        Case{"ABELIA|GRANDIFLORA||", "\xD7", "(Rovelli ex Andr\xE9) Rehder", "|CN|glossy abelia"},
+        Case{"ABELMOSCHUS|ESCULENTUS||", "", "(L.) Moench", "|CN|okra"}}) {
     ASSERT_TRUE(at.count(c.name)) << c.name;
     const uint32_t r = at[c.name];
     EXPECT_EQ(text(*taxa, r, "spmodif"), c.spmodif) << c.name;
@@ -194,7 +195,8 @@ TEST(InstalledTables, MostSampleSpeciesAreInTheTaxaList) {
   ASSERT_TRUE(taxa && sample);
   std::set<std::string> species, speciesRows;
   for (uint32_t r = 1; r <= taxa->recordCount(); ++r) {
-    const std::string gs = vx::xbase::cp1252::upper(text(*taxa, r, "genus") + " " + text(*taxa, r, "species"));
+    const std::string gs =
+        vx::xbase::cp1252::upper(text(*taxa, r, "genus") + " " + text(*taxa, r, "species"));
     species.insert(gs);
     if (text(*taxa, r, "rank1").empty()) speciesRows.insert(gs);
   }
@@ -202,7 +204,8 @@ TEST(InstalledTables, MostSampleSpeciesAreInTheTaxaList) {
   for (uint32_t r = 1; r <= sample->recordCount(); ++r) {
     if (text(*sample, r, "species").empty()) continue;
     ++withSpecies;
-    const std::string gs = vx::xbase::cp1252::upper(text(*sample, r, "genus") + " " + text(*sample, r, "species"));
+    const std::string gs =
+        vx::xbase::cp1252::upper(text(*sample, r, "genus") + " " + text(*sample, r, "species"));
     found += species.count(gs) ? 1 : 0;
     foundAsSpecies += speciesRows.count(gs) ? 1 : 0;
   }
@@ -243,15 +246,17 @@ TEST(InstalledTables, RegionsAreWindows1252WithNamesTransliteratedNotMangled) {
     for (const std::string* s : {&country, &state, &county}) {
       // No replacement marks, and only bytes that 1252 defines.
       ASSERT_EQ(s->find('?'), std::string::npos) << *s;
-      for (unsigned char c : *s) ASSERT_TRUE(c >= 0x20 && c != 0x81 && c != 0x8D && c != 0x8F &&
-                                             c != 0x90 && c != 0x9D) << *s;
+      for (unsigned char c : *s)
+        ASSERT_TRUE(c >= 0x20 && c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 && c != 0x9D) << *s;
     }
     combos.insert(country + "|" + state + "|" + county);
   }
   // Dolnośląskie and Łódzkie (Poland; ó is a 1252 letter), Bălți (Moldova), Ağcabədi
   // (Azerbaijan).
-  for (const char* c : {"Poland|Dolnoslaskie|", "Poland|L\xF3" "dzkie|", "Moldova|Balti|",
-                        "Azerbaijan|Agcabedi|"})
+  for (const char* c : {"Poland|Dolnoslaskie|",
+                        "Poland|L\xF3"
+                        "dzkie|",
+                        "Moldova|Balti|", "Azerbaijan|Agcabedi|"})
     EXPECT_TRUE(combos.count(c)) << c;
   // Names that 1252 holds stay as they are.
   EXPECT_TRUE(combos.count(vx::xbase::cp1252::fromUtf8("Mexico|Oaxaca|Ixtlán de Juárez").value()));
@@ -263,14 +268,25 @@ TEST(InstalledTables, PrintConfigurationOneIsTheWorkedExampleThroughTheRtfFile) 
   auto t = openStaged("pdata", "vxprtconfig.dbf");
   ASSERT_TRUE(t);
   ASSERT_GE(t->recordCount(), 2u);
-  const std::vector<std::pair<const char*, const char*>> texts = {
-      {"report", "richtext_file"}, {"repo_type", "T"},   {"fampos", "A"},
-      {"famalign", "L"},           {"epifontsty", "I"},  {"sciwrap", "1"},
-      {"detprefix", "det."},       {"ancestpos", "C"},   {"collprefix", ""},
-      {"withprefix", "with"},      {"cnumprefix", "#"},  {"cnumnone", "[s.n.]"},
-      {"collrstyle", "N"},         {"comprefix", "Common name:"},
-      {"photos", "photographs"},   {"addmater", "Additional material:"},
-      {"addseparat", ","},         {"projpos", "C"},     {"taxfontsty", "I"}};
+  const std::vector<std::pair<const char*, const char*>> texts = {{"report", "richtext_file"},
+                                                                  {"repo_type", "T"},
+                                                                  {"fampos", "A"},
+                                                                  {"famalign", "L"},
+                                                                  {"epifontsty", "I"},
+                                                                  {"sciwrap", "1"},
+                                                                  {"detprefix", "det."},
+                                                                  {"ancestpos", "C"},
+                                                                  {"collprefix", ""},
+                                                                  {"withprefix", "with"},
+                                                                  {"cnumprefix", "#"},
+                                                                  {"cnumnone", "[s.n.]"},
+                                                                  {"collrstyle", "N"},
+                                                                  {"comprefix", "Common name:"},
+                                                                  {"photos", "photographs"},
+                                                                  {"addmater", "Additional material:"},
+                                                                  {"addseparat", ","},
+                                                                  {"projpos", "C"},
+                                                                  {"taxfontsty", "I"}};
   for (const auto& [field, value] : texts) EXPECT_EQ(text(*t, 1, field), value) << field;
   EXPECT_EQ(num(*t, 1, "ffontsize"), 10);
   EXPECT_EQ(num(*t, 1, "nfontsize"), 10);
@@ -282,11 +298,11 @@ TEST(InstalledTables, PrintConfigurationOneIsTheWorkedExampleThroughTheRtfFile) 
 }
 
 TEST(InstalledTables, RecordOneOfHeadingsTitlesAndFootingsIsTheEmptyNoneRecord) {
-  for (const auto& [file, field] : std::vector<std::pair<const char*, const char*>>{
-           {"vxheadings.dbf", "header"},
-           {"vxtitles.dbf", "title"},
-           {"VXFootingsPr.dbf", "footer"},
-           {"VXFootingsIn.dbf", "footer"}}) {
+  for (const auto& [file, field] :
+       std::vector<std::pair<const char*, const char*>>{{"vxheadings.dbf", "header"},
+                                                        {"vxtitles.dbf", "title"},
+                                                        {"VXFootingsPr.dbf", "footer"},
+                                                        {"VXFootingsIn.dbf", "footer"}}) {
     SCOPED_TRACE(file);
     auto t = openStaged("pdata", file);
     ASSERT_TRUE(t);
@@ -348,8 +364,7 @@ TEST(SampleLabelFile, OpensInTheCurrentLayoutWithPlausibleRecords) {
     (country == "United States" ? us : other)++;
     // The county check of the entry page finds every sample place.
     if (!text(*t, r, "state").empty() && !text(*t, r, "county").empty()) {
-      EXPECT_TRUE(combos.count(upper(country + "|" + text(*t, r, "state") + "|" +
-                                     text(*t, r, "county"))));
+      EXPECT_TRUE(combos.count(upper(country + "|" + text(*t, r, "state") + "|" + text(*t, r, "county"))));
     }
     cultivated += t->get(r, "cultcode").logical();
     infra += !text(*t, r, "infra1").empty();
@@ -410,8 +425,11 @@ TEST(InstalledReports, TypesPaperColumnsAndExpressions) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   auto labels = Table::create(dir / "labels.vxw", vx::data::labelCreationFields());
-  auto work = Table::create(dir / "vxwinprint.dbf", {{"family", 'C', 50}, {"genus", 'C', 22}, {"species", 'C', 22},
-                                                      {"label", 'G', 4}, {"rtftext", 'M', 4}});
+  auto work = Table::create(dir / "vxwinprint.dbf", {{"family", 'C', 50},
+                                                     {"genus", 'C', 22},
+                                                     {"species", 'C', 22},
+                                                     {"label", 'G', 4},
+                                                     {"rtftext", 'M', 4}});
   auto families = openStaged("pdata", "vxfamily.dbf");
   ASSERT_TRUE(families);
   for (const Case& c : cases) {
@@ -422,7 +440,8 @@ TEST(InstalledReports, TypesPaperColumnsAndExpressions) {
     EXPECT_EQ(def.columns, c.columns) << c.name;
     // The columns and their objects fit the printable area of a quarter-inch margin.
     const double area = def.paper.width() - 2 * 2500;
-    EXPECT_LE(def.leftMargin + c.columns * def.columnWidth + (c.columns - 1) * def.columnSpacing, area) << c.name;
+    EXPECT_LE(def.leftMargin + c.columns * def.columnWidth + (c.columns - 1) * def.columnSpacing, area)
+        << c.name;
     // An "RTF" report prints the work table, the others the label file.
     const std::unique_ptr<rp::ReportData> rows = c.type == vx::print::ReportType::RTF
                                                      ? rp::tableData(*work, "vxwinprint")
@@ -445,7 +464,8 @@ TEST(InstalledReports, TypesPaperColumnsAndExpressions) {
 
 TEST(PdataCsv, ReadsQuotedFieldsAndLineEnds) {
   const auto t = vx::mkpdata::parseCsv(
-      "\xEF\xBB\xBF" "a,b,c\r\n"
+      "\xEF\xBB\xBF"
+      "a,b,c\r\n"
       "1,\"x, y\",\"say \"\"hi\"\"\"\n"
       ",\"two\nlines\",\n"
       "last,,row\n\n",
@@ -460,12 +480,12 @@ TEST(PdataCsv, ReadsQuotedFieldsAndLineEnds) {
 
 TEST(PdataCsv, RefusesMalformedInputNamingTheLine) {
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"a,b\n1,2\n3\n", "t.csv:3:"},           // too few fields
-      {"a,b\n1,2,3\n", "t.csv:2:"},            // too many
-      {"a,b\n1,x\"y\n", "t.csv:2:"},           // quote in an unquoted field
-      {"a,b\n1,\"x\"y\n", "t.csv:2:"},         // text after the closing quote
-      {"a,b\n1,\"never closed\n", "t.csv:2:"}, // unterminated
-      {"a,b\r1,2\n", "t.csv:1:"},              // bare CR
+      {"a,b\n1,2\n3\n", "t.csv:3:"},            // too few fields
+      {"a,b\n1,2,3\n", "t.csv:2:"},             // too many
+      {"a,b\n1,x\"y\n", "t.csv:2:"},            // quote in an unquoted field
+      {"a,b\n1,\"x\"y\n", "t.csv:2:"},          // text after the closing quote
+      {"a,b\n1,\"never closed\n", "t.csv:2:"},  // unterminated
+      {"a,b\r1,2\n", "t.csv:1:"},               // bare CR
   };
   for (const auto& [input, where] : cases) {
     try {
@@ -479,10 +499,19 @@ TEST(PdataCsv, RefusesMalformedInputNamingTheLine) {
 
 TEST(PdataTransliteration, KeepsWhat1252HoldsAndSpellsTheRestWithNearestLetters) {
   using vx::mkpdata::toCp1252;
-  const std::vector<std::pair<const char*, const char*>> spelled = {
-      {"Łódź", "L\xF3" "dz"}, {"Győr", "Gyor"}, {"Ișalnița", "Isalnita"},
-      {"Ağrı", "Agri"},  {"Bình Định", "B\xECnh Dinh"}, {"Kǝngǝrli", "Kengerli"},
-      {"Abū Z̧aby", "Abu Zaby"}, {"Şāʻdah", "Sa\x91" "dah"}, {"Ħamrun", "Hamrun"}};
+  const std::vector<std::pair<const char*, const char*>> spelled = {{"Łódź",
+                                                                     "L\xF3"
+                                                                     "dz"},
+                                                                    {"Győr", "Gyor"},
+                                                                    {"Ișalnița", "Isalnita"},
+                                                                    {"Ağrı", "Agri"},
+                                                                    {"Bình Định", "B\xECnh Dinh"},
+                                                                    {"Kǝngǝrli", "Kengerli"},
+                                                                    {"Abū Z̧aby", "Abu Zaby"},
+                                                                    {"Şāʻdah",
+                                                                     "Sa\x91"
+                                                                     "dah"},
+                                                                    {"Ħamrun", "Hamrun"}};
   for (const auto& [in, out] : spelled) {
     const auto r = toCp1252(in);
     EXPECT_EQ(r.bytes, out) << in;
@@ -518,13 +547,15 @@ const vx::mkpdata::TableLayout kSmall = {
 
 TEST(PdataWriter, StoresValuesAndCountsTransliteratedNames) {
   TempDir dir;
-  const auto csv = vx::mkpdata::parseCsv(
-      "name,size,on,text\nŁódź,12,T,\"one\ntwo\"\nAbc,,F,\n,-5,,x\n", "small.csv");
+  const auto csv =
+      vx::mkpdata::parseCsv("name,size,on,text\nŁódź,12,T,\"one\ntwo\"\nAbc,,F,\n,-5,,x\n", "small.csv");
   const auto w = vx::mkpdata::writeTable(kSmall, csv, "small.csv", dir.path());
   EXPECT_EQ(w.records, 3u);
   EXPECT_EQ(w.transliterated, 1);
   auto t = Table::open(dir.path() / "small.dbf", true);
-  EXPECT_EQ(t->get(1, "name").str(), "L\xF3" "dz  ");
+  EXPECT_EQ(t->get(1, "name").str(),
+            "L\xF3"
+            "dz  ");
   EXPECT_EQ(t->get(1, "size").num(), 12);
   EXPECT_TRUE(t->get(1, "on").logical());
   EXPECT_EQ(t->get(1, "text").str(), "one\r\ntwo");
@@ -545,8 +576,7 @@ TEST(PdataWriter, RefusesValuesThatWouldBeCutOrMangled) {
   for (const auto& [input, problem] : cases) {
     TempDir dir;
     try {
-      vx::mkpdata::writeTable(kSmall, vx::mkpdata::parseCsv(input, "small.csv"), "small.csv",
-                              dir.path());
+      vx::mkpdata::writeTable(kSmall, vx::mkpdata::parseCsv(input, "small.csv"), "small.csv", dir.path());
       ADD_FAILURE() << "accepted: " << input;
     } catch (const vx::mkpdata::SourceError& e) {
       EXPECT_NE(std::string(e.what()).find(problem), std::string::npos) << e.what();

@@ -49,8 +49,7 @@ TEST(PlatformLocks, ReadersShareAWriterIsAloneAndTheLockedTableStaysReadable) {
     bool shared;
   };
   for (const Case& c : {Case{K::Shared, K::Shared, true}, Case{K::Shared, K::Exclusive, false},
-                        Case{K::Exclusive, K::Shared, false},
-                        Case{K::Exclusive, K::Exclusive, false}}) {
+                        Case{K::Exclusive, K::Shared, false}, Case{K::Exclusive, K::Exclusive, false}}) {
     SCOPED_TRACE(std::to_string(int(c.first)) + " then " + std::to_string(int(c.second)));
     FileLock a = FileLock::acquire(vxw, c.first);
     ASSERT_TRUE(a.held());
@@ -62,12 +61,11 @@ TEST(PlatformLocks, ReadersShareAWriterIsAloneAndTheLockedTableStaysReadable) {
         FileLock::acquire(vxw, c.second);
         ADD_FAILURE() << "the second lock was given";
       } catch (const InUseError& e) {
-        EXPECT_EQ(std::string(e.what()).find("herb.vxw is in use by another program."), 0u)
-            << e.what();
+        EXPECT_EQ(std::string(e.what()).find("herb.vxw is in use by another program."), 0u) << e.what();
       }
     }
     a.release();
-    EXPECT_TRUE(FileLock::acquire(vxw, K::Exclusive).held());   // let go means free
+    EXPECT_TRUE(FileLock::acquire(vxw, K::Exclusive).held());  // let go means free
   }
 
   // A table another holder writes is refused; one it only reads can be read beside it.
@@ -101,8 +99,8 @@ TEST(PlatformLocks, ALabelFileOpenUnderOneSpellingIsNotOpenedAgainUnderAnother) 
 // Windows the name reaches the system as the wide characters it spells.
 TEST(PlatformNames, NamesOutsideTheAnsiCodePageOpenAndReadBackAsTheyAreSpelt) {
   vxtest::TempDir dir;
-  const std::string folder = "Herb\xc3\xa1rio S\xc3\xa3o Paulo";   // Herbário São Paulo
-  const std::string name = "P\xc5\x82ock";                         // Płock
+  const std::string folder = "Herb\xc3\xa1rio S\xc3\xa3o Paulo";  // Herbário São Paulo
+  const std::string name = "P\xc5\x82ock";                        // Płock
   const fs::path where = dir.path() / vx::xbase::pathFromUtf8(folder);
 #ifdef _WIN32
   EXPECT_EQ(vx::xbase::pathFromUtf8(name + ".vxw").wstring(), L"P\u0142ock.vxw");
@@ -130,7 +128,7 @@ TEST(PlatformReplace, AFileAReaderHoldsIsReplacedOrRefusedWholeNeverHalf) {
   vxtest::TempDir dir;
   const fs::path target = dir / "RichText_File.rtf";
   vxtest::writeFile(target, "old\r\n");
-  vx::xbase::writeFileWhole(target, "older\r\n");   // over a file nobody holds
+  vx::xbase::writeFileWhole(target, "older\r\n");  // over a file nobody holds
   EXPECT_EQ(vxtest::readFile(target), "older\r\n");
   {
     std::ifstream reader(target, std::ios::binary);
@@ -143,11 +141,11 @@ TEST(PlatformReplace, AFileAReaderHoldsIsReplacedOrRefusedWholeNeverHalf) {
       EXPECT_EQ(std::string(e.what()).find("RichText_File.rtf: cannot be replaced"), 0u) << e.what();
     }
 #ifndef _WIN32
-    EXPECT_TRUE(replaced);   // rename(2) always can
+    EXPECT_TRUE(replaced);  // rename(2) always can
 #endif
     EXPECT_EQ(vxtest::readFile(target), replaced ? "new\r\n" : "older\r\n");
     std::string seen((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(seen, "older\r\n");   // the reader's file is the old one either way
+    EXPECT_EQ(seen, "older\r\n");  // the reader's file is the old one either way
     for (const auto& e : fs::directory_iterator(dir.path()))
       EXPECT_EQ(e.path().filename(), "RichText_File.rtf") << "left beside it";
   }
@@ -195,7 +193,7 @@ std::string lowerAscii(std::string s) {
 TEST(PlatformRunContext, WindowsRulesAgainstTheRealSystem) {
   vxtest::TempDir dir;
   SystemState keep;
-  const std::string root = dir.path().string();   // "C:\users\...\Temp\vx-test-..."
+  const std::string root = dir.path().string();  // "C:\users\...\Temp\vx-test-..."
   ASSERT_GE(root.size(), 3u);
   ASSERT_EQ(root[1], ':');
   fs::create_directories(dir.path() / "VXWin2" / "PRG");
@@ -205,8 +203,7 @@ TEST(PlatformRunContext, WindowsRulesAgainstTheRealSystem) {
   ASSERT_EQ(_putenv_s("HOMEPATH", (root.substr(2) + "\\home").c_str()), 0);
 
   using namespace vx::data;
-  const RunContext ctx =
-      ComputeRunContext(SystemStartupInputs({}, root + "\\VXWin2\\PRG\\Vellox.exe"));
+  const RunContext ctx = ComputeRunContext(SystemStartupInputs({}, root + "\\VXWin2\\PRG\\Vellox.exe"));
   const std::string base = lowerAscii(root) + "\\vxwin2\\";
   EXPECT_EQ(ctx.BaseDir, base);
   EXPECT_EQ(ctx.BasePrgDir, base + "prg\\");
@@ -220,8 +217,7 @@ TEST(PlatformRunContext, WindowsRulesAgainstTheRealSystem) {
 
   // The documents folder's data directory wins over the one beside the installation.
   fs::create_directories(dir.path() / "home" / "My Documents" / "vxwin_data");
-  EXPECT_EQ(ComputeRunContext(SystemStartupInputs({}, root + "\\VXWin2\\PRG\\Vellox.exe"))
-                .BaseDataDir,
+  EXPECT_EQ(ComputeRunContext(SystemStartupInputs({}, root + "\\VXWin2\\PRG\\Vellox.exe")).BaseDataDir,
             root + "\\home\\My Documents\\vxwin_data\\");
 
   // A program outside any "prg" directory: no BaseDir, directories relative to the current one.

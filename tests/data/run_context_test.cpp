@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <unistd.h>
 
 namespace vx::data {
 namespace {
@@ -33,10 +33,10 @@ StartupInputs inputs(PathStyle style, const FileSystem& fs, std::vector<std::str
 
 struct WindowsCase {
   const char* what;
-  std::vector<std::string> dirs;   // directories that exist
+  std::vector<std::string> dirs;  // directories that exist
   std::vector<std::string> args;
   const char* program;
-  const char* homepath;            // nullptr: unset
+  const char* homepath;  // nullptr: unset
   // expected
   const char* BaseDir;
   const char* BaseDataDir;
@@ -46,45 +46,123 @@ struct WindowsCase {
 
 const WindowsCase kWindowsCases[] = {
     {"vxwin2 shares the data directory of vxwin",
-     {"c:\\vxwin_data\\", "c:\\vxwin2\\data\\"}, {}, "C:\\VXWIN2\\PRG\\VELLOX.EXE", "\\Users\\ann",
-     "c:\\vxwin2\\", "c:\\vxwin_data\\", "c:\\vxwin2\\", ""},
+     {"c:\\vxwin_data\\", "c:\\vxwin2\\data\\"},
+     {},
+     "C:\\VXWIN2\\PRG\\VELLOX.EXE",
+     "\\Users\\ann",
+     "c:\\vxwin2\\",
+     "c:\\vxwin_data\\",
+     "c:\\vxwin2\\",
+     ""},
     {"the documents folder wins over the directory beside the installation",
      {"c:\\vxwin_data\\", "C:\\Users\\ann\\My Documents\\vxwin_data\\",
       "C:\\Users\\ann\\My Documents\\vxwin_printrtf\\", "c:\\vxwin_printrtf\\"},
-     {}, "C:\\VXWIN2\\PRG\\VELLOX.EXE", "\\Users\\ann", "c:\\vxwin2\\",
+     {},
+     "C:\\VXWIN2\\PRG\\VELLOX.EXE",
+     "\\Users\\ann",
+     "c:\\vxwin2\\",
      "C:\\Users\\ann\\My Documents\\vxwin_data\\",
-     "C:\\Users\\ann\\My Documents\\vxwin_printrtf\\", ""},
+     "C:\\Users\\ann\\My Documents\\vxwin_printrtf\\",
+     ""},
     {"beside the installation, both directories",
-     {"c:\\vxwin_data\\", "c:\\vxwin_printrtf\\"}, {}, "c:\\vxwin\\prg\\vellox.exe",
-     "\\Users\\ann", "c:\\vxwin\\", "c:\\vxwin_data\\", "c:\\vxwin_printrtf\\", ""},
+     {"c:\\vxwin_data\\", "c:\\vxwin_printrtf\\"},
+     {},
+     "c:\\vxwin\\prg\\vellox.exe",
+     "\\Users\\ann",
+     "c:\\vxwin\\",
+     "c:\\vxwin_data\\",
+     "c:\\vxwin_printrtf\\",
+     ""},
     {"inside the installation when nothing is beside it",
-     {"c:\\vxwin2\\data\\", "c:\\vxwin2\\printrtf\\"}, {}, "c:\\vxwin2\\prg\\vellox.exe",
-     "\\Users\\ann", "c:\\vxwin2\\", "c:\\vxwin2\\data\\", "c:\\vxwin2\\printrtf\\", ""},
+     {"c:\\vxwin2\\data\\", "c:\\vxwin2\\printrtf\\"},
+     {},
+     "c:\\vxwin2\\prg\\vellox.exe",
+     "\\Users\\ann",
+     "c:\\vxwin2\\",
+     "c:\\vxwin2\\data\\",
+     "c:\\vxwin2\\printrtf\\",
+     ""},
     {"the installation itself when no data directory exists",
-     {"c:\\vxwin\\prg\\"}, {}, "c:\\vxwin\\prg\\vellox.exe", "\\Users\\ann", "c:\\vxwin\\",
-     "c:\\vxwin\\", "c:\\vxwin\\", ""},
+     {"c:\\vxwin\\prg\\"},
+     {},
+     "c:\\vxwin\\prg\\vellox.exe",
+     "\\Users\\ann",
+     "c:\\vxwin\\",
+     "c:\\vxwin\\",
+     "c:\\vxwin\\",
+     ""},
     {"the last \\prg\\ of the path counts",
-     {"c:\\prg\\apps\\vx\\data\\"}, {}, "C:\\Prg\\Apps\\VX\\Prg\\Vellox.exe", "\\Users\\ann",
-     "c:\\prg\\apps\\vx\\", "c:\\prg\\apps\\vx\\data\\", "c:\\prg\\apps\\vx\\", ""},
+     {"c:\\prg\\apps\\vx\\data\\"},
+     {},
+     "C:\\Prg\\Apps\\VX\\Prg\\Vellox.exe",
+     "\\Users\\ann",
+     "c:\\prg\\apps\\vx\\",
+     "c:\\prg\\apps\\vx\\data\\",
+     "c:\\prg\\apps\\vx\\",
+     ""},
     {"no \\prg\\ directory: everything relative, data\\ exists",
-     {"data\\", "printrtf\\"}, {}, "c:\\tools\\prgs\\vellox.exe", "\\Users\\ann", "", "data\\",
-     "printrtf\\", ""},
-    {"no \\prg\\ directory and no data\\: empty", {}, {}, "c:\\tools\\vellox.exe",
-     "\\Users\\ann", "", "", "", ""},
+     {"data\\", "printrtf\\"},
+     {},
+     "c:\\tools\\prgs\\vellox.exe",
+     "\\Users\\ann",
+     "",
+     "data\\",
+     "printrtf\\",
+     ""},
+    {"no \\prg\\ directory and no data\\: empty",
+     {},
+     {},
+     "c:\\tools\\vellox.exe",
+     "\\Users\\ann",
+     "",
+     "",
+     "",
+     ""},
     {"an unset HOMEPATH leaves the drive root's My Documents",
-     {"C:\\My Documents\\vxwin_data\\"}, {}, "c:\\vxwin\\prg\\vellox.exe", nullptr,
-     "c:\\vxwin\\", "C:\\My Documents\\vxwin_data\\", "c:\\vxwin\\", ""},
+     {"C:\\My Documents\\vxwin_data\\"},
+     {},
+     "c:\\vxwin\\prg\\vellox.exe",
+     nullptr,
+     "c:\\vxwin\\",
+     "C:\\My Documents\\vxwin_data\\",
+     "c:\\vxwin\\",
+     ""},
     {"a base directory argument is not lower-cased, and the replacement is case-sensitive",
-     {"D:\\vxwin_data\\", "D:\\VXWIN2\\data\\"}, {"D:\\VXWIN2\\"}, "c:\\vxwin\\prg\\vellox.exe",
-     "\\Users\\ann", "D:\\VXWIN2\\", "D:\\VXWIN2\\data\\", "D:\\VXWIN2\\", ""},
+     {"D:\\vxwin_data\\", "D:\\VXWIN2\\data\\"},
+     {"D:\\VXWIN2\\"},
+     "c:\\vxwin\\prg\\vellox.exe",
+     "\\Users\\ann",
+     "D:\\VXWIN2\\",
+     "D:\\VXWIN2\\data\\",
+     "D:\\VXWIN2\\",
+     ""},
     {"a base directory argument without its separator gets one",
-     {"D:\\Herb_data\\"}, {"D:\\Herb"}, "c:\\vxwin\\prg\\vellox.exe", "\\Users\\ann",
-     "D:\\Herb\\", "D:\\Herb_data\\", "D:\\Herb\\", ""},
-    {"the second argument is the active file", {"D:\\Herb\\data\\"}, {"D:\\Herb\\", "mylabels"},
-     "c:\\vxwin\\prg\\vellox.exe", "\\Users\\ann", "D:\\Herb\\", "D:\\Herb\\data\\", "D:\\Herb\\",
+     {"D:\\Herb_data\\"},
+     {"D:\\Herb"},
+     "c:\\vxwin\\prg\\vellox.exe",
+     "\\Users\\ann",
+     "D:\\Herb\\",
+     "D:\\Herb_data\\",
+     "D:\\Herb\\",
+     ""},
+    {"the second argument is the active file",
+     {"D:\\Herb\\data\\"},
+     {"D:\\Herb\\", "mylabels"},
+     "c:\\vxwin\\prg\\vellox.exe",
+     "\\Users\\ann",
+     "D:\\Herb\\",
+     "D:\\Herb\\data\\",
+     "D:\\Herb\\",
      "mylabels"},
-    {"an empty base directory argument is used as it is", {"data\\"}, {""},
-     "c:\\vxwin\\prg\\vellox.exe", "\\Users\\ann", "", "data\\", "", ""},
+    {"an empty base directory argument is used as it is",
+     {"data\\"},
+     {""},
+     "c:\\vxwin\\prg\\vellox.exe",
+     "\\Users\\ann",
+     "",
+     "data\\",
+     "",
+     ""},
 };
 
 TEST(RunContext, WindowsRulesAsWritten) {
@@ -94,9 +172,8 @@ TEST(RunContext, WindowsRulesAsWritten) {
     for (const std::string& d : c.dirs) fs.addDirectory(d);
     Env env;
     if (c.homepath) env["HOMEPATH"] = c.homepath;
-    env["HOME"] = "C:\\ignored";   // Windows reads HOMEPATH only
-    RunContext ctx =
-        ComputeRunContext(inputs(PathStyle::windowsStyle(), fs, c.args, c.program, env));
+    env["HOME"] = "C:\\ignored";  // Windows reads HOMEPATH only
+    RunContext ctx = ComputeRunContext(inputs(PathStyle::windowsStyle(), fs, c.args, c.program, env));
     EXPECT_EQ(ctx.BaseDir, c.BaseDir);
     EXPECT_EQ(ctx.BasePrgDir, std::string(c.BaseDir) + "prg\\");
     EXPECT_EQ(ctx.BasePDataDir, std::string(c.BaseDir) + "pdata\\");
@@ -111,11 +188,10 @@ TEST(RunContext, WindowsDocumentsFolderIsOnTheCurrentDrive) {
   MemoryFileSystem fs(PathStyle::windowsStyle());
   fs.addDirectory("E:\\Users\\ann\\My Documents\\vxwin_data\\");
   fs.addDirectory("C:\\Users\\ann\\My Documents\\vxwin_printrtf\\");
-  RunContext ctx = ComputeRunContext(inputs(PathStyle::windowsStyle(), fs, {},
-                                            "c:\\vxwin\\prg\\vellox.exe",
+  RunContext ctx = ComputeRunContext(inputs(PathStyle::windowsStyle(), fs, {}, "c:\\vxwin\\prg\\vellox.exe",
                                             {{"HOMEPATH", "\\Users\\ann"}}, "E:"));
   EXPECT_EQ(ctx.BaseDataDir, "E:\\Users\\ann\\My Documents\\vxwin_data\\");
-  EXPECT_EQ(ctx.BasePrintRTFDir, "c:\\vxwin\\");   // C:'s folder is not looked at from E:
+  EXPECT_EQ(ctx.BasePrintRTFDir, "c:\\vxwin\\");  // C:'s folder is not looked at from E:
 }
 
 struct PosixCase {
@@ -130,33 +206,79 @@ struct PosixCase {
 };
 
 const PosixCase kPosixCases[] = {
-    {"letter case of the program path is kept", {"/opt/Vellox/data/"}, {},
-     "/opt/Vellox/prg/vellox", {{"HOME", "/home/ann"}}, "/opt/Vellox/", "/opt/Vellox/data/",
+    {"letter case of the program path is kept",
+     {"/opt/Vellox/data/"},
+     {},
+     "/opt/Vellox/prg/vellox",
+     {{"HOME", "/home/ann"}},
+     "/opt/Vellox/",
+     "/opt/Vellox/data/",
      "/opt/Vellox/"},
-    {"a PRG directory is not prg on a case-sensitive system", {"data/"}, {},
-     "/opt/vellox/PRG/vellox", {{"HOME", "/home/ann"}}, "", "data/", ""},
+    {"a PRG directory is not prg on a case-sensitive system",
+     {"data/"},
+     {},
+     "/opt/vellox/PRG/vellox",
+     {{"HOME", "/home/ann"}},
+     "",
+     "data/",
+     ""},
     {"Documents under HOME",
-     {"/opt/vxwin_data/", "/home/ann/Documents/vxwin_data/",
-      "/home/ann/Documents/vxwin_printrtf/"},
-     {}, "/opt/vxwin2/prg/vellox", {{"HOME", "/home/ann/"}}, "/opt/vxwin2/",
-     "/home/ann/Documents/vxwin_data/", "/home/ann/Documents/vxwin_printrtf/"},
+     {"/opt/vxwin_data/", "/home/ann/Documents/vxwin_data/", "/home/ann/Documents/vxwin_printrtf/"},
+     {},
+     "/opt/vxwin2/prg/vellox",
+     {{"HOME", "/home/ann/"}},
+     "/opt/vxwin2/",
+     "/home/ann/Documents/vxwin_data/",
+     "/home/ann/Documents/vxwin_printrtf/"},
     {"HOMEPATH before HOME",
-     {"/home/ann/Documents/vxwin_data/", "/srv/ann/Documents/vxwin_data/"}, {},
-     "/opt/vxwin/prg/vellox", {{"HOME", "/home/ann"}, {"HOMEPATH", "/srv/ann"}}, "/opt/vxwin/",
-     "/srv/ann/Documents/vxwin_data/", "/opt/vxwin/"},
-    {"an empty HOMEPATH falls back to HOME", {"/home/ann/Documents/vxwin_data/"}, {},
-     "/opt/vxwin/prg/vellox", {{"HOME", "/home/ann"}, {"HOMEPATH", ""}}, "/opt/vxwin/",
-     "/home/ann/Documents/vxwin_data/", "/opt/vxwin/"},
-    {"vxwin2 beside vxwin, no home at all", {"/opt/vxwin_data/", "/opt/vxwin_printrtf/"}, {},
-     "/opt/vxwin2/prg/vellox", {}, "/opt/vxwin2/", "/opt/vxwin_data/", "/opt/vxwin_printrtf/"},
-    {"no home does not look in /Documents", {"/Documents/vxwin_data/", "/opt/vxwin/data/"}, {},
-     "/opt/vxwin/prg/vellox", {}, "/opt/vxwin/", "/opt/vxwin/data/", "/opt/vxwin/"},
-    {"the root as base directory takes nothing beside it", {"/_data/", "/data/"}, {"/"},
-     "/x/prg/vellox", {}, "/", "/data/", "/"},
-    {"a base argument gets its separator", {"/srv/herb/data/"}, {"/srv/herb"},
-     "/opt/vxwin/prg/vellox", {}, "/srv/herb/", "/srv/herb/data/", "/srv/herb/"},
-    {"outside any prg directory", {"printrtf/"}, {}, "/usr/local/bin/vellox", {}, "", "",
-     "printrtf/"},
+     {"/home/ann/Documents/vxwin_data/", "/srv/ann/Documents/vxwin_data/"},
+     {},
+     "/opt/vxwin/prg/vellox",
+     {{"HOME", "/home/ann"}, {"HOMEPATH", "/srv/ann"}},
+     "/opt/vxwin/",
+     "/srv/ann/Documents/vxwin_data/",
+     "/opt/vxwin/"},
+    {"an empty HOMEPATH falls back to HOME",
+     {"/home/ann/Documents/vxwin_data/"},
+     {},
+     "/opt/vxwin/prg/vellox",
+     {{"HOME", "/home/ann"}, {"HOMEPATH", ""}},
+     "/opt/vxwin/",
+     "/home/ann/Documents/vxwin_data/",
+     "/opt/vxwin/"},
+    {"vxwin2 beside vxwin, no home at all",
+     {"/opt/vxwin_data/", "/opt/vxwin_printrtf/"},
+     {},
+     "/opt/vxwin2/prg/vellox",
+     {},
+     "/opt/vxwin2/",
+     "/opt/vxwin_data/",
+     "/opt/vxwin_printrtf/"},
+    {"no home does not look in /Documents",
+     {"/Documents/vxwin_data/", "/opt/vxwin/data/"},
+     {},
+     "/opt/vxwin/prg/vellox",
+     {},
+     "/opt/vxwin/",
+     "/opt/vxwin/data/",
+     "/opt/vxwin/"},
+    {"the root as base directory takes nothing beside it",
+     {"/_data/", "/data/"},
+     {"/"},
+     "/x/prg/vellox",
+     {},
+     "/",
+     "/data/",
+     "/"},
+    {"a base argument gets its separator",
+     {"/srv/herb/data/"},
+     {"/srv/herb"},
+     "/opt/vxwin/prg/vellox",
+     {},
+     "/srv/herb/",
+     "/srv/herb/data/",
+     "/srv/herb/"},
+    {"outside any prg directory", {"printrtf/"}, {}, "/usr/local/bin/vellox", {}, "", "", "printrtf/"},
 };
 
 TEST(RunContext, PosixRules) {
@@ -174,23 +296,26 @@ TEST(RunContext, PosixRules) {
 }
 
 TEST(RunContext, DeriveBaseDirTable) {
-  struct Case { const char* path; bool windows; const char* base; };
+  struct Case {
+    const char* path;
+    bool windows;
+    const char* base;
+  };
   const Case cases[] = {
       {"c:\\vxwin\\prg\\vellox.exe", true, "c:\\vxwin\\"},
       {"C:\\Program Files\\VXWIN\\PRG\\VELLOX.EXE", true, "c:\\program files\\vxwin\\"},
-      {"C:/VxWin/Prg/vellox.exe", true, "c:/vxwin/"},   // "/" separates on Windows too
-      {"c:\\vxwin\\prg", true, ""},                     // no separator after prg
+      {"C:/VxWin/Prg/vellox.exe", true, "c:/vxwin/"},  // "/" separates on Windows too
+      {"c:\\vxwin\\prg", true, ""},                    // no separator after prg
       {"c:\\vxwin\\myprg\\v.exe", true, ""},
       {"\\prg\\v.exe", true, "\\"},
       {"", true, ""},
       {"/opt/vxwin/prg/vxtool", false, "/opt/vxwin/"},
       {"/prg/prg/vxtool", false, "/prg/"},
-      {"/opt/vxwin\\prg\\vxtool", false, ""},           // "\" is a character of a POSIX name
+      {"/opt/vxwin\\prg\\vxtool", false, ""},  // "\" is a character of a POSIX name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(DeriveBaseDir(c.path, c.windows ? PathStyle::windowsStyle() : PathStyle::posix()),
-              c.base);
+    EXPECT_EQ(DeriveBaseDir(c.path, c.windows ? PathStyle::windowsStyle() : PathStyle::posix()), c.base);
   }
 }
 

@@ -20,7 +20,8 @@ class AccessibleNamesTest : public QObject {
 
   static QString describe(const QList<QWidget*>& ws) {
     QStringList names;
-    for (QWidget* w : ws) names << QStringLiteral("%1 (%2)").arg(w->objectName(), w->metaObject()->className());
+    for (QWidget* w : ws)
+      names << QStringLiteral("%1 (%2)").arg(w->objectName(), w->metaObject()->className());
     return names.join(QStringLiteral(", "));
   }
 

@@ -102,9 +102,9 @@ class BrowsePageTest : public QObject {
     QCOMPARE(model()->headerData(2, Qt::Vertical).toString(), QStringLiteral("\u25B6"));
     QCOMPARE(model()->headerData(1, Qt::Vertical).toString(), QString());
     // The headers, in order, after the deletion-mark column.
-    const QStringList headers = {"Fam.", "GnM", "Genus", "SpM", "Species", "Authority",
-                                 "Country", "State", "County", "Coll. First", "Coll. Last",
-                                 "Coll. #", "Date Coll.", "# L", "Prf"};
+    const QStringList headers = {"Fam.",       "GnM",     "Genus",      "SpM",    "Species",
+                                 "Authority",  "Country", "State",      "County", "Coll. First",
+                                 "Coll. Last", "Coll. #", "Date Coll.", "# L",    "Prf"};
     QCOMPARE(model()->columnCount(), headers.size() + 1);
     for (int i = 0; i < headers.size(); ++i)
       QCOMPARE(model()->headerData(i + 1, Qt::Horizontal).toString(), headers[i]);
@@ -114,7 +114,7 @@ class BrowsePageTest : public QObject {
     QTest::mouseClick(pg().OrderLabel, Qt::LeftButton);
     QCOMPARE(pg().OrderLabel->text(), QStringLiteral("COLLNO"));
     QTest::mouseClick(pg().OrderLabel, Qt::LeftButton);
-    QCOMPARE(pg().OrderLabel->text(), QStringLiteral("COLLECTOR"));   // Adams, Jones, Smith
+    QCOMPARE(pg().OrderLabel->text(), QStringLiteral("COLLECTOR"));  // Adams, Jones, Smith
     QTRY_COMPARE(grid()->currentIndex().row(), 0);
     QCOMPARE(cellText(0, "coll_last"), QStringLiteral("Adams"));
     QCOMPARE(pg().nRecordNo->text(), QStringLiteral("3"));
@@ -177,14 +177,17 @@ class BrowsePageTest : public QObject {
         {"quercus", "ACUTISSIMA", "united states", "", "", kWhite, kWhite, kLavender},
     };
     for (const Row& r : rows)
-      t->add({{"genus", r.genus}, {"species", r.species}, {"country", r.country},
-              {"state", r.state}, {"county", r.county}});
+      t->add({{"genus", r.genus},
+              {"species", r.species},
+              {"country", r.country},
+              {"state", r.state},
+              {"county", r.county}});
     openBrowse();
     vx::xbase::WorkArea& genera = t->area("genera");
     vx::xbase::WorkArea& taxa = t->area("taxa");
     vx::xbase::WorkArea& regions = t->area("regions");
     const uint32_t g = genera.recno(), x = taxa.recno(), rg = regions.recno();
-    grid()->viewport()->grab();   // painted: every row asked for its marks
+    grid()->viewport()->grab();  // painted: every row asked for its marks
     for (int i = 0; i < int(std::size(rows)); ++i) {
       QCOMPARE(cellColour(i, "genus"), rows[i].genusMark);
       QCOMPARE(cellColour(i, "species"), rows[i].speciesMark);
@@ -202,12 +205,18 @@ class BrowsePageTest : public QObject {
   void countryCellNormalisesOnlyTheGridsSpellings_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("USA") << "USA" << "United States";
-    QTest::newRow("US") << "US" << "United States";
-    QTest::newRow("UNITED STATES") << "UNITED STATES" << "United States";
-    QTest::newRow("Usa stays") << "Usa" << "Usa";
-    QTest::newRow("U.S.A. stays") << "U.S.A." << "U.S.A.";
-    QTest::newRow("territory stays") << "US Virgin Islands" << "US Virgin Islands";
+    QTest::newRow("USA") << "USA"
+                         << "United States";
+    QTest::newRow("US") << "US"
+                        << "United States";
+    QTest::newRow("UNITED STATES") << "UNITED STATES"
+                                   << "United States";
+    QTest::newRow("Usa stays") << "Usa"
+                               << "Usa";
+    QTest::newRow("U.S.A. stays") << "U.S.A."
+                                  << "U.S.A.";
+    QTest::newRow("territory stays") << "US Virgin Islands"
+                                     << "US Virgin Islands";
   }
   void countryCellNormalisesOnlyTheGridsSpellings() {
     QFETCH(QString, typed);
@@ -229,7 +238,7 @@ class BrowsePageTest : public QObject {
     QTest::keyClick(focused(), Qt::Key_Tab);
     QCOMPARE(t->text("labels", 1, "famcode"), std::string("153"));
     QCOMPARE(cellText(0, "famcode"), QStringLiteral("153"));
-    QCOMPARE(cellText(1, "famcode"), QStringLiteral("240"));   // the other row keeps its code
+    QCOMPARE(cellText(1, "famcode"), QStringLiteral("240"));  // the other row keeps its code
     // A genus that is not in the list leaves the code, and is marked.
     typeInCell(cell(1, "genus"), "Xyzzya");
     QTest::keyClick(focused(), Qt::Key_Return);
@@ -311,7 +320,8 @@ class BrowsePageTest : public QObject {
     pg().latitude->setFocus();
     QTest::keyClicks(pg().latitude, "45o10'");
     pg().REPROSTAT->setFocus();
-    QCOMPARE(t->text("labels", 1, "latcoord"), std::string("45\xB0" "10'"));
+    QCOMPARE(t->text("labels", 1, "latcoord"), std::string("45\xB0"
+                                                           "10'"));
     QCOMPARE(pg().latitude->text(), QString::fromUtf8("45°10'"));
     pg().REPROSTAT->selectAll();
     QTest::keyClicks(pg().REPROSTAT, "xyzw");
@@ -372,7 +382,7 @@ class BrowsePageTest : public QObject {
     QCOMPARE(editor()->text(), QStringLiteral("AST"));
     QTRY_COMPARE(focused(), static_cast<QWidget*>(editor()));
     QCOMPARE(grid()->currentIndex(), cell(0, "famcode"));
-    QCOMPARE(t->text("labels", 1, "famcode"), std::string("153"));   // not stored
+    QCOMPARE(t->text("labels", 1, "famcode"), std::string("153"));  // not stored
     // A click on another row does not leave the cell either.
     click(cell(1, "genus"));
     QTRY_COMPARE(t->ui.messages.size(), size_t(2));
@@ -419,7 +429,7 @@ class BrowsePageTest : public QObject {
     QCOMPARE(t->ui.messages[0].title, std::string("Shortcut Keys"));
     QCOMPARE(t->ui.messages[0].icon, vx::data::Icon::Information);
     QCOMPARE(t->ui.messages[0].buttons, vx::data::Buttons::OK);
-    QTest::mouseClick(pg().lblHelp, Qt::RightButton);   // on a caption: nothing
+    QTest::mouseClick(pg().lblHelp, Qt::RightButton);  // on a caption: nothing
     QCOMPARE(t->ui.messages.size(), size_t(1));
     // "Add Label" answered Yes appends a record, shown and highlighted.
     t->ui.answer(vx::data::Button::Yes);

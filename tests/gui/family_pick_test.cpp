@@ -12,6 +12,7 @@
 #include "screens_util.h"
 #include "ui/kit/workarea_model.h"
 #include "ui/kit/workarea_view.h"
+#include "ui/labels/field_value.h"
 #include "ui/labels/pglabels.h"
 #include "ui/labels/pglabelsbrow.h"
 #include "ui/labels/pgtemplabel.h"
@@ -19,7 +20,6 @@
 #include "ui/labels/vxfampick.h"
 #include "ui_pglabels.h"
 #include "ui_pgtemplabel.h"
-#include "ui/labels/field_value.h"
 
 using vx::labels::FamilyPick;
 using vx::labels::VelloxMain;
@@ -82,7 +82,10 @@ class FamilyPickTest : public QObject {
     // "AST" and a blank sorts before "ASTE...": the first family after it.
     QCOMPARE(opened, std::string("Asteliaceae"));
     QCOMPARE(movedTo, std::string("Asteraceae"));
-    QVERIFY2(t->ui.messages.empty(), t->ui.messages.empty() ? "" : t->ui.messages[0].text.c_str());   // F4 lets the letters through unchecked
+    QVERIFY2(t->ui.messages.empty(),
+             t->ui.messages.empty()
+                 ? ""
+                 : t->ui.messages[0].text.c_str());  // F4 lets the letters through unchecked
     QCOMPARE(t->text("labels", 1, "famcode"), std::string("403"));
     QCOMPARE(t->text("labels", 1, "genus"), std::string("Aster"));
     QCOMPARE(t->text("labels", 1, "species"), std::string("laevis"));
@@ -105,7 +108,7 @@ class FamilyPickTest : public QObject {
       opened = field("famcode");
       QCOMPARE(list.grid()->currentIndex().row(), 0);
       QTest::keyClick(list.grid(), Qt::Key_Down);
-      QTest::keyClick(list.grid(), Qt::Key_Escape);   // no way out of its own
+      QTest::keyClick(list.grid(), Qt::Key_Escape);  // no way out of its own
       QVERIFY(list.isVisible());
       QTest::keyClick(focused(), Qt::Key_F4);
     });

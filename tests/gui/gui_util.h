@@ -15,8 +15,8 @@ namespace vx::testing {
 
 // Opens the main form on the fixture's tables, shown and active on a 1000 x 800 area, on
 // `page`.
-inline vx::labels::VelloxMain& openMainForm(std::unique_ptr<vx::labels::VelloxMain>& form,
-                                            LabelFixture& t, int page) {
+inline vx::labels::VelloxMain& openMainForm(std::unique_ptr<vx::labels::VelloxMain>& form, LabelFixture& t,
+                                            int page) {
   form = std::make_unique<vx::labels::VelloxMain>(t.ctx, t.areas, t.ui.services());
   form->open(QSize(1000, 800));
   form->show();

@@ -5,10 +5,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QTableWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
 #include <filesystem>
@@ -30,8 +30,8 @@
 #include "ui/printsetup/vxexport.h"
 #include "ui/printsetup/vximport.h"
 #include "ui_pgprint.h"
-#include "ui_vxexport.h"
 #include "ui_vxcheck.h"
+#include "ui_vxexport.h"
 #include "ui_vximport.h"
 #include "xbase/table.h"
 
@@ -102,13 +102,17 @@ struct OpenForm {
       if (!s || !s->isVisible()) return;
       opened = true;
       user(*s);
-      if (s->isVisible()) s->reject();   // a failed check must not leave the screen open
+      if (s->isVisible()) s->reject();  // a failed check must not leave the screen open
     });
     QTest::mouseClick(opener, Qt::LeftButton);
     return opened;
   }
-  bool exportScreen(const std::function<void(VxExport&)>& user) { return play<VxExport>(pg().Command1, user); }
-  bool importScreen(const std::function<void(VxImport&)>& user) { return play<VxImport>(pg().Command4, user); }
+  bool exportScreen(const std::function<void(VxExport&)>& user) {
+    return play<VxExport>(pg().Command1, user);
+  }
+  bool importScreen(const std::function<void(VxImport&)>& user) {
+    return play<VxImport>(pg().Command4, user);
+  }
 
   LabelFixture t;
   std::unique_ptr<VelloxMain> form;
@@ -122,9 +126,17 @@ void click(QAbstractButton* b) {
 }
 
 void threeLabels(LabelFixture& t) {
-  t.add({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "alba"}, {"collno", "101"},
-         {"sheets", 2}, {"cultcode", true}, {"locality", "Zanesville"}, {"country", "United States"},
-         {"state", "Ohio"}, {"county", "Muskingum"}, {"coll_last", "Smith"}});
+  t.add({{"famcode", "153"},
+         {"genus", "Quercus"},
+         {"species", "alba"},
+         {"collno", "101"},
+         {"sheets", 2},
+         {"cultcode", true},
+         {"locality", "Zanesville"},
+         {"country", "United States"},
+         {"state", "Ohio"},
+         {"county", "Muskingum"},
+         {"coll_last", "Smith"}});
   t.add({{"genus", "Acer"}, {"species", "rubrum"}, {"collno", "17"}, {"sheets", 1}, {"locality", "Athens"}});
   t.add({{"genus", "Betula"}, {"collno", "5"}, {"sheets", 3}, {"locality", "Marietta, Zanesville road"}});
   t.reopen();
@@ -152,7 +164,7 @@ class InterchangeScreensTest : public QObject {
       QVERIFY(!(s.windowFlags() & Qt::WindowCloseButtonHint));
       QVERIFY(s.isModal());
       QVERIFY(s.ui().optVxw->isChecked());
-      QVERIFY(fs::is_directory(f.t.ctx.BaseDir + "export"));   // made when the screen opens
+      QVERIFY(fs::is_directory(f.t.ctx.BaseDir + "export"));  // made when the screen opens
       QVERIFY(!s.ui().btnExport->isEnabled());
       QCOMPARE(s.ui().btnChooseFile->text(), QStringLiteral("Choose File!"));
       // The window's close box is not obeyed.
@@ -212,8 +224,8 @@ class InterchangeScreensTest : public QObject {
   // The names each screen refuses, with the box it shows; the choice is cleared each time.
   void refusals_data() {
     QTest::addColumn<bool>("exporting");
-    QTest::addColumn<int>("option");      // 0: label file, 1: text, 2: summary
-    QTest::addColumn<QString>("pick");    // relative to the data directory; "@" the open file
+    QTest::addColumn<int>("option");    // 0: label file, 1: text, 2: summary
+    QTest::addColumn<QString>("pick");  // relative to the data directory; "@" the open file
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("title");
     const QString openExport = vx::interchange::kExportOpenFileWarning;
@@ -225,11 +237,12 @@ class InterchangeScreensTest : public QObject {
     QTest::newRow("export over the open file's memos") << true << 0 << "herb.fpt" << openExport << warning;
     QTest::newRow("import the open file") << false << 0 << "herb.vxw" << openImport << warning;
     QTest::newRow("import the open file, other case") << false << 1 << "HERB.vxw" << openImport << warning;
-    QTest::newRow("import a missing label file") << false << 0 << "gone.vxw"
-                                                 << QString(vx::interchange::kImportMissing)
-                                                 << QString(vx::interchange::kImportMissingTitle);
-    QTest::newRow("import a missing text") << false << 1 << "gone.txt" << QString(vx::interchange::kImportMissing)
-                                           << QString(vx::interchange::kImportMissingTitle);
+    QTest::newRow("import a missing label file")
+        << false << 0 << "gone.vxw" << QString(vx::interchange::kImportMissing)
+        << QString(vx::interchange::kImportMissingTitle);
+    QTest::newRow("import a missing text")
+        << false << 1 << "gone.txt" << QString(vx::interchange::kImportMissing)
+        << QString(vx::interchange::kImportMissingTitle);
   }
   void refusals() {
     QFETCH(bool, exporting);
@@ -255,19 +268,18 @@ class InterchangeScreensTest : public QObject {
       // Export / Import with nothing accepted does nothing.
       click(action);
     };
-    const bool opened =
-        exporting ? f.exportScreen([&](VxExport& s) {
-          QAbstractButton* opts[] = {s.ui().optVxw, s.ui().optText, s.ui().optSummary};
-          chooseAndCheck(opts[option], s.ui().btnChooseFile, s.ui().btnExport);
-          QVERIFY(s.isVisible());
-          QVERIFY(!s.result());
-        })
-                  : f.importScreen([&](VxImport& s) {
-                      QAbstractButton* opts[] = {s.ui().optVxw, s.ui().optText};
-                      chooseAndCheck(opts[option], s.ui().btnChooseFile, s.ui().btnImport);
-                      QVERIFY(s.isVisible());
-                      QVERIFY(!s.result());
-                    });
+    const bool opened = exporting ? f.exportScreen([&](VxExport& s) {
+      QAbstractButton* opts[] = {s.ui().optVxw, s.ui().optText, s.ui().optSummary};
+      chooseAndCheck(opts[option], s.ui().btnChooseFile, s.ui().btnExport);
+      QVERIFY(s.isVisible());
+      QVERIFY(!s.result());
+    })
+                                  : f.importScreen([&](VxImport& s) {
+                                      QAbstractButton* opts[] = {s.ui().optVxw, s.ui().optText};
+                                      chooseAndCheck(opts[option], s.ui().btnChooseFile, s.ui().btnImport);
+                                      QVERIFY(s.isVisible());
+                                      QVERIFY(!s.result());
+                                    });
     QVERIFY(opened);
     QVERIFY(f.t.ui.scriptUsedUp());
     QCOMPARE(f.t.labels().recordCount(), 3u);
@@ -310,7 +322,7 @@ class InterchangeScreensTest : public QObject {
       QVERIFY(!s.isVisible());
     }));
     QVERIFY(f.t.ui.scriptUsedUp());
-    QCOMPARE(linesOf(readFile(target)).size(), size_t(4));   // the header and three records
+    QCOMPARE(linesOf(readFile(target)).size(), size_t(4));  // the header and three records
   }
 
   // Each format through the screen, with the criteria typed on the Print page: only the
@@ -352,7 +364,7 @@ class InterchangeScreensTest : public QObject {
     }));
     QVERIFY(f.t.ui.scriptUsedUp());
     QVERIFY(!f.t.ui.statusShowing);
-    QVERIFY(readFile(f.labelFile()) == before);   // the export changes no record
+    QVERIFY(readFile(f.labelFile()) == before);  // the export changes no record
     QVERIFY(fs::exists(target));
     if (option == 0) {
       auto copy = vx::xbase::Table::open(target, /*readOnly=*/true);
@@ -472,10 +484,10 @@ class InterchangeScreensTest : public QObject {
     f.t.add({{"genus", "Z\xE9lkova"}, {"coll_last", "M\xFCller"}});
     f.t.reopen();
     f.open();
-    const std::string zip = f.t.ctx.BaseDir + "export/herb";   // typed without its extension
+    const std::string zip = f.t.ctx.BaseDir + "export/herb";  // typed without its extension
     const std::string txt = f.t.ctx.BaseDir + "export/utf8.txt";
     QVERIFY(f.exportScreen([&](VxExport& s) {
-      QVERIFY(!s.ui().cboEncoding->isEnabled());   // a label file has no choice
+      QVERIFY(!s.ui().cboEncoding->isEnabled());  // a label file has no choice
       click(s.ui().optDwca);
       QVERIFY(!s.ui().cboEncoding->isEnabled());
       QCOMPARE(s.ui().cboEncoding->currentText(), QStringLiteral("UTF-8"));
@@ -494,7 +506,7 @@ class InterchangeScreensTest : public QObject {
     QVERIFY(f.exportScreen([&](VxExport& s) {
       click(s.ui().optText);
       QVERIFY(s.ui().cboEncoding->isEnabled());
-      QCOMPARE(s.ui().cboEncoding->currentIndex(), 0);   // Windows-1252 unless chosen
+      QCOMPARE(s.ui().cboEncoding->currentIndex(), 0);  // Windows-1252 unless chosen
       s.ui().cboEncoding->setFocus(Qt::TabFocusReason);
       QTest::keyClick(s.ui().cboEncoding, Qt::Key_Down);
       QCOMPARE(s.ui().cboEncoding->currentText(), QStringLiteral("UTF-8"));
@@ -530,7 +542,10 @@ class InterchangeScreensTest : public QObject {
   void theCheckWindowGoesToTheRecordOnTheEntryPage() {
     OpenForm f("herb");
     threeLabels(f.t);
-    f.t.add({{"famcode", "153"}, {"genus", "Quercus"}, {"collno", "101"}, {"coll_last", "Smith"},
+    f.t.add({{"famcode", "153"},
+             {"genus", "Quercus"},
+             {"collno", "101"},
+             {"coll_last", "Smith"},
              {"datecoll", "3 Jan 2999"}});
     f.t.reopen();
     f.open();

@@ -45,8 +45,16 @@ class LookupsLocksTest : public QObject {
   }
 
   void linksOpenTheShownRecordOnEachPage() {
-    t->add({{"genus", "Quercus"}, {"species", "alba"}, {"latcoord", "40\xB0" "07'"},
-            {"latns", "N"}, {"longcoord", "83\xB0" "01'"}, {"longew", "W"}});
+    t->add({{"genus", "Quercus"},
+            {"species", "alba"},
+            {"latcoord",
+             "40\xB0"
+             "07'"},
+            {"latns", "N"},
+            {"longcoord",
+             "83\xB0"
+             "01'"},
+            {"longew", "W"}});
     t->reopen();
     VelloxMain& f = openForm();
     // The first opening wrote the defaults for the user to edit.
@@ -63,7 +71,7 @@ class LookupsLocksTest : public QObject {
     QTest::keyClicks(pg().SPECIES, "rubra");
     QTest::mouseClick(pg().GoogleHyperlink, Qt::LeftButton);
     QCOMPARE(lastUrl(), std::string("https://www.google.com/search?q=Quercus+alba"));
-    QCOMPARE(focused(), pg().SPECIES);   // a link takes no focus
+    QCOMPARE(focused(), pg().SPECIES);  // a link takes no focus
     // The Add Label page reads its own record.
     QTest::keyClick(focused(), Qt::Key_Tab);
     f.showPage(3);
@@ -101,7 +109,10 @@ class LookupsLocksTest : public QObject {
   }
 
   void rightClicksLockAndUnlockTheBoxesTheirCaptionsName() {
-    t->add({{"famcode", "153"}, {"genus", "Quercus"}, {"country", "Mexico"}, {"elevstr", "1200 m"},
+    t->add({{"famcode", "153"},
+            {"genus", "Quercus"},
+            {"country", "Mexico"},
+            {"elevstr", "1200 m"},
             {"note", "First note"}});
     t->add({{"genus", "Acer"}, {"note", "Second note"}});
     t->reopen();
@@ -165,7 +176,7 @@ class LookupsLocksTest : public QObject {
     QTest::keyClick(focused(), Qt::Key_PageUp);
     QCOMPARE(pg().NOTE->toPlainText(), QStringLiteral("First note"));
     QCOMPARE(pg().COUNTRY->text(), QStringLiteral("Mexico"));
-    QVERIFY(!pg().NOTE->isEnabled());   // the lock is the page's, not the record's
+    QVERIFY(!pg().NOTE->isEnabled());  // the lock is the page's, not the record's
     // The Add Label page has locks of its own.
     QVERIFY(form->tempLabelPage().lockedNames().isEmpty());
     QCOMPARE(f.labelsPage().lockedNames(), (QStringList{"COUNTRY", "NOTE"}));

@@ -13,13 +13,13 @@
 #include <QtTest>
 #include <functional>
 
-#include "ui/kit/notes_editor.h"
-#include "ui/kit/qt_services.h"
 #include "app/velloxwin.h"
 #include "data/label_file.h"
 #include "data/open_choice.h"
 #include "data/open_tables.h"
 #include "data/scripted_services.h"
+#include "ui/kit/notes_editor.h"
+#include "ui/kit/qt_services.h"
 #include "ui_velloxwin.h"
 
 using vx::app::VelloxWin;
@@ -59,8 +59,7 @@ class MenuTest : public QObject {
   Q_OBJECT
 
   // Shows the menu and returns the choice made by `act` (keys or clicks on the shown menu).
-  int choose(const std::function<void(VelloxWin&)>& act, int Choice = 1,
-             std::string file = "herb") {
+  int choose(const std::function<void(VelloxWin&)>& act, int Choice = 1, std::string file = "herb") {
     vx::data::ScriptedServices ui;
     VelloxWin menu(ui);
     int result = -1;
@@ -70,7 +69,7 @@ class MenuTest : public QObject {
       QVERIFY(QTest::qWaitForWindowActive(&menu));
       act(menu);
     });
-    QTimer::singleShot(5000, &menu, [&] { menu.done(-2); });   // never hangs
+    QTimer::singleShot(5000, &menu, [&] { menu.done(-2); });  // never hangs
     result = menu.MainMenu(Choice, "/data/", file);
     return result;
   }
@@ -142,7 +141,7 @@ class MenuTest : public QObject {
     editor.editor()->setFocus();
     editor.editor()->moveCursor(QTextCursor::End);
     QTest::keyClicks(editor.editor(), "more");
-    QTest::keyClick(editor.windowHandle(), Qt::Key_S, Qt::ControlModifier);   // Ctrl+S saves
+    QTest::keyClick(editor.windowHandle(), Qt::Key_S, Qt::ControlModifier);  // Ctrl+S saves
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("first line\r\ncaf\xE9\r\nmore"));
@@ -232,16 +231,13 @@ class MenuTest : public QObject {
 
     // New, then Cancel on vxwnewfile: nothing is created, vxnofile is shown.
     {
-      ModalScript script({[&](QWidget* w) {
-                            QTest::mouseClick(w->findChild<QPushButton*>("btnNew"), Qt::LeftButton);
-                          },
-                          [&](QWidget* w) {
-                            QTest::keyClicks(w->findChild<QLineEdit*>("txtFileName"), "Never");
-                            QTest::mouseClick(w->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
-                          },
-                          [&](QWidget* w) {
-                            QTest::mouseClick(w->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
-                          }});
+      ModalScript script(
+          {[&](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>("btnNew"), Qt::LeftButton); },
+           [&](QWidget* w) {
+             QTest::keyClicks(w->findChild<QLineEdit*>("txtFileName"), "Never");
+             QTest::mouseClick(w->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+           },
+           [&](QWidget* w) { QTest::mouseClick(w->findChild<QPushButton*>("btnOK"), Qt::LeftButton); }});
       QCOMPARE(vx::data::OpenVXWfile(BaseDataDir, MnVelloxFile, true, hooks, qt.services()).message,
                std::string(vx::data::kVelloxFileFailed));
       QVERIFY(script.done());

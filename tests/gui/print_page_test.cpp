@@ -14,8 +14,8 @@
 #include <memory>
 #include <sstream>
 
-#include "screens_util.h"
 #include "print/print_run.h"
+#include "screens_util.h"
 #include "ui/labels/velloxmain.h"
 #include "ui/printsetup/pgprint.h"
 #include "ui_pgprint.h"
@@ -32,8 +32,8 @@ namespace {
 class WatchedBoxes : public vx::data::MessageBoxes {
  public:
   explicit WatchedBoxes(vx::data::MessageBoxes& inner) : inner_(inner) {}
-  Button ask(const std::string& text, const std::string& title, vx::data::Icon icon, vx::data::Buttons buttons,
-             std::optional<Button> defaultButton) override {
+  Button ask(const std::string& text, const std::string& title, vx::data::Icon icon,
+             vx::data::Buttons buttons, std::optional<Button> defaultButton) override {
     if (watched) enabledWhenAsked.push_back(watched->isEnabled());
     return inner_.ask(text, title, icon, buttons, defaultButton);
   }
@@ -99,7 +99,7 @@ class PrintPageTest : public QObject {
   }
   void typeInto(QLineEdit* e, const QString& text) {
     e->setFocus(Qt::TabFocusReason);
-    QCoreApplication::processEvents();   // the select-all on entry
+    QCoreApplication::processEvents();  // the select-all on entry
     QTest::keyClicks(e, text);
     QTest::keyClick(e, Qt::Key_Tab);
     QCoreApplication::processEvents();
@@ -283,7 +283,8 @@ class PrintPageTest : public QObject {
     QTest::mouseClick(pg().txtHeadFontsize, Qt::LeftButton);
     QCOMPARE(page->currentTable(), std::string("headings"));
     QCOMPARE(colour(pg().fraHeadings), grey);
-    for (QFrame* f : {pg().fraCriteria, pg().fraTitles, pg().fraFootingsPr, pg().fraFootingsIn, pg().fraPrtConfig})
+    for (QFrame* f :
+         {pg().fraCriteria, pg().fraTitles, pg().fraFootingsPr, pg().fraFootingsIn, pg().fraPrtConfig})
       QCOMPARE(colour(f), blueGrey);
     QTest::mouseClick(pg().COLLPREFIX, Qt::LeftButton);
     QCOMPARE(page->currentTable(), std::string("prtconfig"));
@@ -300,10 +301,11 @@ class PrintPageTest : public QObject {
     QCOMPARE(t->areas.get("headings").recno(), 1u);
     QVERIFY(!pg().edtHeader->isEnabled());
     QVERIFY(!pg().btnDeleteHeading->isEnabled());
-    QVERIFY(pg().txtHeadFontsize->isEnabled());   // the small fields stay enabled
+    QVERIFY(pg().txtHeadFontsize->isEnabled());  // the small fields stay enabled
     // The same in the other three; the configuration's record 1 keeps its fields.
     QTest::mouseClick(pg().btnTopTitle, Qt::LeftButton);
-    QVERIFY(!pg().edtTitle->isEnabled() && !pg().edtAltTitle->isEnabled() && !pg().btnDeleteTitle->isEnabled());
+    QVERIFY(!pg().edtTitle->isEnabled() && !pg().edtAltTitle->isEnabled() &&
+            !pg().btnDeleteTitle->isEnabled());
     QTest::mouseClick(pg().btnTopFootPr, Qt::LeftButton);
     QVERIFY(!pg().edtFootPrFooter->isEnabled() && !pg().btnDeleteFootPr->isEnabled());
     QTest::mouseClick(pg().btnTopConfig, Qt::LeftButton);
@@ -315,7 +317,7 @@ class PrintPageTest : public QObject {
     QVERIFY(pg().edtHeader->isEnabled() && pg().btnDeleteHeading->isEnabled());
     QCOMPARE(pg().edtHeader->toPlainText(), QStringLiteral("HERBARIUM OF THE EXAMPLE COLLEGE"));
     QTest::mouseClick(pg().btnPrevHead, Qt::LeftButton);
-    QTest::mouseClick(pg().btnPrevHead, Qt::LeftButton);   // stays on the first
+    QTest::mouseClick(pg().btnPrevHead, Qt::LeftButton);  // stays on the first
     QCOMPARE(t->areas.get("headings").recno(), 1u);
   }
 
@@ -381,7 +383,7 @@ class PrintPageTest : public QObject {
     QTest::mouseClick(pg().btnDeleteHeading, Qt::LeftButton);
     QCOMPARE(pg().btnDeleteHeading->text(), QStringLiteral("Deleted"));
     QVERIFY(h.table().isDeleted(r));
-    QCOMPARE(h.recno(), r);   // still there and current
+    QCOMPARE(h.recno(), r);  // still there and current
     QTest::mouseClick(pg().btnDeleteHeading, Qt::LeftButton);
     QCOMPARE(plain(pg().btnDeleteHeading->text()), QStringLiteral("Delete"));
     QVERIFY(!h.table().isDeleted(r));
@@ -403,10 +405,10 @@ class PrintPageTest : public QObject {
       const char* field;
       const char* shown;
     } cases[] = {
-        {pg().txtHeadFontsize, "1x45", "headings", "fontsize", "14"},   // two digits
-        {pg().txtHeadShading, "12345", "headings", "shading", "1234"},  // four digits
-        {pg().txtHeadFontstyle, "ib", "headings", "fontstyle", "i"},    // one character
-        {pg().txtHeadSpaceafter, "9a99", "headings", "spaceafter", "9a9"},   // up to 3 characters
+        {pg().txtHeadFontsize, "1x45", "headings", "fontsize", "14"},       // two digits
+        {pg().txtHeadShading, "12345", "headings", "shading", "1234"},      // four digits
+        {pg().txtHeadFontstyle, "ib", "headings", "fontstyle", "i"},        // one character
+        {pg().txtHeadSpaceafter, "9a99", "headings", "spaceafter", "9a9"},  // up to 3 characters
         // Up to 20 characters, but the field holds 10: the box takes no more than is stored.
         {pg().CNUMNONE, "[no number given here]", "prtconfig", "cnumnone", "[no number"},
     };
@@ -417,7 +419,7 @@ class PrintPageTest : public QObject {
     vx::xbase::WorkArea& h = t->areas.get("headings");
     QCOMPARE(h.get("fontsize").num(), 14.0);
     QCOMPARE(h.get("shading").num(), 1234.0);
-    QCOMPARE(h.get("spaceafter").num(), 9.0);   // the number the text begins with
+    QCOMPARE(h.get("spaceafter").num(), 9.0);  // the number the text begins with
     QCOMPARE(t->text("headings", h.recno(), "fontstyle"), std::string("i"));
     QCOMPARE(t->text("prtconfig", t->areas.get("prtconfig").recno(), "cnumnone"), std::string("[no number"));
     // A check box stores when clicked.

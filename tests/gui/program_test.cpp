@@ -40,17 +40,17 @@ class ProgramTest : public QObject {
     QPointer<vx::labels::VelloxMain> form;
     // What the user does each time the menu shows, in turn.
     QList<std::function<void()>> atMenu = {
-        [&] { QTest::keyClick(menu.ui().Option1, Qt::Key_Return); },   // work on the file
+        [&] { QTest::keyClick(menu.ui().Option1, Qt::Key_Return); },  // work on the file
         [&] {
-          menu.ui().Option3->setChecked(true);                          // purge
+          menu.ui().Option3->setChecked(true);  // purge
           QTest::keyClick(menu.ui().Option3, Qt::Key_Return);
         },
         [&] {
-          menu.ui().Option2->setChecked(true);                          // notes
+          menu.ui().Option2->setChecked(true);  // notes
           QTest::keyClick(menu.ui().Option2, Qt::Key_Return);
         },
         [&] {
-          menu.ui().Option5->setChecked(true);                          // quit
+          menu.ui().Option5->setChecked(true);  // quit
           QTest::keyClick(menu.ui().Option5, Qt::Key_Return);
         },
     };
@@ -66,29 +66,28 @@ class ProgramTest : public QObject {
         ++formsSeen;
         QCOMPARE(form->currentPage(), 2);
         QCOMPARE(t.areas.get("labels").recordCount(), 2u);
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.data(),
-                        Qt::Key_W, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.data(), Qt::Key_W,
+                        Qt::ControlModifier);
       }
     });
     poll.start(20);
-    QTimer::singleShot(60000, &menu, [&] { menu.quit(); });   // never hangs
+    QTimer::singleShot(60000, &menu, [&] { menu.quit(); });  // never hangs
 
     ShownMenu shown(menu, [&] { menuActedOn = false; });
-    t.ui.answer(vx::data::Button::Yes)    // "Purge records marked for deletion?"
-        .answer(vx::data::Button::Yes);   // "Purge 1 records marked for deletion in herb?"
-    const int last = vx::app::RunProgramLoop(
-        {t.ctx, t.areas, t.ui.services(), shown,
-         [&](QWidget* f) { form = qobject_cast<vx::labels::VelloxMain*>(f); }});
+    t.ui.answer(vx::data::Button::Yes)   // "Purge records marked for deletion?"
+        .answer(vx::data::Button::Yes);  // "Purge 1 records marked for deletion in herb?"
+    const int last = vx::app::RunProgramLoop({t.ctx, t.areas, t.ui.services(), shown, [&](QWidget* f) {
+                                                form = qobject_cast<vx::labels::VelloxMain*>(f);
+                                              }});
     QCOMPARE(last, vx::data::choice::Quit);
     QCOMPARE(formsSeen, 1);
     QVERIFY(t.ui.scriptUsedUp());
     QCOMPARE(t.ui.messages.size(), size_t(2));
     QCOMPARE(t.ui.messages[0].title, std::string("Purge records?"));
-    QCOMPARE(t.ui.messages[1].text,
-             std::string("Purge 1 records marked for deletion in herb?"));
+    QCOMPARE(t.ui.messages[1].text, std::string("Purge 1 records marked for deletion in herb?"));
     QCOMPARE(t.ui.editedFiles.size(), size_t(1));
     QCOMPARE(t.ui.editedFiles[0], t.ctx.BaseDataDir + "VXWinNotes.TXT");
-    QVERIFY(t.areas.aliases().empty());   // every table closed
+    QVERIFY(t.areas.aliases().empty());  // every table closed
     // The purge removed the marked record; the settings were written on closing the form.
     t.reopen();
     QCOMPARE(t.labels().recordCount(), 1u);

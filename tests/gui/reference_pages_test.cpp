@@ -153,29 +153,34 @@ class ReferencePagesTest : public QObject {
     QTest::keyClick(u.NOTE, Qt::Key_Return);
     QTest::keyClicks(u.NOTE, "|CN|sawtooth oak");
     QTest::keyClick(u.NOTE, Qt::Key_Tab);
-    QCOMPARE(q(vx::labels::textOf(t->area("taxa").table().get(recno, "note"))), QString("Shrub\r\n|CN|sawtooth oak"));
+    QCOMPARE(q(vx::labels::textOf(t->area("taxa").table().get(recno, "note"))),
+             QString("Shrub\r\n|CN|sawtooth oak"));
     // The navigator moves and gives the focus back to the grid.
     QTest::mouseClick(u.btnNext, Qt::LeftButton);
     QCOMPARE(u.nRecordNo->text(), QString::number(pages.taxa->model()->recnoOfRow(3)));
     QTRY_COMPARE(focused(), static_cast<QWidget*>(u.TaxaGrid));
-    QCOMPARE(u.NOTE->toPlainText(),
-             vx::kit::memoForDisplay(vx::labels::textOf(area("taxa").get("note"))));
+    QCOMPARE(u.NOTE->toPlainText(), vx::kit::memoForDisplay(vx::labels::textOf(area("taxa").get("note"))));
     // The look-ups read the current taxon.
     click(*pages.taxa, cell(*pages.taxa, 2, "genus"));
     QTest::mouseClick(u.GoogleHyperlink, Qt::LeftButton);
     QCOMPARE(t->ui.openedUrls.size(), size_t(1));
     const std::string name = field("taxa", "genus") + "+" + field("taxa", "species");
-    QVERIFY2(t->ui.openedUrls[0].find("/search?q=" + name) != std::string::npos,
-             t->ui.openedUrls[0].c_str());
+    QVERIFY2(t->ui.openedUrls[0].find("/search?q=" + name) != std::string::npos, t->ui.openedUrls[0].c_str());
   }
 
   void taxaSearch_data() {
     QTest::addColumn<QString>("order");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("expect");   // "prefix", "stays" or "end"
-    QTest::newRow("first letters of a genus, any case") << "SPECIES" << "qUerC" << "prefix";
-    QTest::newRow("a family code") << "FAMCODE" << "153" << "prefix";
-    QTest::newRow("AS ENTERED looks nothing up") << "AS ENTERED" << "Quercus" << "stays";
+    QTest::addColumn<QString>("expect");  // "prefix", "stays" or "end"
+    QTest::newRow("first letters of a genus, any case") << "SPECIES"
+                                                        << "qUerC"
+                                                        << "prefix";
+    QTest::newRow("a family code") << "FAMCODE"
+                                   << "153"
+                                   << "prefix";
+    QTest::newRow("AS ENTERED looks nothing up") << "AS ENTERED"
+                                                 << "Quercus"
+                                                 << "stays";
     QTest::newRow("after every key") << "SPECIES" << QString::fromUtf8("\xC3\xBE\xC3\xBE") << "end";
   }
   void taxaSearch() {
@@ -242,15 +247,16 @@ class ReferencePagesTest : public QObject {
       sawList = true;
       QCOMPARE(q(list->ReplaceToAlias()), QString("taxa"));
       if (!QTest::qWaitForWindowActive(list)) qWarning("pick list not active");
-      QTest::keyClick(list->grid(), Qt::Key_Down);   // Asteliaceae -> Asteraceae
+      QTest::keyClick(list->grid(), Qt::Key_Down);  // Asteliaceae -> Asteraceae
       QTest::keyClick(list->grid(), Qt::Key_F4, Qt::ShiftModifier);
     });
     QTest::keyClick(editor(p), Qt::Key_F4);
     QVERIFY(sawList);
     QCOMPARE(t->ui.messages.size(), size_t(1));
-    QCOMPARE(q(vx::labels::rtrim(vx::labels::textOf(area("taxa").table().get(recno, "famcode")))), QString("403"));
+    QCOMPARE(q(vx::labels::rtrim(vx::labels::textOf(area("taxa").table().get(recno, "famcode")))),
+             QString("403"));
     QCOMPARE(cell(p, p.model()->rowOfRecno(recno), "famcode").data().toString(), QStringLiteral("403"));
-    QCOMPARE(q(t->text("labels", 1, "famcode")), QString("153"));   // no label record changed
+    QCOMPARE(q(t->text("labels", 1, "famcode")), QString("153"));  // no label record changed
   }
 
   void allowAddSwitchesWhetherDownAppends() {
@@ -288,8 +294,9 @@ class ReferencePagesTest : public QObject {
     ReferencePage& p = *pages.families;
     Ui::pgfamilies& u = pages.families->ui();
     QCOMPARE(u.Command2->text(), QStringLiteral("Read Only"));
-    QCOMPARE(u.Label4->text(), QStringLiteral("NOTE: this file is locked by default.  Click \"Read Only\" "
-                                              "to edit existing entries.  Click \"Allow Add - No\" to add new entries."));
+    QCOMPARE(u.Label4->text(),
+             QStringLiteral("NOTE: this file is locked by default.  Click \"Read Only\" "
+                            "to edit existing entries.  Click \"Allow Add - No\" to add new entries."));
     const QModelIndex at = cell(p, 0, "family");
     const uint32_t recno = p.model()->recnoOfRow(0);
     click(p, at);
@@ -302,7 +309,8 @@ class ReferencePagesTest : public QObject {
     QCOMPARE(u.Command2->text(), QStringLiteral("Allow Edits"));
     typeInCell(p, at, "Zed");
     QTest::keyClick(editor(p), Qt::Key_Return);
-    QCOMPARE(q(vx::labels::rtrim(vx::labels::textOf(area("families").table().get(recno, "family")))), QString("Zed"));
+    QCOMPARE(q(vx::labels::rtrim(vx::labels::textOf(area("families").table().get(recno, "family")))),
+             QString("Zed"));
     QTest::mouseClick(u.Command2, Qt::LeftButton);
     QCOMPARE(u.Command2->text(), QStringLiteral("Read Only"));
     QVERIFY(!(p.model()->flags(at) & Qt::ItemIsEditable));
@@ -345,7 +353,8 @@ class ReferencePagesTest : public QObject {
     const int nameColumn = 3;
     QCOMPARE(p.model()->headerData(nameColumn, Qt::Horizontal).toString(), QStringLiteral("Family Name"));
     for (uint32_t r : {empty, unknown, lower})
-      QCOMPARE(p.model()->index(p.model()->rowOfRecno(r), nameColumn).data().toString(), QStringLiteral("? ? ?"));
+      QCOMPARE(p.model()->index(p.model()->rowOfRecno(r), nameColumn).data().toString(),
+               QStringLiteral("? ? ?"));
     QVERIFY(!(p.model()->flags(p.model()->index(0, nameColumn)) & Qt::ItemIsEditable));
     // Correcting the code shows the family at once.
     const QModelIndex code = cell(p, p.model()->rowOfRecno(lower), "famapg");
@@ -356,7 +365,7 @@ class ReferencePagesTest : public QObject {
     QVERIFY(!family.isEmpty());
     // The search works in whichever order is set; leaving in FAMAPG order, coming back in GENUS.
     orderTo(u.OrderLabel, "FAMAPG");
-    searchFor(u.txtGeneraSrch, "153 quer");   // the code fills its 4 characters
+    searchFor(u.txtGeneraSrch, "153 quer");  // the code fills its 4 characters
     QCOMPARE(q(field("genera", "genus")), QString("Quercus"));
     form->showPage(page::Taxa);
     form->showPage(page::Genera);
@@ -434,7 +443,8 @@ class ReferencePagesTest : public QObject {
     QVERIFY(shown);
     QVERIFY(edited > 0);
     QVERIFY(!t->ui.messages.size());
-    QCOMPARE(q(vx::labels::rtrim(vx::labels::textOf(regions.table().get(edited, "countyname")))), QString("Newtown"));
+    QCOMPARE(q(vx::labels::rtrim(vx::labels::textOf(regions.table().get(edited, "countyname")))),
+             QString("Newtown"));
     QVERIFY(regions.check().empty());
     // The page works on the countries table again.
     searchFor(u.Text1, "canada");

@@ -39,7 +39,8 @@ std::string readFile(const fs::path& p) {
 // The text of a PDF, by poppler's reader (./vx installs it).
 QString pdfText(const fs::path& pdf) {
   QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(pdf.string()), QStringLiteral("-")});
+  p.start(QStringLiteral("pdftotext"),
+          {QStringLiteral("-layout"), QString::fromStdString(pdf.string()), QStringLiteral("-")});
   if (!p.waitForFinished(30000)) return {};
   return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -90,12 +91,21 @@ class ReportPreviewTest : public QObject {
   void labelsForColumns() {
     for (int i = 0; i < 16; ++i) {
       if (i % 2 == 0)
-        t->add({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "alba"},
-                {"locality", "Along the river, " + std::to_string(i + 1) + " km N of town."}, {"coll_last", "Smith"},
-                {"collno", std::to_string(1234 + i)}, {"datecoll", "12 May 2019"}, {"proofed", i == 0 ? "p" : ""}});
+        t->add({{"famcode", "153"},
+                {"genus", "Quercus"},
+                {"species", "alba"},
+                {"locality", "Along the river, " + std::to_string(i + 1) + " km N of town."},
+                {"coll_last", "Smith"},
+                {"collno", std::to_string(1234 + i)},
+                {"datecoll", "12 May 2019"},
+                {"proofed", i == 0 ? "p" : ""}});
       else
-        t->add({{"famcode", "240Q"}, {"genus", "Acer"}, {"species", "rubrum"}, {"locality", "Wet woods."},
-                {"coll_last", "Jones"}, {"collno", std::to_string(70 + i)}});
+        t->add({{"famcode", "240Q"},
+                {"genus", "Acer"},
+                {"species", "rubrum"},
+                {"locality", "Wet woods."},
+                {"coll_last", "Jones"},
+                {"collno", std::to_string(70 + i)}});
     }
     t->reopen();
   }
@@ -124,9 +134,13 @@ class ReportPreviewTest : public QObject {
   // two pages; zoomed, paged through, saved as PDF and printed from the preview.
   void listReportPreviewedSavedAndPrinted() {
     for (int i = 1; i <= 70; ++i)
-      t->add({{"famcode", i % 2 ? "153" : "240Q"}, {"genus", i % 2 ? "Quercus" : "Acer"}, {"species", "alba"},
+      t->add({{"famcode", i % 2 ? "153" : "240Q"},
+              {"genus", i % 2 ? "Quercus" : "Acer"},
+              {"species", "alba"},
               {"locality", "Along the river, " + std::to_string(i) + " km N of town"},
-              {"coll_first", "A. B."}, {"coll_last", "Smith"}, {"collno", std::to_string(1000 + i)},
+              {"coll_first", "A. B."},
+              {"coll_last", "Smith"},
+              {"collno", std::to_string(1000 + i)},
               {"proofed", i == 3 ? "p" : ""}});
     t->reopen();
     openOnPrint("labellist");
@@ -154,7 +168,7 @@ class ReportPreviewTest : public QObject {
       }
       d.findChild<QAction*>(QStringLiteral("actSavePdf"))->trigger();
       d.findChild<QAction*>(QStringLiteral("actPrintReport"))->trigger();
-      QVERIFY(!d.isVisible());   // printing closes the preview
+      QVERIFY(!d.isVisible());  // printing closes the preview
     };
     // The set's warning and the count; no proof code, so no done question.
     t->ui.answer(Button::OK).answer(Button::OK);
@@ -215,7 +229,7 @@ class ReportPreviewTest : public QObject {
       QVERIFY2(text.contains(QStringLiteral("Quercus alba")) && text.contains(QStringLiteral("Acer rubrum")),
                qPrintable(text));
       QVERIFY(text.contains(QStringLiteral("Smith # 1234")));
-      QVERIFY(!text.contains(QStringLiteral("\\pard")));   // rendered, not shown as code
+      QVERIFY(!text.contains(QStringLiteral("\\pard")));  // rendered, not shown as code
       QProcess info;
       info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf.string())});
       info.waitForFinished(30000);
@@ -230,10 +244,10 @@ class ReportPreviewTest : public QObject {
     // record 1 only).
     engine().drivePreview = [](QPrintPreviewDialog& d) { d.reject(); };
     t->ui.answer(Button::OK).answer(Button::OK).answer(Button::Yes);
-    form->activateWindow();   // the closed preview had it
+    form->activateWindow();  // the closed preview had it
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     pg().txtProofed->setFocus(Qt::TabFocusReason);
-    QCoreApplication::processEvents();   // the select-all on entry
+    QCoreApplication::processEvents();  // the select-all on entry
     QTest::keyClicks(pg().txtProofed, "p");
     QTest::keyClick(pg().txtProofed, Qt::Key_Tab);
     QCoreApplication::processEvents();
@@ -271,7 +285,8 @@ class ReportPreviewTest : public QObject {
     };
     t->ui.answer(Button::OK).answer(Button::OK);
     QTest::mouseClick(pg().btnPrintReport, Qt::LeftButton);
-    QVERIFY2(notice.contains(QStringLiteral("broken.frx: field 3 (NoSuchFunction(genus))")), qPrintable(notice));
+    QVERIFY2(notice.contains(QStringLiteral("broken.frx: field 3 (NoSuchFunction(genus))")),
+             qPrintable(notice));
     QVERIFY(notice.contains(QStringLiteral("unknown function NoSuchFunction()")));
   }
 };

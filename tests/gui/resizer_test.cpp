@@ -62,8 +62,8 @@ class ResizerTest : public QObject {
     r.AdjustControls();
     QCOMPARE(s.box->geometry(), QRect(150, 60, 120, 24));
     QCOMPARE(s.box->font().pointSize(), 13);
-    QCOMPARE(s.onPage->geometry(), QRect(15, 24, 300, 26));    // a control on a page
-    QCOMPARE(s.option->geometry(), QRect(15, 12, 150, 24));    // a button in an option group
+    QCOMPARE(s.onPage->geometry(), QRect(15, 24, 300, 26));  // a control on a page
+    QCOMPARE(s.option->geometry(), QRect(15, 12, 150, 24));  // a button in an option group
     QCOMPARE(s.grid->columnWidth(0), 150);
     QCOMPARE(s.grid->columnWidth(1), 90);
     QCOMPARE(s.grid->verticalHeader()->defaultSectionSize(), 24);

@@ -6,37 +6,37 @@
 //   vx_gui_screenshots --grab <file>     the whole screen as it is (another program running)
 #include <QApplication>
 #include <QDialog>
-#include <filesystem>
-#include <fstream>
 #include <QDir>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QThread>
-#include <QPlainTextEdit>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 
 #include "app/program.h"
-#include "ui/kit/qt_services.h"
 #include "app/velloxwin.h"
+#include "print/criteria.h"
 #include "screens_util.h"
-#include "ui_pgprint.h"
+#include "ui/kit/qt_services.h"
+#include "ui/labels/entry_checks.h"
 #include "ui/labels/velloxmain.h"
 #include "ui/labels/vxfampick.h"
 #include "ui/labels/vxtaxapick.h"
-#include "print/criteria.h"
 #include "ui/printsetup/pgprint.h"
 #include "ui/printsetup/vxexport.h"
 #include "ui/printsetup/vximport.h"
-#include "ui_vxexport.h"
-#include "ui_vximport.h"
-#include "ui/labels/entry_checks.h"
-#include "xbase/cp1252.h"
 #include "ui/reference/pgcountries.h"
 #include "ui/reference/pgfamilies.h"
 #include "ui/reference/pgtaxa.h"
 #include "ui/reference/reference_pages.h"
 #include "ui/reference/vxregions.h"
+#include "ui_pgprint.h"
 #include "ui_pgtaxa.h"
+#include "ui_vxexport.h"
+#include "ui_vximport.h"
+#include "xbase/cp1252.h"
 
 namespace {
 void writeTextFile(const std::string& path, const std::string& text) {
@@ -68,39 +68,87 @@ int main(int argc, char** argv) {
   vx::kit::QtServices qt(&window);
 
   vx::testing::LabelFixture t("sample");
-  t.add({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "alba"}, {"authority", "L."},
-         {"det", "C. D. Jones"}, {"detdate", "2019"}, {"common", "white oak"},
-         {"country", "United States"}, {"state", "Ohio"}, {"county", "Franklin"},
-         {"locname", "Olentangy River"}, {"latcoord", "40\xB0" "07'12\""}, {"latns", "N"},
-         {"longcoord", "83\xB0" "03'00\""}, {"longew", "W"}, {"datum", "WGS84"},
-         {"geouncert", 30.0}, {"elevstr", "250 m"},
+  t.add({{"famcode", "153"},
+         {"genus", "Quercus"},
+         {"species", "alba"},
+         {"authority", "L."},
+         {"det", "C. D. Jones"},
+         {"detdate", "2019"},
+         {"common", "white oak"},
+         {"country", "United States"},
+         {"state", "Ohio"},
+         {"county", "Franklin"},
+         {"locname", "Olentangy River"},
+         {"latcoord",
+          "40\xB0"
+          "07'12\""},
+         {"latns", "N"},
+         {"longcoord",
+          "83\xB0"
+          "03'00\""},
+         {"longew", "W"},
+         {"datum", "WGS84"},
+         {"geouncert", 30.0},
+         {"elevstr", "250 m"},
          {"locality", "Along the Olentangy River, 2 km N of Worthington."},
          {"habitat", "Floodplain forest with Acer saccharinum and Platanus occidentalis."},
-         {"pltdesc", "Tree 20 m; acorns ripening."}, {"reprostat", "FRT"},
-         {"coll_first", "A. B."}, {"coll_last", "Smith"}, {"collno", "1234"},
-         {"datecoll", "12 Sep 2019"}, {"sheets", 2.0}, {"note", "Voucher for the survey."},
-         {"photos", true}, {"dna", true}, {"proofed", "T"}, {"set", "OHIO2019"}});
+         {"pltdesc", "Tree 20 m; acorns ripening."},
+         {"reprostat", "FRT"},
+         {"coll_first", "A. B."},
+         {"coll_last", "Smith"},
+         {"collno", "1234"},
+         {"datecoll", "12 Sep 2019"},
+         {"sheets", 2.0},
+         {"note", "Voucher for the survey."},
+         {"photos", true},
+         {"dna", true},
+         {"proofed", "T"},
+         {"set", "OHIO2019"}});
   // A few more, for the browse page: a doubtful genus, a county to check, a deleted record.
-  t.add({{"famcode", "240"}, {"genus", "Acer"}, {"species", "rubrum"}, {"authority", "L."},
-         {"country", "United States"}, {"state", "Ohio"}, {"county", ""},
-         {"coll_first", "A. B."}, {"coll_last", "Smith"}, {"collno", "1235"},
-         {"datecoll", "13 Sep 2019"}, {"sheets", 1.0}, {"proofed", "T"}});
-  t.add({{"genus", "Xyzzya"}, {"species", "alba"}, {"country", "Mexico"}, {"state", "Sonora"},
-         {"county", "Alamos"}, {"coll_first", "C."}, {"coll_last", "Jones"}, {"collno", "88a"},
-         {"datecoll", "2 Mar 2020"}, {"sheets", 3.0},
+  t.add({{"famcode", "240"},
+         {"genus", "Acer"},
+         {"species", "rubrum"},
+         {"authority", "L."},
+         {"country", "United States"},
+         {"state", "Ohio"},
+         {"county", ""},
+         {"coll_first", "A. B."},
+         {"coll_last", "Smith"},
+         {"collno", "1235"},
+         {"datecoll", "13 Sep 2019"},
+         {"sheets", 1.0},
+         {"proofed", "T"}});
+  t.add({{"genus", "Xyzzya"},
+         {"species", "alba"},
+         {"country", "Mexico"},
+         {"state", "Sonora"},
+         {"county", "Alamos"},
+         {"coll_first", "C."},
+         {"coll_last", "Jones"},
+         {"collno", "88a"},
+         {"datecoll", "2 Mar 2020"},
+         {"sheets", 3.0},
          {"locality", "Arroyo Cuchujaqui, 5 km SE of Alamos."}});
-  const uint32_t gone = t.add({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "rubra"},
-                               {"country", "Canada"}, {"state", "Provincia de Buenos Aires Sur."},
-                               {"coll_last", "Adams"}, {"collno", "7"}});
+  const uint32_t gone = t.add({{"famcode", "153"},
+                               {"genus", "Quercus"},
+                               {"species", "rubra"},
+                               {"country", "Canada"},
+                               {"state", "Provincia de Buenos Aires Sur."},
+                               {"coll_last", "Adams"},
+                               {"collno", "7"}});
   t.labels().table().setDeleted(gone, true);
   // The taxon of the first record, with the note tags the taxon list copies.
   {
     vx::xbase::WorkArea& taxa = t.area("taxa");
     const uint32_t r = taxa.appendBlank();
-    for (auto [f, v] : {std::pair{"famcode", "153"}, {"genus", "Quercus"}, {"species", "alba"},
-                        {"authority", "L."}, {"namestat", "A"},
-                        {"note", "Common in upland forests. |DN| Det. by C. D. Jones 2019 |CN| "
-                                 "white oak; stave oak"}})
+    for (auto [f, v] : {std::pair{"famcode", "153"},
+                        {"genus", "Quercus"},
+                        {"species", "alba"},
+                        {"authority", "L."},
+                        {"namestat", "A"},
+                        {"note",
+                         "Common in upland forests. |DN| Det. by C. D. Jones 2019 |CN| "
+                         "white oak; stave oak"}})
       taxa.table().set(r, f, vx::xbase::Value(std::string(v)));
   }
   t.reopen();

@@ -41,9 +41,7 @@ class TaxaPickTest : public QObject {
   QWidget* focused() { return QApplication::focusWidget(); }
   vx::xbase::WorkArea& taxa() { return t->area("taxa"); }
   std::string order() { return vx::xbase::cp1252::lower(taxa().order()); }
-  std::string taxon(const char* field) {
-    return vx::labels::rtrim(vx::labels::textOf(taxa().get(field)));
-  }
+  std::string taxon(const char* field) { return vx::labels::rtrim(vx::labels::textOf(taxa().get(field))); }
   // Appends a taxon (the installed list has no notes) and returns its record number.
   uint32_t addTaxon(std::initializer_list<std::pair<const char*, std::string>> values) {
     const uint32_t r = taxa().appendBlank();
@@ -74,10 +72,16 @@ class TaxaPickTest : public QObject {
   }
 
   void f4InSpeciesOpensAtTheTaxonAndShiftF4ReturnsIt() {
-    t->add({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "glauca"},
-            {"authority", "Wrong"}, {"infra1auth", "Old"}, {"rank2", "f."},
-            {"infra2", "alba"}, {"det", "J. Doe"},
-            {"coll_last", "Gray"}, {"common", "oak"}});
+    t->add({{"famcode", "153"},
+            {"genus", "Quercus"},
+            {"species", "glauca"},
+            {"authority", "Wrong"},
+            {"infra1auth", "Old"},
+            {"rank2", "f."},
+            {"infra2", "alba"},
+            {"det", "J. Doe"},
+            {"coll_last", "Gray"},
+            {"common", "oak"}});
     t->reopen();
     openForm(2);
     pg().SPECIES->setFocus();
@@ -100,11 +104,10 @@ class TaxaPickTest : public QObject {
     QCOMPARE(opened, std::string("glauca glauca"));
     QCOMPARE(picked, std::string("glauca kuyuensis"));
     const std::pair<const char*, const char*> want[] = {
-        {"famcode", "153"},   {"genus", "Quercus"},     {"species", "glauca"},
-        {"authority", "Thunb."}, {"rank1", "var."},     {"infra1", "kuyuensis"},
-        {"infra1auth", "J.C. Liao"}, {"rank2", ""},     {"infra2", ""},
-        {"det", "J. Doe"},    {"coll_last", "Gray"},
-        {"common", "oak"},    {"note", ""}};
+        {"famcode", "153"}, {"genus", "Quercus"},    {"species", "glauca"},       {"authority", "Thunb."},
+        {"rank1", "var."},  {"infra1", "kuyuensis"}, {"infra1auth", "J.C. Liao"}, {"rank2", ""},
+        {"infra2", ""},     {"det", "J. Doe"},       {"coll_last", "Gray"},       {"common", "oak"},
+        {"note", ""}};
     for (const auto& [f, v] : want)
       QCOMPARE(QString::fromStdString(f + (": " + t->text("labels", 1, f))),
                QString::fromStdString(f + (": " + std::string(v))));
@@ -115,12 +118,14 @@ class TaxaPickTest : public QObject {
 
   void shiftF6IntoARecordWithAndWithoutANote() {
     // An epithet the installed list does not hold: the list opens on this taxon.
-    const uint32_t dn = addTaxon({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "rubrissima"},
+    const uint32_t dn = addTaxon({{"famcode", "153"},
+                                  {"genus", "Quercus"},
+                                  {"species", "rubrissima"},
                                   {"authority", "L."},
-                                  {"note", "Planted. |DN| Det. by J. Smith 1999 |CN| red oak; "
-                                           "northern red oak"}});
-    t->add({{"genus", "Quercus"}, {"species", "rubrissima"}, {"note", "In a hedge."},
-            {"common", "oak"}});
+                                  {"note",
+                                   "Planted. |DN| Det. by J. Smith 1999 |CN| red oak; "
+                                   "northern red oak"}});
+    t->add({{"genus", "Quercus"}, {"species", "rubrissima"}, {"note", "In a hedge."}, {"common", "oak"}});
     t->add({{"genus", "Quercus"}, {"species", "rubrissima"}});
     t->reopen();
     openForm(2);
@@ -179,9 +184,9 @@ class TaxaPickTest : public QObject {
     QTest::keyClick(pg().GENUS, Qt::Key_F4);
     QVERIFY(sawList);
     QCOMPARE(whileOpen, std::string("Quercus|"));
-    QCOMPARE(QString::fromStdString(
-                 vx::labels::rtrim(vx::labels::textOf(taxa().table().get(edited, "namestat")))),
-             QStringLiteral("XY"));
+    QCOMPARE(
+        QString::fromStdString(vx::labels::rtrim(vx::labels::textOf(taxa().table().get(edited, "namestat")))),
+        QStringLiteral("XY"));
     QCOMPARE(t->text("labels", 1, "genus"), std::string("Quercus"));
     QCOMPARE(t->text("labels", 1, "famcode"), std::string(""));
     QCOMPARE(t->text("labels", 1, "species"), std::string(""));
@@ -190,8 +195,8 @@ class TaxaPickTest : public QObject {
   }
 
   void theGridAndTheNoteBoxRefuseWhatTheTaxaRowCannotHold() {
-    const uint32_t a = addTaxon({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "aaa"},
-                                 {"note", "first note"}});
+    const uint32_t a =
+        addTaxon({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "aaa"}, {"note", "first note"}});
     const uint32_t b = addTaxon({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "aab"}});
     t->add({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "aaa"}, {"det", "J. Doe"}});
     t->reopen();
@@ -252,10 +257,8 @@ class TaxaPickTest : public QObject {
     });
     QTest::keyClick(tp->GENUS, Qt::Key_F4);
     QVERIFY(sawList);
-    QCOMPARE(vx::labels::textOf(taxa().table().get(a, "note")),
-             std::string("first note\r\nsecond line"));
-    QCOMPARE(vx::labels::rtrim(vx::labels::textOf(taxa().table().get(a, "famcode"))),
-             std::string("153"));
+    QCOMPARE(vx::labels::textOf(taxa().table().get(a, "note")), std::string("first note\r\nsecond line"));
+    QCOMPARE(vx::labels::rtrim(vx::labels::textOf(taxa().table().get(a, "famcode"))), std::string("153"));
     QCOMPARE(t->text("templabels", shown, "det"), std::string(""));
     QTRY_COMPARE(focused(), static_cast<QWidget*>(tp->GENUS));
   }
@@ -307,8 +310,7 @@ class TaxaPickTest : public QObject {
     QTest::mouseDClick(tp.lblinfra2auth, Qt::LeftButton);
     QVERIFY(sawList);
     QCOMPARE(first, std::string("Abelia chinensis"));
-    QCOMPARE(t->text("templabels", shown, "genus") + " " + t->text("templabels", shown, "species"),
-             first);
+    QCOMPARE(t->text("templabels", shown, "genus") + " " + t->text("templabels", shown, "species"), first);
     QCOMPARE(tp.GENUS->text(), QStringLiteral("Abelia"));
     QTRY_COMPARE(focused(), static_cast<QWidget*>(tp.DET));
     QCOMPARE(t->labels().recordCount(), 0u);

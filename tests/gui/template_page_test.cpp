@@ -57,15 +57,33 @@ QStringList labelFieldsOf(const vx::xbase::Table& t, uint32_t recno) {
 
 // A template with a value in every kind of field, memos and flags included.
 const std::initializer_list<std::pair<const char*, Value>> kTemplateValues = {
-    {"famcode", "153"},        {"fammodif", "aff."},        {"genus", "Quercus"},
-    {"species", "alba"},       {"authority", "L."},         {"det", "C. D. Jones"},
-    {"country", "United States"}, {"state", "Ohio"},        {"county", "Franklin"},
-    {"locname", "Olentangy"},  {"utmns", "N"},              {"latcoord", "40\xB0" "07'"},
-    {"geouncert", 25.0},       {"sheets", 3.0},             {"reprostat", "flw"},
-    {"locality", "Along the river,\r\n2 km N of town."},    {"habitat", "Floodplain"},
-    {"note", "Survey voucher"}, {"project", "Flora of Ohio"}, {"permit", "Permit 42"},
-    {"dna", true},             {"living", true},            {"coll_last", "Smith"},
-    {"set", "OHIO2019"},       {"proofed", "T"},
+    {"famcode", "153"},
+    {"fammodif", "aff."},
+    {"genus", "Quercus"},
+    {"species", "alba"},
+    {"authority", "L."},
+    {"det", "C. D. Jones"},
+    {"country", "United States"},
+    {"state", "Ohio"},
+    {"county", "Franklin"},
+    {"locname", "Olentangy"},
+    {"utmns", "N"},
+    {"latcoord",
+     "40\xB0"
+     "07'"},
+    {"geouncert", 25.0},
+    {"sheets", 3.0},
+    {"reprostat", "flw"},
+    {"locality", "Along the river,\r\n2 km N of town."},
+    {"habitat", "Floodplain"},
+    {"note", "Survey voucher"},
+    {"project", "Flora of Ohio"},
+    {"permit", "Permit 42"},
+    {"dna", true},
+    {"living", true},
+    {"coll_last", "Smith"},
+    {"set", "OHIO2019"},
+    {"proofed", "T"},
 };
 
 }  // namespace
@@ -102,7 +120,7 @@ class TemplatePageTest : public QObject {
   }
   void type(QWidget* box, const char* text) {
     box->setFocus();
-    QCoreApplication::processEvents();   // a number box selects its content on entry
+    QCoreApplication::processEvents();  // a number box selects its content on entry
     QTest::keyClicks(box, text);
   }
 
@@ -116,7 +134,7 @@ class TemplatePageTest : public QObject {
   void bothStatesFollowTheShownRecord() {
     t->add({{"genus", "Acer"}});
     t->add({{"genus", "Betula"}});
-    t->labels().table().setDeleted(1, true);   // marked records count
+    t->labels().table().setDeleted(1, true);  // marked records count
     t->reopen();
     VelloxMain& f = openForm();
     QCOMPARE(focused(), static_cast<QWidget*>(pg().FAMCODE));
@@ -155,7 +173,7 @@ class TemplatePageTest : public QObject {
   }
 
   void addThisEntryWithTemplateOnThenOff() {
-    VelloxMain& f = openForm();   // an empty label file opens here
+    VelloxMain& f = openForm();  // an empty label file opens here
     QVERIFY(!f.pageFrame()->isTabEnabled(0));
     QVERIFY(!f.pageFrame()->isTabEnabled(1));
     setTemplate(kTemplateValues);
@@ -213,8 +231,7 @@ class TemplatePageTest : public QObject {
     QCOMPARE(t->text("labels", 2, "locality"), std::string("Along the river,\r\n2 km N of town."));
     QCOMPARE(t->labels().recno(), 2u);
     for (const QString& field : recordOf(temp(), 2))
-      QVERIFY2(field.endsWith("C:") || field.endsWith("N:0") || field.endsWith("L:F") ||
-                   field.endsWith("=D"),
+      QVERIFY2(field.endsWith("C:") || field.endsWith("N:0") || field.endsWith("L:F") || field.endsWith("=D"),
                qPrintable(field));
     QCOMPARE(pg().GENUS->text(), QString());
     QCOMPARE(pg().nRecordNo->text(), QStringLiteral("3"));
@@ -265,13 +282,19 @@ class TemplatePageTest : public QObject {
   }
 
   void copyFromMainFillsTheShownRecord() {
-    t->add({{"famcode", "240"}, {"fammodif", "cf."}, {"genus", "Acer"}, {"geouncert", 12.0},
-            {"permit", "Permit 9"}, {"utmns", "S"}, {"locality", "Ridge top"}, {"dna", true}});
+    t->add({{"famcode", "240"},
+            {"fammodif", "cf."},
+            {"genus", "Acer"},
+            {"geouncert", 12.0},
+            {"permit", "Permit 9"},
+            {"utmns", "S"},
+            {"locality", "Ridge top"},
+            {"dna", true}});
     t->add({{"genus", "Betula"}});
     t->reopen();
     VelloxMain& f = openForm();
     f.showPage(2);
-    QTest::keyClick(focused(), Qt::Key_PageDown);   // the current label: record 1
+    QTest::keyClick(focused(), Qt::Key_PageDown);  // the current label: record 1
     f.showPage(3);
     showTemplate();
     t->ui.answer(Button::No);
@@ -286,7 +309,7 @@ class TemplatePageTest : public QObject {
     QCOMPARE(labelFieldsOf(temp(), 1), labelFieldsOf(t->labels().table(), 1));
     QCOMPARE(pg().GENUS->text(), QStringLiteral("Acer"));
     QCOMPARE(pg().Fammodif->text(), QStringLiteral("cf."));
-    QCOMPARE(t->labels().recno(), 1u);   // the label file's current record stays
+    QCOMPARE(t->labels().recno(), 1u);  // the label file's current record stays
     QCOMPARE(focused(), static_cast<QWidget*>(pg().FAMCODE));
   }
 
@@ -295,7 +318,7 @@ class TemplatePageTest : public QObject {
     setTemplate(kTemplateValues);
     const QStringList saved = recordOf(temp(), 1);
     showTemplate();
-    const std::string typed = t->ctx.BaseDataDir + "oak survey";   // no extension typed
+    const std::string typed = t->ctx.BaseDataDir + "oak survey";  // no extension typed
     const std::string file = typed + ".vxwtemplate";
     t->ui.pickFile(typed);
     click(pg().BtnSaveTemplate);
@@ -359,8 +382,7 @@ class TemplatePageTest : public QObject {
       click(pg().btnLoadTemplate);
       QCOMPARE(t->ui.messages.size(), told + 1);
       QCOMPARE(t->ui.messages.back().icon, vx::data::Icon::Error);
-      QVERIFY2(t->ui.messages.back().text.find("not a Vellox (Windows) template file") !=
-                   std::string::npos,
+      QVERIFY2(t->ui.messages.back().text.find("not a Vellox (Windows) template file") != std::string::npos,
                file.c_str());
       QCOMPARE(recordOf(temp(), 1), before);
       QCOMPARE(focused(), static_cast<QWidget*>(pg().FAMCODE));
@@ -374,7 +396,7 @@ class TemplatePageTest : public QObject {
     const std::string file = t->ctx.BaseDataDir + "kept.vxwtemplate";
     t->ui.pickFile(file);
     click(pg().BtnSaveTemplate);
-    QCOMPARE(t->ui.messages.size(), size_t(0));   // a new file: no question
+    QCOMPARE(t->ui.messages.size(), size_t(0));  // a new file: no question
     QFile f(QString::fromStdString(file));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray original = f.readAll();
@@ -431,10 +453,18 @@ class TemplatePageTest : public QObject {
 
     // With labels: Ctrl+P takes the last label's field, Ctrl+S its name block, Ctrl+L its
     // place block, Ctrl+M the current label's field.
-    t->add({{"famcode", "240"}, {"genus", "Betula"}, {"species", "nigra"}, {"country", "Canada"},
-            {"locality", "Shore"}, {"coll_last", "Adams"}});
-    t->add({{"famcode", "153"}, {"genus", "Carya"}, {"species", "ovata"}, {"country", "Peru"},
-            {"locality", "Valley"}, {"coll_last", "Brown"}});
+    t->add({{"famcode", "240"},
+            {"genus", "Betula"},
+            {"species", "nigra"},
+            {"country", "Canada"},
+            {"locality", "Shore"},
+            {"coll_last", "Adams"}});
+    t->add({{"famcode", "153"},
+            {"genus", "Carya"},
+            {"species", "ovata"},
+            {"country", "Peru"},
+            {"locality", "Valley"},
+            {"coll_last", "Brown"}});
     t->labels().go(1);
     pg().CollectorLast->setFocus();
     QTest::keyClick(pg().CollectorLast, Qt::Key_P, Qt::ControlModifier);
@@ -492,7 +522,8 @@ class TemplatePageTest : public QObject {
     QCOMPARE(pg().STATE->accessibleName(), QStringLiteral("State"));
     type(pg().latitude, "45o10'");
     QTest::keyClick(pg().latitude, Qt::Key_Return);
-    QCOMPARE(t->text("templabels", 2, "latcoord"), std::string("45\xB0" "10'"));
+    QCOMPARE(t->text("templabels", 2, "latcoord"), std::string("45\xB0"
+                                                               "10'"));
   }
 
   void captionsNamesAndTabOrder() {
@@ -501,7 +532,7 @@ class TemplatePageTest : public QObject {
       QWidget* w = page().control(QString::fromStdString(c.name));
       QVERIFY2(w, c.name.c_str());
       QCOMPARE(page().boundControl(w)->field, c.field);
-      if (c.caption.empty()) continue;   // the division names, the UTM hemisphere
+      if (c.caption.empty()) continue;  // the division names, the UTM hemisphere
       const QString caption = qobject_cast<QCheckBox*>(w) ? static_cast<QCheckBox*>(w)->text()
                                                           : page().captionOf(w->objectName())->text();
       QCOMPARE(caption, QString::fromStdString(c.caption));
@@ -522,11 +553,13 @@ class TemplatePageTest : public QObject {
     };
     for (const auto& [w, name] : names) QCOMPARE(vx::kit::accessibleNameOf(w), QString(name));
     QCOMPARE(f.labelsPage().ui().lblFammodif->text(), QStringLiteral("MODIFIER->Fam."));
-    const std::pair<QPushButton*, const char*> buttons[] = {
-        {pg().btnClearThisEntry, "Clear this Entry"}, {pg().btnCopyFromMain, "Copy from Main"},
-        {pg().btnAddThis, "Add this entry"},          {pg().btnTemplate, "Template ON"},
-        {pg().BtnSaveTemplate, "Save Template"},      {pg().btnLoadTemplate, "Load Template"},
-        {pg().Quit, "&Close"}};
+    const std::pair<QPushButton*, const char*> buttons[] = {{pg().btnClearThisEntry, "Clear this Entry"},
+                                                            {pg().btnCopyFromMain, "Copy from Main"},
+                                                            {pg().btnAddThis, "Add this entry"},
+                                                            {pg().btnTemplate, "Template ON"},
+                                                            {pg().BtnSaveTemplate, "Save Template"},
+                                                            {pg().btnLoadTemplate, "Load Template"},
+                                                            {pg().Quit, "&Close"}};
     for (const auto& [b, text] : buttons) {
       QCOMPARE(b->text(), QString(text));
       QCOMPARE(b->accessibleName(), QString(text).remove('&'));
@@ -547,8 +580,8 @@ class TemplatePageTest : public QObject {
     page().captionRightClicked = [&](const std::string& n) { locks.push_back(n); };
     page().captionDoubleClicked = [&](const std::string& n) { dbl.push_back(n); };
     QTest::mouseClick(pg().lbltxtpermit, Qt::RightButton);
-    QTest::mouseClick(pg().lblCOUNTY, Qt::LeftButton);    // the county caption: left click too
-    QTest::mouseClick(pg().lblCOUNTRY, Qt::LeftButton);   // any other: no
+    QTest::mouseClick(pg().lblCOUNTY, Qt::LeftButton);   // the county caption: left click too
+    QTest::mouseClick(pg().lblCOUNTRY, Qt::LeftButton);  // any other: no
     QTest::mouseDClick(pg().lblFAMCODE, Qt::LeftButton);
     QCOMPARE(locks, (std::vector<std::string>{"txtpermit", "COUNTY"}));
     QCOMPARE(dbl, std::vector<std::string>{"FAMCODE"});
@@ -568,7 +601,7 @@ class TemplatePageTest : public QObject {
     VelloxMain& f = openForm();
     QVERIFY(!pg().GENUS->isEnabled());
     QVERIFY(!pg().txtpermit->isEnabled());
-    QVERIFY(pg().FAMCODE->isEnabled());   // never locked
+    QVERIFY(pg().FAMCODE->isEnabled());  // never locked
     QVERIFY(pg().NOTE->isEnabled());
     // The entry page (its tab disabled on this empty file) has its own locks.
     QWidget* entry = f.labelsPage().page();
@@ -581,7 +614,7 @@ class TemplatePageTest : public QObject {
     QVERIFY(v);
     QStringList names;
     for (const Value& e : v->elements) names << QString::fromStdString(e.str());
-    QCOMPARE(names, (QStringList{"GENUS", "chkDNA", "txtpermit"}));   // in the page's order
+    QCOMPARE(names, (QStringList{"GENUS", "chkDNA", "txtpermit"}));  // in the page's order
     const vx::xbase::MemVar* l = vx::xbase::findMemVar(vars, "PMainLabelsDisabled");
     QVERIFY(l);
     // Only NOTE: a disabled tab does not lock every box of its page.

@@ -49,10 +49,17 @@ class VelloxMainTest : public QObject {
   Ui::pgLabels& pg() { return form->labelsPage().ui(); }
   QWidget* focused() { return QApplication::focusWidget(); }
   void fourLabels() {
-    t->add({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "alba"},
-            {"coll_last", "Smith"}, {"coll_first", "A. B."}, {"collno", "101"}});
-    t->add({{"famcode", "240"}, {"genus", "Acer"}, {"species", "rubrum"},
-            {"coll_last", "Jones"}, {"collno", "17"}});
+    t->add({{"famcode", "153"},
+            {"genus", "Quercus"},
+            {"species", "alba"},
+            {"coll_last", "Smith"},
+            {"coll_first", "A. B."},
+            {"collno", "101"}});
+    t->add({{"famcode", "240"},
+            {"genus", "Acer"},
+            {"species", "rubrum"},
+            {"coll_last", "Jones"},
+            {"collno", "17"}});
     t->add({{"genus", "Betula"}, {"coll_last", "Adams"}, {"collno", "5"}, {"country", "Mexico"}});
     t->add({{"genus", "Carya"}, {"coll_last", "Smithson"}, {"collno", "200"}});
   }
@@ -129,7 +136,7 @@ class VelloxMainTest : public QObject {
     QVERIFY(t->labels().table().isDeleted(4));
     QVERIFY(pg().lblDeleted->isVisible());
     QCOMPARE(pg().lblDeleted->text(), QStringLiteral("DELETED!"));
-    QTest::keyClick(pg().FAMCODE, Qt::Key_PageUp);   // marked records are visited too
+    QTest::keyClick(pg().FAMCODE, Qt::Key_PageUp);  // marked records are visited too
     QVERIFY(!pg().lblDeleted->isVisible());
     QTest::keyClick(pg().FAMCODE, Qt::Key_PageDown);
     QVERIFY(pg().lblDeleted->isVisible());
@@ -146,10 +153,10 @@ class VelloxMainTest : public QObject {
     for (int i = 0; i < 6; ++i) {
       QTest::keyClick(focused(), Qt::Key_F8);
       seen << pg().OrderLabel->text();
-      QCOMPARE(pg().nRecordNo->text(), QStringLiteral("4"));   // the record stays
+      QCOMPARE(pg().nRecordNo->text(), QStringLiteral("4"));  // the record stays
     }
-    QCOMPARE(seen, (QStringList{"AS ENTERED", "COLLNO", "COLLECTOR", "SCINAME", "FAMILY",
-                                "LOCALITY", "AS ENTERED"}));
+    QCOMPARE(seen, (QStringList{"AS ENTERED", "COLLNO", "COLLECTOR", "SCINAME", "FAMILY", "LOCALITY",
+                                "AS ENTERED"}));
     // The order button takes the same step.
     QTest::mouseClick(pg().OrderLabel, Qt::LeftButton);
     QCOMPARE(pg().OrderLabel->text(), QStringLiteral("COLLNO"));
@@ -192,7 +199,7 @@ class VelloxMainTest : public QObject {
     QVERIFY(QString::fromStdString(t->ui.messages[0].text).startsWith("INVALID FAMILY CODE:\n"));
     QTRY_COMPARE(focused(), static_cast<QWidget*>(pg().FAMCODE));
     QCOMPARE(pg().FAMCODE->text(), QStringLiteral("AST"));
-    QCOMPARE(t->text("labels", 4, "famcode"), std::string(""));   // not stored
+    QCOMPARE(t->text("labels", 4, "famcode"), std::string(""));  // not stored
     // PgDn does not move while the box refuses its text.
     QTest::keyClick(pg().FAMCODE, Qt::Key_PageDown);
     QCOMPARE(t->ui.messages.size(), size_t(2));
@@ -209,7 +216,7 @@ class VelloxMainTest : public QObject {
     QVERIFY(listOpened);
     QCOMPARE(t->ui.messages.size(), size_t(2));
     QCOMPARE(t->text("labels", 4, "famcode"), std::string("AST"));
-    QTRY_VERIFY(form->isActiveWindow());   // back from the list
+    QTRY_VERIFY(form->isActiveWindow());  // back from the list
     QTRY_COMPARE(focused(), static_cast<QWidget*>(pg().FAMCODE));
     // A valid code (any letter case) lets the user move on, and names the family.
     pg().FAMCODE->selectAll();
@@ -227,7 +234,7 @@ class VelloxMainTest : public QObject {
     QTRY_COMPARE(t->ui.messages.size(), size_t(3));
     QTRY_COMPARE(focused(), static_cast<QWidget*>(pg().FAMCODE));
     pg().FAMCODE->clear();
-    QTest::keyClick(pg().FAMCODE, Qt::Key_Return);   // Enter moves on as Tab does
+    QTest::keyClick(pg().FAMCODE, Qt::Key_Return);  // Enter moves on as Tab does
     QTest::qWait(10);
     QCOMPARE(t->ui.messages.size(), size_t(3));
     QCOMPARE(focused(), static_cast<QWidget*>(pg().Fammodif));
@@ -238,8 +245,8 @@ class VelloxMainTest : public QObject {
     fourLabels();
     t->reopen();
     openForm();
-    QTest::keyClick(focused(), Qt::Key_PageDown);   // record 1: 153 Quercus
-    QTest::keyClick(focused(), Qt::Key_PageDown);   // record 2: 240 Acer
+    QTest::keyClick(focused(), Qt::Key_PageDown);  // record 1: 153 Quercus
+    QTest::keyClick(focused(), Qt::Key_PageDown);  // record 2: 240 Acer
     pg().GENUS->setFocus();
     pg().GENUS->selectAll();
     QTest::keyClicks(pg().GENUS, "quercus");
@@ -293,7 +300,8 @@ class VelloxMainTest : public QObject {
     pg().latitude->setFocus();
     QTest::keyClicks(pg().latitude, "45o10'");
     QTest::keyClick(pg().latitude, Qt::Key_Tab);
-    QCOMPARE(t->text("labels", 4, "latcoord"), std::string("45\xB0" "10'"));
+    QCOMPARE(t->text("labels", 4, "latcoord"), std::string("45\xB0"
+                                                           "10'"));
     QCOMPARE(pg().latitude->text(), QString::fromUtf8("45°10'"));
     pg().locname->setFocus();
     typeText(pg().locname, QString::fromUtf8("Łódź é"));
@@ -330,7 +338,7 @@ class VelloxMainTest : public QObject {
     VelloxMain& f = openForm();
     f.labelsPage().setLocked("NOTE", true);
     f.labelsPage().setLocked("chkDNA", true);
-    f.labelsPage().setLocked("FAMCODE", true);   // never locked
+    f.labelsPage().setLocked("FAMCODE", true);  // never locked
     t->area("templabels").table().set(1, "genus", vx::xbase::Value("Quercus"));
     t->area("headings").go(2);
     QTest::keyClick(focused(), Qt::Key_W, Qt::ControlModifier);
@@ -344,7 +352,7 @@ class VelloxMainTest : public QObject {
     const vx::xbase::MemVar* locks = vx::xbase::findMemVar(own, "PMainLabelsDisabled");
     QVERIFY(locks);
     QCOMPARE(locks->elements.size(), size_t(2));
-    QCOMPARE(QString::fromStdString(locks->elements[0].str()), QStringLiteral("chkDNA"));   // page order
+    QCOMPARE(QString::fromStdString(locks->elements[0].str()), QStringLiteral("chkDNA"));  // page order
     QCOMPARE(QString::fromStdString(locks->elements[1].str()), QStringLiteral("NOTE"));
 
     // The next opening restores them, after the tables were closed and opened again.
@@ -379,7 +387,7 @@ class VelloxMainTest : public QObject {
     QCOMPARE(pg().nRecordNo->text(), QStringLiteral("5"));
     QCOMPARE(pg().GENUS->text(), QString());
     QCOMPARE(focused(), static_cast<QWidget*>(pg().FAMCODE));
-    QCOMPARE(form->prtCrit.recNoHigh, 4.0);   // the print range does not change
+    QCOMPARE(form->prtCrit.recNoHigh, 4.0);  // the print range does not change
     // The navigator: first, next, last, previous; never past the ends.
     QTest::mouseClick(pg().btnTop, Qt::LeftButton);
     QCOMPARE(pg().nRecordNo->text(), QStringLiteral("1"));
@@ -458,14 +466,14 @@ class VelloxMainTest : public QObject {
     fourLabels();
     t->reopen();
     VelloxMain& f = openForm();
-    QTest::keyClick(focused(), Qt::Key_PageDown);   // record 1: 153 Quercus alba
+    QTest::keyClick(focused(), Qt::Key_PageDown);  // record 1: 153 Quercus alba
     vx::xbase::WorkArea& families = t->area("families");
     vx::xbase::WorkArea& genera = t->area("genera");
     vx::xbase::WorkArea& taxa = t->area("taxa");
     families.setOrder("famname");
     families.goTop();
     genera.goTop();
-    f.showPage(6);   // Families: the page's own table
+    f.showPage(6);  // Families: the page's own table
     QCOMPARE(t->text("families", families.recno(), "famcode"), std::string("153"));
     QCOMPARE(t->text("genera", genera.recno(), "genus"), std::string("Quercus"));
     QCOMPARE(t->text("taxa", taxa.recno(), "genus"), std::string("Quercus"));
@@ -475,7 +483,7 @@ class VelloxMainTest : public QObject {
     const uint32_t r = t->labels().recno();
     QTest::keyClick(f.ui().Pageframe1, Qt::Key_PageDown);
     QCOMPARE(t->labels().recno(), r);
-    f.showPage(5);   // leaving Families puts it back in famcode order
+    f.showPage(5);  // leaving Families puts it back in famcode order
     QCOMPARE(QString::fromStdString(families.order()).toLower(), QStringLiteral("famcode"));
     QCOMPARE(QString::fromStdString(genera.order()).toLower(), QStringLiteral("genus"));
     f.showPage(2);

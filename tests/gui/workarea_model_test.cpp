@@ -20,13 +20,20 @@ namespace {
 // descending one.
 std::unique_ptr<WorkArea> makeTable(const std::filesystem::path& dir) {
   std::vector<FieldSpec> fields(4);
-  fields[0].name = "name"; fields[0].type = 'C'; fields[0].length = 10;
-  fields[1].name = "town"; fields[1].type = 'C'; fields[1].length = 12;
-  fields[2].name = "note"; fields[2].type = 'M'; fields[2].length = 4;
-  fields[3].name = "qty";  fields[3].type = 'N'; fields[3].length = 3;
+  fields[0].name = "name";
+  fields[0].type = 'C';
+  fields[0].length = 10;
+  fields[1].name = "town";
+  fields[1].type = 'C';
+  fields[1].length = 12;
+  fields[2].name = "note";
+  fields[2].type = 'M';
+  fields[2].length = 4;
+  fields[3].name = "qty";
+  fields[3].type = 'N';
+  fields[3].length = 3;
   return WorkArea::create(dir / "people.dbf", "people", fields,
-                          {vx::xbase::orderDef("name", "UPPER(name)"),
-                           vx::xbase::orderDef("town", "town"),
+                          {vx::xbase::orderDef("name", "UPPER(name)"), vx::xbase::orderDef("town", "town"),
                            vx::xbase::orderDef("townd", "town", "", false, false, true)});
 }
 
@@ -47,15 +54,18 @@ class WorkAreaModelTest : public QObject {
 
   std::unique_ptr<WorkAreaModel> model(bool marks = true) {
     std::vector<GridColumn> cols(4);
-    cols[0].field = "name"; cols[0].header = "Name";
-    cols[1].field = "town"; cols[1].header = "Town"; cols[1].inputLimit = 5;
-    cols[2].field = "note"; cols[2].header = "Note";
-    cols[3].field = "qty";  cols[3].header = "Qty";
+    cols[0].field = "name";
+    cols[0].header = "Name";
+    cols[1].field = "town";
+    cols[1].header = "Town";
+    cols[1].inputLimit = 5;
+    cols[2].field = "note";
+    cols[2].header = "Note";
+    cols[3].field = "qty";
+    cols[3].header = "Qty";
     return std::make_unique<WorkAreaModel>(*wa, cols, marks);
   }
-  void add(const char* name, const char* town) {
-    wa->table().append({{0, Value(name)}, {1, Value(town)}});
-  }
+  void add(const char* name, const char* town) { wa->table().append({{0, Value(name)}, {1, Value(town)}}); }
 
  private slots:
   void init() {
@@ -68,17 +78,17 @@ class WorkAreaModelTest : public QObject {
   }
 
   void rowsFollowTheCurrentOrder() {
-    add("carol", "Zurich");   // 1
-    add("Alice", "Bern");     // 2
-    add("bob", "Bern");       // 3
-    add("dave", "Aarau");     // 4
+    add("carol", "Zurich");  // 1
+    add("Alice", "Bern");    // 2
+    add("bob", "Bern");      // 3
+    add("dave", "Aarau");    // 4
     auto m = model();
     QCOMPARE(m->rowCount(), 4);
     QCOMPARE(rows(*m), (std::vector<uint32_t>{1, 2, 3, 4}));
     wa->setOrder("name");
     m->sync();
     QCOMPARE(rows(*m), (std::vector<uint32_t>{2, 3, 1, 4}));
-    wa->setOrder("town");   // equal keys in record-number order
+    wa->setOrder("town");  // equal keys in record-number order
     m->sync();
     QCOMPARE(rows(*m), (std::vector<uint32_t>{4, 2, 3, 1}));
     wa->setOrder("townd");
@@ -88,7 +98,7 @@ class WorkAreaModelTest : public QObject {
     // An appended record takes its place in the order.
     wa->setOrder("name");
     m->sync();
-    QCOMPARE(m->recnoOfRow(0), 2u);   // cached
+    QCOMPARE(m->recnoOfRow(0), 2u);  // cached
     add("Aaron", "Chur");
     QSignalSpy reset(m.get(), &QAbstractItemModel::modelReset);
     m->sync();
@@ -124,7 +134,7 @@ class WorkAreaModelTest : public QObject {
     add("carol", "Zurich");
     add("alice", "Bern");
     wa->setOrder("name");
-    wa->goTop();   // record 2
+    wa->goTop();  // record 2
     auto m = model();
     const int name = m->columnOf("name"), town = m->columnOf("town"), note = m->columnOf("note");
     int checks = 0;
@@ -147,20 +157,20 @@ class WorkAreaModelTest : public QObject {
     QVERIFY(!m->setData(m->index(1, town), "Nowhere"));
     QCOMPARE(QString::fromStdString(wa->table().get(1, "town").str()).trimmed(), QStringLiteral("Zurich"));
     QVERIFY(followed.empty());
-    QVERIFY(!m->refusalOf(m->index(1, town), "Nowhere", true));   // F4 lets it through
+    QVERIFY(!m->refusalOf(m->index(1, town), "Nowhere", true));  // F4 lets it through
     // A character Windows-1252 has no byte for is refused with its message.
     QVERIFY(m->refusalOf(m->index(0, name), QStringLiteral("al\u0141ce")).has_value());
     QVERIFY(!m->setData(m->index(0, name), QStringLiteral("al\u0141ce")));
     // Accepted: the row's record becomes current, the follow-on runs, the row is repainted,
     // and the row moves in the order (ann < carol < zoe): the cache starts anew.
     QSignalSpy changed(m.get(), &QAbstractItemModel::dataChanged);
-    QVERIFY(m->setData(m->index(1, name), QStringLiteral("zoe")));   // record 1 was carol
+    QVERIFY(m->setData(m->index(1, name), QStringLiteral("zoe")));  // record 1 was carol
     QCOMPARE(wa->recno(), 1u);
     QCOMPARE(followed, std::vector<std::string>{"name"});
     QCOMPARE(QString::fromStdString(wa->table().get(1, "town").str()).trimmed(), QStringLiteral("Basel"));
     QVERIFY(changed.count() >= 1);
     QCOMPARE(rows(*m), (std::vector<uint32_t>{2, 1}));
-    QVERIFY(m->setData(m->index(0, name), QStringLiteral("zz")));   // alice -> zz: moves below zoe
+    QVERIFY(m->setData(m->index(0, name), QStringLiteral("zz")));  // alice -> zz: moves below zoe
     QCOMPARE(rows(*m), (std::vector<uint32_t>{1, 2}));
     QCOMPARE(m->rowOfRecno(2), 1);
     // A memo cell keeps its line ends as CR LF.
@@ -199,8 +209,8 @@ class WorkAreaModelTest : public QObject {
     // Names in a shuffled order (7919 is prime to 10000), towns with many equal keys.
     for (int i = 0; i < n; ++i) {
       const int k = (i * 7919) % n;
-      wa->table().append({{0, Value("n" + std::to_string(100000 + k))},
-                          {1, Value("t" + std::to_string(k % 37))}});
+      wa->table().append(
+          {{0, Value("n" + std::to_string(100000 + k))}, {1, Value("t" + std::to_string(k % 37))}});
     }
     wa->setOrder(order.toStdString());
     // The order as the work area walks it: the truth the model must agree with.
@@ -209,7 +219,7 @@ class WorkAreaModelTest : public QObject {
     QCOMPARE(int(walk.size()), n);
     auto m = model();
     QCOMPARE(m->rowCount(), n);
-    for (int row : {0, 1, n / 2, n / 2 + 1, n - 2, n - 1})   // fresh cache for each position
+    for (int row : {0, 1, n / 2, n / 2 + 1, n - 2, n - 1})  // fresh cache for each position
     {
       m->resetRows();
       QCOMPARE(m->rowOfRecno(walk[size_t(row)]), row);

@@ -19,14 +19,25 @@ CheckReferences smallLists() {
   CheckReferences r;
   r.haveGenera = r.haveTaxa = r.haveFamilies = r.haveCountries = true;
   r.generaFamily = {{"QUERCUS", "FAGA"}, {"SOLIDAGO", "403"}, {"LICHENA", ""}};
-  r.taxa = {"QUERCUS\x1f" "ALBA"};
+  r.taxa = {
+      "QUERCUS\x1f"
+      "ALBA"};
   r.families = {"FAGA", "403", "403*"};
   r.familyAlt = {{"403*", "403"}};
   r.countries = {"UNITED STATES", "MEXICO", "FIJI"};
   r.regionCountries = {"UNITED STATES"};
-  r.regionStates = {"UNITED STATES\x1f" "OHIO", "UNITED STATES\x1f" "ALASKA"};
-  r.statesWithCounties = {"UNITED STATES\x1f" "OHIO"};
-  r.regionCounties = {"UNITED STATES\x1f" "OHIO\x1f" "FRANKLIN"};
+  r.regionStates = {
+      "UNITED STATES\x1f"
+      "OHIO",
+      "UNITED STATES\x1f"
+      "ALASKA"};
+  r.statesWithCounties = {
+      "UNITED STATES\x1f"
+      "OHIO"};
+  r.regionCounties = {
+      "UNITED STATES\x1f"
+      "OHIO\x1f"
+      "FRANKLIN"};
   return r;
 }
 
@@ -53,40 +64,59 @@ TEST(BatchCheck, EachCheckOfOneRecord) {
   struct Case {
     const char* what;
     std::vector<std::pair<const char*, const char*>> change;
-    std::vector<std::pair<std::string, std::string>> expect;   // field, problem (its beginning)
+    std::vector<std::pair<std::string, std::string>> expect;  // field, problem (its beginning)
   };
   const Case cases[] = {
       {"a good record", {}, {}},
-      {"genus unknown", {{"genus", "Quercuss"}, {"species", ""}}, {{"genus", "genus not in the genera list"}}},
+      {"genus unknown",
+       {{"genus", "Quercuss"}, {"species", ""}},
+       {{"genus", "genus not in the genera list"}}},
       {"species unknown", {{"species", "rubra"}}, {{"species", "genus and species not in the taxa list"}}},
       {"letter case does not matter", {{"genus", "QUERCUS"}, {"species", "Alba"}, {"famcode", "faga"}}, {}},
       {"family code blank", {{"famcode", ""}}, {{"famcode", "family code empty"}}},
       {"family code unknown", {{"famcode", "XXXX"}}, {{"famcode", "family code not in the family list"}}},
-      {"genus of another family", {{"famcode", "403"}}, {{"famcode", "the genera list puts Quercus in family FAGA"}}},
-      {"the alternative code is the same family", {{"genus", "Solidago"}, {"species", ""}, {"famcode", "403*"}}, {}},
+      {"genus of another family",
+       {{"famcode", "403"}},
+       {{"famcode", "the genera list puts Quercus in family FAGA"}}},
+      {"the alternative code is the same family",
+       {{"genus", "Solidago"}, {"species", ""}, {"famcode", "403*"}},
+       {}},
       {"a genus the list gives no family", {{"genus", "Lichena"}, {"species", ""}}, {}},
-      {"country unknown", {{"country", "Atlantis"}, {"latns", ""}, {"longew", ""}},
-       {{"country", "country not in the countries table"}, {"latns", "latitude has no hemisphere"},
+      {"country unknown",
+       {{"country", "Atlantis"}, {"latns", ""}, {"longew", ""}},
+       {{"country", "country not in the countries table"},
+        {"latns", "latitude has no hemisphere"},
         {"longew", "longitude has no hemisphere"}}},
       {"state unknown", {{"state", "Ohioo"}}, {{"state", "state not in the regions table for this country"}}},
-      {"county unknown", {{"county", "Frankln"}}, {{"county", "county not in the regions table for this state"}}},
-      {"a state without listed counties", {{"state", "Alaska"}, {"county", "Anywhere"}, {"latcoord", "61"},
-                                           {"longcoord", "150"}}, {}},
-      {"a country without regions", {{"country", "Mexico"}, {"state", "Oaxaca"}, {"latcoord", "17"},
-                                     {"longcoord", "96.7"}}, {}},
+      {"county unknown",
+       {{"county", "Frankln"}},
+       {{"county", "county not in the regions table for this state"}}},
+      {"a state without listed counties",
+       {{"state", "Alaska"}, {"county", "Anywhere"}, {"latcoord", "61"}, {"longcoord", "150"}},
+       {}},
+      {"a country without regions",
+       {{"country", "Mexico"}, {"state", "Oaxaca"}, {"latcoord", "17"}, {"longcoord", "96.7"}},
+       {}},
       {"latitude does not parse", {{"latcoord", "40x"}}, {{"latcoord", "latitude does not parse"}}},
       {"longitude beyond 180", {{"longcoord", "183"}}, {{"longcoord", "longitude lies outside ±180"}}},
-      {"a lost minus sign puts it in China", {{"longew", "E"}},
+      {"a lost minus sign puts it in China",
+       {{"longew", "E"}},
        {{"latcoord", "coordinates lie outside United States"}}},
-      {"the Aleutians are inside", {{"state", "Alaska"}, {"county", ""}, {"latcoord", "52"}, {"longcoord", "178"},
-                                    {"longew", "E"}}, {}},
-      {"a signed pair is not tested against the box", {{"latns", ""}, {"longew", ""}, {"longcoord", "-83"},
-                                                      {"latcoord", "-40"}}, {}},
-      {"collection date unreadable", {{"datecoll", "spring 2019"}}, {{"datecoll", "collection date does not parse"}}},
-      {"collection date in the future", {{"datecoll", "3 Jan 2027"}, {"detdate", ""}},
+      {"the Aleutians are inside",
+       {{"state", "Alaska"}, {"county", ""}, {"latcoord", "52"}, {"longcoord", "178"}, {"longew", "E"}},
+       {}},
+      {"a signed pair is not tested against the box",
+       {{"latns", ""}, {"longew", ""}, {"longcoord", "-83"}, {"latcoord", "-40"}},
+       {}},
+      {"collection date unreadable",
+       {{"datecoll", "spring 2019"}},
+       {{"datecoll", "collection date does not parse"}}},
+      {"collection date in the future",
+       {{"datecoll", "3 Jan 2027"}, {"detdate", ""}},
        {{"datecoll", "collection date lies in the future"}}},
       {"this month is not the future", {{"datecoll", "Dec 2026"}, {"detdate", ""}}, {}},
-      {"determined before collected", {{"detdate", "1 May 2019"}},
+      {"determined before collected",
+       {{"detdate", "1 May 2019"}},
        {{"detdate", "determination dated before the collection"}}},
       {"determined in the year collected", {{"detdate", "2019"}}, {}},
   };
@@ -102,7 +132,8 @@ TEST(BatchCheck, EachCheckOfOneRecord) {
     for (size_t i = 0; i < found.size(); ++i) {
       EXPECT_EQ(found[i].recno, 5u);
       EXPECT_EQ(found[i].field, c.expect[i].first);
-      EXPECT_EQ(found[i].problem.substr(0, c.expect[i].second.size()), c.expect[i].second) << found[i].problem;
+      EXPECT_EQ(found[i].problem.substr(0, c.expect[i].second.size()), c.expect[i].second)
+          << found[i].problem;
     }
   }
   // The value is the one to look at, trimmed.
@@ -132,21 +163,23 @@ TEST(BatchCheck, FieldsTheConfigurationLeavesOutAndTallLabels) {
   const std::string tall(120, 'x');
   std::string rtf;
   for (int i = 0; i < 80; ++i) rtf += "{\\pard\\fs20 " + tall + "\\par }\r\n";
-  CheckRecord(r, smallLists(), boxes(), kToday, &config, [&](const print::RecordFields&) { return rtf; }, found);
+  CheckRecord(
+      r, smallLists(), boxes(), kToday, &config, [&](const print::RecordFields&) { return rtf; }, found);
   ASSERT_EQ(found.size(), 3u);
   EXPECT_EQ(found[0].field, "common");
-  EXPECT_EQ(found[1].field, "dna");   // photos have their text
+  EXPECT_EQ(found[1].field, "dna");  // photos have their text
   EXPECT_EQ(found[2].problem.substr(0, 35), "the label is taller than a column (");
   config.set("prtcommon", true);
   found.clear();
-  CheckRecord(r, smallLists(), boxes(), kToday, &config, [](const print::RecordFields&) { return std::string(); },
-              found);
+  CheckRecord(
+      r, smallLists(), boxes(), kToday, &config, [](const print::RecordFields&) { return std::string(); },
+      found);
   EXPECT_EQ(found.size(), 1u);
 }
 
 TEST(BatchCheck, LabelHeightFollowsFontSizesSpacingAndLineBreaks) {
   const int line10 = EstimateLabelHeightTwips("{\\pard\\fs20 short\\par }");
-  EXPECT_EQ(line10, 230);   // 10 points at 1.15
+  EXPECT_EQ(line10, 230);  // 10 points at 1.15
   EXPECT_EQ(EstimateLabelHeightTwips("{\\pard\\fs40\\sb100\\sa60 short\\par }"), 460 + 160);
   EXPECT_EQ(EstimateLabelHeightTwips("{\\pard\\fs20 one\\line two\\par }"), 2 * line10);
   // A line of the column holds about 52 characters of 10 points.
@@ -169,7 +202,7 @@ TEST(BatchCheck, CollectorRunsFindTwinsAndGaps) {
   };
   runs.add(label(1, "A.", "Smith", "10"));
   runs.add(label(2, "A.", "Smith", "11"));
-  runs.add(label(3, "a.", "SMITH", "11"));   // the same collector and number, in other letters
+  runs.add(label(3, "a.", "SMITH", "11"));  // the same collector and number, in other letters
   runs.add(label(4, "A.", "Smith", "15"));
   runs.add(label(5, "B.", "Smith", "11"));   // another Smith
   runs.add(label(6, "A.", "Smith", "12a"));  // not a plain number: no run, no gap

@@ -38,7 +38,10 @@ std::vector<DosRecord> threeRecords() {
               {"county", "Franklin"},
               {"locality", "  Along the river\r\nnear the bridge  "},
               {"habitat", "Moist woods"},
-              {"locacoord", "29\xB0" "38'N 82\xB0" "21'W"},
+              {"locacoord",
+               "29\xB0"
+               "38'N 82\xB0"
+               "21'W"},
               {"elevstr", "  500 1000m "},
               {"reprostat", "fl"},
               {"collector", "John Smith, Jr."},
@@ -99,15 +102,15 @@ class Conversion : public ::testing::Test {
 TEST_F(Conversion, AppendsTheLiveRecordsAfterTheExistingOnesInOrder) {
   for (DosFlavour flavour : {DosFlavour::FoxPro2, DosFlavour::DBase3}) {
     SCOPED_TRACE(flavour == DosFlavour::FoxPro2 ? "FoxPro 2.x with FPT" : "dBASE III with DBT");
-    const fs::path dos = dosFile(flavour, threeRecords(),
-                                 flavour == DosFlavour::FoxPro2 ? "fox.vxb" : "dbase.vxb");
+    const fs::path dos =
+        dosFile(flavour, threeRecords(), flavour == DosFlavour::FoxPro2 ? "fox.vxb" : "dbase.vxb");
     ctx.MnVelloxFile = "herbarium";
     data::ScriptedServices ui;
     ui.pickFile(labelPath()).pickFile(dos.string());
     const ConversionResult r = VelloxToWin(ctx, areas, ui.services());
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_TRUE(areas.aliases().empty());   // all tables closed
+    EXPECT_TRUE(areas.aliases().empty());  // all tables closed
     EXPECT_EQ(ctx.MnVelloxFile, "herbarium");
     EXPECT_EQ(r.read, 3u);
     EXPECT_EQ(r.appended, 2u);
@@ -140,9 +143,13 @@ TEST_F(Conversion, AppendsTheLiveRecordsAfterTheExistingOnesInOrder) {
     EXPECT_EQ(text(3, "det"), padded("J. Doe", 70));
     EXPECT_EQ(text(3, "locality"), "Along the river\r\nnear the bridge");
     EXPECT_EQ(text(3, "habitat"), "Moist woods");
-    EXPECT_EQ(text(3, "latcoord"), padded("29\xB0" "38'", 14));
+    EXPECT_EQ(text(3, "latcoord"), padded("29\xB0"
+                                          "38'",
+                                          14));
     EXPECT_EQ(text(3, "latns"), "N");
-    EXPECT_EQ(text(3, "longcoord"), padded("82\xB0" "21'", 15));
+    EXPECT_EQ(text(3, "longcoord"), padded("82\xB0"
+                                           "21'",
+                                           15));
     EXPECT_EQ(text(3, "longew"), "W");
     EXPECT_EQ(text(3, "str"), std::string(30, ' '));
     EXPECT_EQ(text(3, "elevstr"), padded("500-1,000 m.", 18));
@@ -164,7 +171,7 @@ TEST_F(Conversion, AppendsTheLiveRecordsAfterTheExistingOnesInOrder) {
     EXPECT_EQ(text(4, "genus"), padded("Quercus", 22));
     EXPECT_EQ(text(4, "str"), padded("T10S R20E S14", 30));
     EXPECT_EQ(text(4, "latcoord"), std::string(14, ' '));
-    EXPECT_EQ(text(4, "elevstr"), std::string(18, ' '));   // blank unit position
+    EXPECT_EQ(text(4, "elevstr"), std::string(18, ' '));  // blank unit position
     EXPECT_EQ(text(4, "coll_first"), padded("K. D.", 25));
     EXPECT_EQ(text(4, "coll_last"), padded("Smith", 150));
     EXPECT_EQ(text(4, "proofed"), " ");
@@ -284,7 +291,7 @@ TEST_F(Conversion, AFailureHalfWayAppendsNothing) {
     labels.buildOrder(unique);
   }
   std::vector<DosRecord> records = threeRecords();
-  records[1].deleted = false;   // "Deleted" now goes in too, then "Quercus" fails
+  records[1].deleted = false;  // "Deleted" now goes in too, then "Quercus" fails
   const fs::path dos = dosFile(DosFlavour::FoxPro2, records);
   ui.pickFile(labelPath()).pickFile(dos.string());
   const ConversionResult r = VelloxToWin(ctx, areas, ui.services());

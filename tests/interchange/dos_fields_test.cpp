@@ -20,9 +20,25 @@ struct CoordCase {
 // The coordinate table, plus padding, lower-case letters and one-sided splits.
 TEST(DosFields, CoordinatesGoToTheirFields) {
   const CoordCase cases[] = {
-      {"29\xB0" "38'N 82\xB0" "21'W", "29\xB0" "38'", "N", "82\xB0" "21'", "W", ""},
+      {"29\xB0"
+       "38'N 82\xB0"
+       "21'W",
+       "29\xB0"
+       "38'",
+       "N",
+       "82\xB0"
+       "21'",
+       "W", ""},
       {"N29.5 W82.3", "29.5", "N", "82.3", "W", ""},
-      {"S12\xB0" "30' O45\xB0" "10'", "12\xB0" "30'", "S", "45\xB0" "10'", "O", ""},
+      {"S12\xB0"
+       "30' O45\xB0"
+       "10'",
+       "12\xB0"
+       "30'",
+       "S",
+       "45\xB0"
+       "10'",
+       "O", ""},
       {"29.5.1N 82W", "", "", "", "", "29.5.1N 82W"},
       {"12N", "", "", "", "", "12N"},
       {"T10S R20E S14", "", "", "", "", "T10S R20E S14"},
@@ -35,7 +51,11 @@ TEST(DosFields, CoordinatesGoToTheirFields) {
       {"29.5N 82.3", "29.5", "N", "", "", "29.5N 82.3"},
       {"40N 3E", "40", "N", "3", "E", ""},
       // Two degree signs in one part: no split.
-      {"29\xB0\xB0" "38'N 82W", "", "", "", "", "29\xB0\xB0" "38'N 82W"},
+      {"29\xB0\xB0"
+       "38'N 82W",
+       "", "", "", "",
+       "29\xB0\xB0"
+       "38'N 82W"},
       {"", "", "", "", "", ""},
   };
   for (const CoordCase& c : cases) {
@@ -51,12 +71,17 @@ TEST(DosFields, CoordinatesGoToTheirFields) {
 
 TEST(DosFields, SplitLatLongMarksTheSplit) {
   const std::pair<const char*, const char*> cases[] = {
-      {"29\xB0" "38'N 82\xB0" "21'W", "29\xB0" "38'N$ 82\xB0" "21'W"},
+      {"29\xB0"
+       "38'N 82\xB0"
+       "21'W",
+       "29\xB0"
+       "38'N$ 82\xB0"
+       "21'W"},
       {"N29.5 W82.3", "N29.5 $W82.3"},
-      {"12N", ""},           // the letter is the last character
+      {"12N", ""},  // the letter is the last character
       {"no digits", ""},
-      {"1.2.3N 4W", ""},     // two points before the split
-      {"12 34", ""},         // no letter after a digit
+      {"1.2.3N 4W", ""},  // two points before the split
+      {"12 34", ""},      // no letter after a digit
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(SplitLatLong(in), want) << in;
 }
@@ -65,7 +90,9 @@ TEST(DosFields, ElevationTable) {
   const std::pair<const char*, const char*> cases[] = {
       {"  500 1000m ", "500-1,000 m."},
       {" 1000     fc", "ca. 1,000 ft."},
-      {"  500+50  f?", "?500 \xB1" "50 ft."},
+      {"  500+50  f?",
+       "?500 \xB1"
+       "50 ft."},
       {"  800     m ", "800 m."},
       {"  100       ", ""},
       // Other unit letters stand as they are; "?" as the unit.
@@ -76,7 +103,9 @@ TEST(DosFields, ElevationTable) {
       {"", ""},
       {"12345     m ", "12,345 m."},
       // A "+" with no digits after it reads as the number 0.
-      {"  500+    f ", "500 \xB1" "0 ft."},
+      {"  500+    f ",
+       "500 \xB1"
+       "0 ft."},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(ElevConv(in, true), want) << '"' << in << '"';
   EXPECT_EQ(ElevConv("  500 1000m ", false), "500-1000 m.");

@@ -40,19 +40,33 @@ CountryBoxes usBoxes() {
 
 TEST(DwcMapping, AFullRecord) {
   FieldMap r = blankLabel();
-  r.set("famcode", "FAGA").set("gnmodif", "").set("spmodif", "cf.").set("genus", "Quercus").set("species", "alba");
+  r.set("famcode", "FAGA")
+      .set("gnmodif", "")
+      .set("spmodif", "cf.")
+      .set("genus", "Quercus")
+      .set("species", "alba");
   r.set("authority", "L.").set("rank1", "var.").set("infra1", "latiloba").set("infra1auth", "Sarg.");
   r.set("det", "C. D. Jones").set("detdate", "12 V 2001").set("common", "white oak");
   r.set("country", "united states").set("state", "Ohio").set("county", "Franklin");
   r.set("locname", "Olentangy River").set("locality", "2 km N of ~Worthington~.\r\nFloodplain.");
-  r.set("latcoord", "40\xB0" "07'12\"").set("latns", "N").set("longcoord", "83\xB0" "03'").set("longew", "W");
+  r.set("latcoord",
+        "40\xB0"
+        "07'12\"")
+      .set("latns", "N")
+      .set("longcoord",
+           "83\xB0"
+           "03'")
+      .set("longew", "W");
   r.set("datum", "WGS84").set("geouncert", 30).set("elevstr", "800-1000 ft");
   r.set("habitat", "Floodplain\tforest").set("note", "Common. |DN|Det. note").set("coll_first", "A. B.");
-  r.set("coll_last", "Smith").set("collwith", "E. F. Brown").set("collno", "1234").set("datecoll", "May 12, 2000");
+  r.set("coll_last", "Smith")
+      .set("collwith", "E. F. Brown")
+      .set("collno", "1234")
+      .set("datecoll", "May 12, 2000");
   r.set("photos", true).set("dna", true).set("cultcode", true);
   const auto m = mapped(r, "Fagaceae", usBoxes());
   const std::map<std::string, std::string> expected = {
-      {"occurrenceID", ""},   // the export makes it
+      {"occurrenceID", ""},  // the export makes it
       {"basisOfRecord", "PreservedSpecimen"},
       {"scientificName", "Quercus cf. alba L. var. latiloba Sarg."},
       {"scientificNameAuthorship", "Sarg."},
@@ -70,8 +84,12 @@ TEST(DwcMapping, AFullRecord) {
       {"stateProvince", "Ohio"},
       {"county", "Franklin"},
       {"locality", "Olentangy River: 2 km N of Worthington. Floodplain."},
-      {"verbatimLatitude", "40\xC2\xB0" "07'12\" N"},
-      {"verbatimLongitude", "83\xC2\xB0" "03' W"},
+      {"verbatimLatitude",
+       "40\xC2\xB0"
+       "07'12\" N"},
+      {"verbatimLongitude",
+       "83\xC2\xB0"
+       "03' W"},
       {"decimalLatitude", "40.12"},
       {"decimalLongitude", "-83.05"},
       {"geodeticDatum", "WGS84"},
@@ -100,21 +118,31 @@ TEST(DwcMapping, RanksCoordinatesAndDatesThatAreLeftOut) {
   const Case cases[] = {
       {"a genus alone", {{"genus", "Carex"}}, {{"taxonRank", "genus"}, {"scientificName", "Carex"}}},
       {"the second rank is the lower",
-       {{"genus", "Acer"}, {"species", "rubrum"}, {"rank1", "subsp."}, {"infra1", "a"}, {"rank2", "f."},
-        {"infra2", "b"}, {"infra2auth", "Auth2"}},
+       {{"genus", "Acer"},
+        {"species", "rubrum"},
+        {"rank1", "subsp."},
+        {"infra1", "a"},
+        {"rank2", "f."},
+        {"infra2", "b"},
+        {"infra2auth", "Auth2"}},
        {{"taxonRank", "form"}, {"infraspecificEpithet", "b"}, {"scientificNameAuthorship", "Auth2"}}},
-      {"ssp. is a subspecies", {{"genus", "A"}, {"species", "b"}, {"rank1", "ssp."}, {"infra1", "c"}},
+      {"ssp. is a subspecies",
+       {{"genus", "A"}, {"species", "b"}, {"rank1", "ssp."}, {"infra1", "c"}},
        {{"taxonRank", "subspecies"}}},
-      {"a latitude without its longitude", {{"latcoord", "40.1"}, {"latns", "N"}},
+      {"a latitude without its longitude",
+       {{"latcoord", "40.1"}, {"latns", "N"}},
        {{"decimalLatitude", ""}, {"verbatimLatitude", "40.1 N"}}},
       {"no hemisphere: no decimals, no datum",
        {{"latcoord", "40.1"}, {"longcoord", "83.2"}, {"datum", "NAD27"}},
        {{"decimalLatitude", ""}, {"decimalLongitude", ""}, {"geodeticDatum", ""}}},
-      {"a date that does not parse stays verbatim", {{"datecoll", "spring 1998"}},
+      {"a date that does not parse stays verbatim",
+       {{"datecoll", "spring 1998"}},
        {{"eventDate", ""}, {"verbatimEventDate", "spring 1998"}}},
-      {"an elevation without a unit", {{"elevstr", "300"}},
+      {"an elevation without a unit",
+       {{"elevstr", "300"}},
        {{"minimumElevationInMeters", ""}, {"verbatimElevation", "300"}}},
-      {"the locality that begins with its name", {{"locname", "Big Hill"}, {"locality", "Big Hill, north slope"}},
+      {"the locality that begins with its name",
+       {{"locname", "Big Hill"}, {"locality", "Big Hill, north slope"}},
        {{"locality", "Big Hill, north slope"}}},
       {"a locality name alone", {{"locname", "Big Hill"}}, {{"locality", "Big Hill"}}},
       {"collector without fellows", {{"coll_last", "Smith"}}, {{"recordedBy", "Smith"}}},
@@ -148,22 +176,21 @@ TEST(CountryBoxes, InsideOutsideAndAcrossTheAntimeridian) {
     bool inside;
   };
   const Case cases[] = {
-      {&us, 40.12, -83.05, true},    // Ohio
-      {&us, 52.0, 178.0, true},      // the Aleutians, west of 180
-      {&us, 52.0, -179.5, true},     // and east of it
-      {&us, 40.12, 83.05, false},    // a lost minus sign: China
-      {&us, 10.0, -83.0, false},     // Costa Rica
-      {&ad, 42.5, 1.5, true},
-      {&ad, 42.5, 1.8, true},        // 5 km east of the box: within the margin
-      {&ad, 42.5, 2.0, false},       // 21 km
-      {&ad, 42.72, 1.5, true},       // 8.6 km north of the box
-      {&ad, 42.75, 1.5, false},      // 11.9 km
+      {&us, 40.12, -83.05, true},                          // Ohio
+      {&us, 52.0, 178.0, true},                            // the Aleutians, west of 180
+      {&us, 52.0, -179.5, true},                           // and east of it
+      {&us, 40.12, 83.05, false},                          // a lost minus sign: China
+      {&us, 10.0, -83.0, false},                           // Costa Rica
+      {&ad, 42.5, 1.5, true},     {&ad, 42.5, 1.8, true},  // 5 km east of the box: within the margin
+      {&ad, 42.5, 2.0, false},                             // 21 km
+      {&ad, 42.72, 1.5, true},                             // 8.6 km north of the box
+      {&ad, 42.75, 1.5, false},                            // 11.9 km
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.lat) + ", " + std::to_string(c.lon));
     EXPECT_EQ(c.box->contains(c.lat, c.lon, kCountryBoxMarginKm), c.inside);
   }
-  EXPECT_TRUE(boxes.find("Gibraltar")->contains(0, 0, 10));   // no box: nothing to test
+  EXPECT_TRUE(boxes.find("Gibraltar")->contains(0, 0, 10));  // no box: nothing to test
   EXPECT_EQ(boxes.find(""), nullptr);
 }
 
@@ -175,9 +202,9 @@ TEST(CountryBoxes, TheInstalledTableHasEveryCountryOfTheCountriesTable) {
   ASSERT_NE(boxes.find("United States"), nullptr);
   EXPECT_EQ(boxes.find("United States")->iso2, "US");
   EXPECT_TRUE(boxes.find("Fiji")->wraps);
-  EXPECT_TRUE(boxes.find("Fiji")->contains(-17.8, 178.4, 10));    // Viti Levu
-  EXPECT_TRUE(boxes.find("Fiji")->contains(-16.5, -179.9, 10));   // Vanua Levu's east, past 180
-  EXPECT_FALSE(boxes.find("Brazil")->contains(40.0, -3.7, 10));   // Madrid
+  EXPECT_TRUE(boxes.find("Fiji")->contains(-17.8, 178.4, 10));   // Viti Levu
+  EXPECT_TRUE(boxes.find("Fiji")->contains(-16.5, -179.9, 10));  // Vanua Levu's east, past 180
+  EXPECT_FALSE(boxes.find("Brazil")->contains(40.0, -3.7, 10));  // Madrid
   EXPECT_FALSE(boxes.find("Gibraltar")->hasBox);
   EXPECT_TRUE(CountryBoxes::load(tmp / "nowhere").empty());
   EXPECT_NE(CountryBoxes::load(tmp / "nowhere").problem(), "");
@@ -191,8 +218,10 @@ TEST(DwcArchive, WrittenFromTheLabelFileReplacingTheOldFileOnlyWhenComplete) {
   xbase::WorkAreas areas;
   data::ScriptedServices ui;
   xbase::WorkArea& labels = test::newLabelFile(areas, tmp.path(), "herb");
-  test::appendRecord(labels, {{"genus", Value("Quercus")}, {"coll_last", Value("Smith")}, {"collno", Value("1")}});
-  test::appendRecord(labels, {{"genus", Value("Acer")}, {"coll_last", Value("Smith")}, {"collno", Value("1")}});
+  test::appendRecord(labels,
+                     {{"genus", Value("Quercus")}, {"coll_last", Value("Smith")}, {"collno", Value("1")}});
+  test::appendRecord(labels,
+                     {{"genus", Value("Acer")}, {"coll_last", Value("Smith")}, {"collno", Value("1")}});
   test::appendRecord(labels, {{"genus", Value("Carex")}, {"coll_last", Value("Smith")}});
   const std::string zip = (tmp / "out.zip").string();
   DwcaOptions o;
@@ -201,7 +230,7 @@ TEST(DwcArchive, WrittenFromTheLabelFileReplacingTheOldFileOnlyWhenComplete) {
   const DwcaResult r = ExportDwca(zip, {}, o, areas, ui.services());
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.written, 3u);
-  EXPECT_EQ(r.unstableIds, 2u);   // the second Smith 1, and the record without a number
+  EXPECT_EQ(r.unstableIds, 2u);  // the second Smith 1, and the record without a number
   const std::string bytes = test::readFile(zip);
   EXPECT_EQ(bytes.substr(0, 2), "PK");
   auto temporaries = [&] {

@@ -130,9 +130,9 @@ TEST_F(Export, FullFormatLineByLine) {
   EXPECT_EQ(r3.size(), 57u);
   EXPECT_EQ(col(r3, "genus"), "Acer x");
 
-  EXPECT_EQ(r1[0], "Asteraceae");   // found by the code in capitals
-  EXPECT_EQ(r2[0], "");             // blank code
-  EXPECT_EQ(r3[0], "");             // a code the family table lacks
+  EXPECT_EQ(r1[0], "Asteraceae");  // found by the code in capitals
+  EXPECT_EQ(r2[0], "");            // blank code
+  EXPECT_EQ(r3[0], "");            // a code the family table lacks
   EXPECT_EQ(col(r1, "famcode"), "aste");
   EXPECT_EQ(col(r1, "genus"), "Aster");
   EXPECT_EQ(col(r1, "sheets"), "2");
@@ -161,11 +161,12 @@ TEST_F(Export, SummaryColumns) {
   const std::vector<std::string> ls = lines(exportText(true));
   ASSERT_EQ(ls.size(), 4u);
   EXPECT_EQ(ls[0], "Family\tTaxon\tCollector\tColl. #\tDate Coll.\tGeography");
-  EXPECT_EQ(ls[1], "Asteraceae\tAster alba L. var. glabra\tK. D. Smith\t101\t5 June 1995\t"
-                   "USA: Ohio: Franklin County");
+  EXPECT_EQ(ls[1],
+            "Asteraceae\tAster alba L. var. glabra\tK. D. Smith\t101\t5 June 1995\t"
+            "USA: Ohio: Franklin County");
   EXPECT_EQ(ls[2], "\tQuercus alba\tJones\t102\t\tMexico: Oaxaca");
   EXPECT_EQ(ls[3], "\tAcer x \"quoted\"\t\t103\t\tUSA: Louisiana: Orleans Parish");
-  EXPECT_TRUE(ui.statusTexts.empty());   // only the full format reports its progress
+  EXPECT_TRUE(ui.statusTexts.empty());  // only the full format reports its progress
 }
 
 TEST(ExportRules, GeographyAndScientificName) {
@@ -185,18 +186,20 @@ TEST(ExportRules, GeographyAndScientificName) {
   for (const auto& g : geo) EXPECT_EQ(Geography(g.country, g.state, g.county), g.want) << g.country;
 
   EXPECT_EQ(SciName({"", "Quercus", "", "alba", "", "", "", "", "", "", ""}), "Quercus alba");
-  EXPECT_EQ(SciName({"cf.", " Carex ", "aff.", "flava", "L.", "var.", "gaspensis", "Fern.",
-                     "f.", "alba", "Ktze."}),
-            "cf. Carex aff. flava L. var. gaspensis Fern. f. alba Ktze.");
-  EXPECT_EQ(SciName({"", "Quercus", "", "alba"}), "");   // fewer than eleven parts
+  EXPECT_EQ(
+      SciName({"cf.", " Carex ", "aff.", "flava", "L.", "var.", "gaspensis", "Fern.", "f.", "alba", "Ktze."}),
+      "cf. Carex aff. flava L. var. gaspensis Fern. f. alba Ktze.");
+  EXPECT_EQ(SciName({"", "Quercus", "", "alba"}), "");  // fewer than eleven parts
 }
 
 TEST(ExportRules, StripFormats) {
   const std::pair<const char*, const char*> cases[] = {
       {"  one\r\ntwo\rthree\nfour  ", "one two three four"},
       {"a    b", "a b"},
-      {"~Quercus~ ^alba^ \x7F" "bold\x7F", "Quercus alba bold"},
-      {"tab\tstays", "tab\tstays"},   // the memo rule replaces it afterwards
+      {"~Quercus~ ^alba^ \x7F"
+       "bold\x7F",
+       "Quercus alba bold"},
+      {"tab\tstays", "tab\tstays"},  // the memo rule replaces it afterwards
       {"\r\n\r\n", ""},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(StripFormats(in), want) << in;
@@ -216,8 +219,7 @@ TEST_F(Export, CriteriaChooseTheRecords) {
 }
 
 TEST_F(Export, AFileThatCannotBeCreatedIsTold) {
-  ExportResult r = vxexport_txt((tmp / "no such dir" / "x.txt").string(), {}, false, areas,
-                                ui.services());
+  ExportResult r = vxexport_txt((tmp / "no such dir" / "x.txt").string(), {}, false, areas, ui.services());
   EXPECT_FALSE(r.ok);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, kExportCsvError);

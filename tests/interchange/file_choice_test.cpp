@@ -42,13 +42,12 @@ TEST_F(FileChoice, ExportRefusesTheOpenLabelFileInAnyLetterCase) {
   // The same file reached another way, and the memo and index files it would overwrite.
   for (const std::string& path : {data() + "./mylabels.vxw", in("mylabels.fpt"), in("MyLabels.CDX")}) {
     data::ScriptedServices ui;
-    EXPECT_EQ(AcceptExportFile(path, ExportFormat::FullText, data(), "mylabels", ui.services()),
-              std::nullopt) << path;
+    EXPECT_EQ(AcceptExportFile(path, ExportFormat::FullText, data(), "mylabels", ui.services()), std::nullopt)
+        << path;
     EXPECT_EQ(ui.messages.size(), 1u) << path;
   }
   // A label-file copy named mylabels.dbf would write its memos into mylabels.fpt.
-  EXPECT_EQ(AcceptExportFile(in("mylabels.dbf"), ExportFormat::LabelFile, data(), "mylabels",
-                             ui.services()),
+  EXPECT_EQ(AcceptExportFile(in("mylabels.dbf"), ExportFormat::LabelFile, data(), "mylabels", ui.services()),
             std::nullopt);
 }
 
@@ -60,8 +59,8 @@ TEST_F(FileChoice, ExportAsksBeforeReplacingAFile) {
             in("old.txt"));
   ASSERT_EQ(ui.messages.size(), 2u);
   const auto& m = ui.messages[0];
-  EXPECT_EQ(m.text, "Warning! The file you have chosen exists. Do you want to overwrite " +
-                        in("old.txt") + "?");
+  EXPECT_EQ(m.text,
+            "Warning! The file you have chosen exists. Do you want to overwrite " + in("old.txt") + "?");
   EXPECT_EQ(m.title, "WARNING! FILE EXISTS!");
   EXPECT_EQ(m.icon, data::Icon::Error);
   EXPECT_EQ(m.buttons, data::Buttons::YesNo);

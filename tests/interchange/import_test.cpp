@@ -97,10 +97,11 @@ TEST_F(Import, OnlyFieldsOfTheLabelFileAreFilled) {
 // A field named by two columns takes the later value that is not empty, as if each column
 // were stored in turn.
 TEST_F(Import, AFieldNamedTwiceTakesTheLaterValueThatIsNotEmpty) {
-  ImportResult r = run("genus\tGenus\tNote\tNOTE\r\n"
-                       "Quercus\tPinus\tfirst\tsecond\r\n"
-                       "Quercus\t\tfirst\t\r\n"
-                       "\tPinus\t\tsecond\r\n");
+  ImportResult r =
+      run("genus\tGenus\tNote\tNOTE\r\n"
+          "Quercus\tPinus\tfirst\tsecond\r\n"
+          "Quercus\t\tfirst\t\r\n"
+          "\tPinus\t\tsecond\r\n");
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.appended, 3u);
   EXPECT_EQ(r.columnsMatched, 4u);
@@ -118,7 +119,7 @@ TEST_F(Import, ValuesByFieldType) {
   const struct {
     const char* value;
     bool cultcode;
-  } logicals[] = {{"Yes", true}, {"Y", true},  {"TRUE", true}, {"T", true},
+  } logicals[] = {{"Yes", true},  {"Y", true},  {"TRUE", true}, {"T", true},
                   {"yes", false}, {"y", false}, {"1", false},   {"F", false}};
   std::string file = "cultcode\tsheets\tgeouncert\tgenus\r\n";
   for (const auto& l : logicals) file += std::string(l.value) + "\t12abc\t\t\"Big \"\"Tree\"\"\"\r\n";
@@ -138,8 +139,9 @@ TEST_F(Import, ValuesByFieldType) {
 TEST_F(Import, LineEndsEmptyLinesAndShortOrLongLines) {
   // CR LF, bare LF, bare CR, empty lines and a line of blanks and TABs read alike; extra
   // values are ignored, missing ones leave fields blank; the last line has no line end.
-  ImportResult r = run("\r\n\ngenus\tspecies\r\n\r\nAcer\trubrum\textra\tmore\n \t \t\n"
-                       "Betula\r\rCarya\tovata");
+  ImportResult r =
+      run("\r\n\ngenus\tspecies\r\n\r\nAcer\trubrum\textra\tmore\n \t \t\n"
+          "Betula\r\rCarya\tovata");
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.appended, 3u);
   EXPECT_EQ(r.skipped, 1u);
@@ -185,7 +187,10 @@ TEST_F(Import, FilesThatAreNotTextOrHoldValuesThatDoNotFitChangeNothing) {
       {"UTF-16 text", std::string("\xFF\xFEg\0e\0n\0u\0s\0", 12), "UTF-16"},
       {"UTF-16 without its mark", std::string("g\0e\0n\0u\0s\0\r\0\n\0", 14), "NUL"},
       {"a number too wide", "genus\tsheets\r\nAcer\t2\r\nBetula\t150\r\n", "line 3: the number 150"},
-      {"a character 1252 lacks", "\xEF\xBB\xBFgenus\r\nAcer\r\n\xC4\x80" "bies\r\n", "\xC4\x80"},
+      {"a character 1252 lacks",
+       "\xEF\xBB\xBFgenus\r\nAcer\r\n\xC4\x80"
+       "bies\r\n",
+       "\xC4\x80"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -205,7 +210,10 @@ TEST_F(Import, FilesThatAreNotTextOrHoldValuesThatDoNotFitChangeNothing) {
 }
 
 TEST_F(Import, ControlCharactersBecomeBlanksAndUtf8IsConverted) {
-  ImportResult r = run("genus\tspecies\r\nAc\x01" "er\tru\x0B" "brum\x1A");
+  ImportResult r =
+      run("genus\tspecies\r\nAc\x01"
+          "er\tru\x0B"
+          "brum\x1A");
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.controlCharacters, 3u);
   EXPECT_EQ(text(1, "genus"), padded("Ac er", 22));
@@ -213,7 +221,7 @@ TEST_F(Import, ControlCharactersBecomeBlanksAndUtf8IsConverted) {
 
   ImportResult u = run("\xEF\xBB\xBFgenus\thabitat\r\nAcer\tBosque h\xC3\xBAmedo \xE2\x82\xAC\r\n");
   ASSERT_TRUE(u.ok) << u.message;
-  EXPECT_EQ(u.columnsMatched, 2u);   // the mark does not spoil the first name
+  EXPECT_EQ(u.columnsMatched, 2u);  // the mark does not spoil the first name
   EXPECT_EQ(text(2, "genus"), padded("Acer", 22));
   EXPECT_EQ(text(2, "habitat"), "Bosque h\xFAmedo \x80");
 }
@@ -364,7 +372,7 @@ TEST_F(RoundTrip, FullExportImportedIntoAnEmptyLabelFileGivesEveryValueBack) {
       else if (d.type == 'M') EXPECT_EQ(b.str(), flattened(a.str()));
       else EXPECT_EQ(b, a);
     }
-    EXPECT_FALSE(to.isDeleted(rec));   // records read from text are never marked deleted
+    EXPECT_FALSE(to.isDeleted(rec));  // records read from text are never marked deleted
   }
   EXPECT_EQ(to.get(1, "species").str(), padded("\"quoted\"", 22));
   EXPECT_EQ(to.get(2, "genus").str(), padded("Acer x", 22));
@@ -382,12 +390,12 @@ namespace {
 // the encoding chosen.
 TEST_F(RoundTrip, Utf8ExportAndImportKeepEveryWindows1252Character) {
   std::string all;
-  for (int c = 0x21; c <= 0xFF; ++c) {   // a blank at either end would be trimmed
+  for (int c = 0x21; c <= 0xFF; ++c) {  // a blank at either end would be trimmed
     if (c == '~' || c == '^' || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D)
       continue;
     all.push_back(static_cast<char>(c));
   }
-  const std::string word = "Z\xE9\xF1\xFC\x9A\x8A\x80";   // ZéñüšŠ€ in a character field
+  const std::string word = "Z\xE9\xF1\xFC\x9A\x8A\x80";  // ZéñüšŠ€ in a character field
   xbase::WorkArea& source = test::newLabelFile(areas, tmp.path(), "source");
   test::appendRecord(source, {{"note", Value(all)}, {"genus", Value(word)}, {"sheets", Value(3)}});
 
@@ -396,7 +404,7 @@ TEST_F(RoundTrip, Utf8ExportAndImportKeepEveryWindows1252Character) {
   const std::string bytes = test::readFile(txt);
   ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_NE(bytes.find("Z\xC3\xA9\xC3\xB1\xC3\xBC\xC5\xA1\xC5\xA0\xE2\x82\xAC"), std::string::npos);
-  EXPECT_EQ(bytes.find("\xE9\xF1"), std::string::npos);   // no 1252 byte left
+  EXPECT_EQ(bytes.find("\xE9\xF1"), std::string::npos);  // no 1252 byte left
   areas.close("labels");
 
   test::writeFile(tmp / "nobom.txt", bytes.substr(3));

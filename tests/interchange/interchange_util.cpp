@@ -23,7 +23,8 @@ xbase::WorkArea& newLabelFile(xbase::WorkAreas& areas, const fs::path& dir, cons
 }
 
 xbase::WorkArea& openLabels(xbase::WorkAreas& areas, const fs::path& dir, const std::string& name) {
-  if (data::Outcome opened = data::openLabelFile(areas, dir, name); !opened.ok) throw std::runtime_error(opened.message);
+  if (data::Outcome opened = data::openLabelFile(areas, dir, name); !opened.ok)
+    throw std::runtime_error(opened.message);
   return areas.get("labels");
 }
 
@@ -172,14 +173,12 @@ void writeDosTable(const fs::path& path, DosFlavour flavour, const std::vector<D
 
 const std::vector<DosField>& dosLabelLayout() {
   static const std::vector<DosField> layout = {
-      {"famcode", 'C', 4},    {"genus", 'C', 22},     {"species", 'C', 22},
-      {"authority", 'C', 40}, {"spmodif", 'C', 7},    {"gnmodif", 'C', 7},
-      {"infrainfo", 'C', 150}, {"det", 'C', 40},      {"country", 'C', 25},
-      {"state", 'C', 25},     {"county", 'C', 25},    {"locality", 'M', 10},
-      {"habitat", 'M', 10},   {"pltdesc", 'M', 10},   {"locacoord", 'C', 30},
-      {"elevstr", 'C', 12},   {"reprostat", 'C', 3},  {"collector", 'C', 40},
-      {"collno", 'C', 12},    {"collwith", 'C', 60},  {"datecoll", 'C', 20},
-      {"sheets", 'N', 2},     {"cultcode", 'L', 1},   {"proofed", 'L', 1},
+      {"famcode", 'C', 4},   {"genus", 'C', 22},     {"species", 'C', 22},    {"authority", 'C', 40},
+      {"spmodif", 'C', 7},   {"gnmodif", 'C', 7},    {"infrainfo", 'C', 150}, {"det", 'C', 40},
+      {"country", 'C', 25},  {"state", 'C', 25},     {"county", 'C', 25},     {"locality", 'M', 10},
+      {"habitat", 'M', 10},  {"pltdesc", 'M', 10},   {"locacoord", 'C', 30},  {"elevstr", 'C', 12},
+      {"reprostat", 'C', 3}, {"collector", 'C', 40}, {"collno", 'C', 12},     {"collwith", 'C', 60},
+      {"datecoll", 'C', 20}, {"sheets", 'N', 2},     {"cultcode", 'L', 1},    {"proofed", 'L', 1},
       {"note", 'M', 10},
   };
   return layout;

@@ -20,7 +20,6 @@ using ScratchDir = vxtest::TempDir;
 using vxtest::readFile;
 using vxtest::writeFile;
 
-
 // A new, empty label file dir/name.vxw, made as the program makes one (CreateVXWFile, then the
 // first opening), opened as `labels` in `areas`.
 xbase::WorkArea& newLabelFile(xbase::WorkAreas& areas, const std::filesystem::path& dir,
@@ -44,20 +43,20 @@ void copyInstalledTables(const std::filesystem::path& pdata);
 
 struct DosField {
   std::string name;
-  char type;     // C N L M
-  int length;    // C, N; L is 1 and M 10
+  char type;   // C N L M
+  int length;  // C, N; L is 1 and M 10
 };
 struct DosRecord {
   bool deleted = false;
-  std::map<std::string, std::string> values;   // by field name; text as written (N right-aligned
-                                               // by the writer, L "T"/"F", M the memo text)
+  std::map<std::string, std::string> values;  // by field name; text as written (N right-aligned
+                                              // by the writer, L "T"/"F", M the memo text)
 };
 enum class DosFlavour { FoxPro2, DBase3 };
 // Writes `path` (version 0xF5 with an .fpt of 64-byte blocks, or 0x83 with a .dbt of 512-byte
 // blocks) the way those programs laid their files out: ASCII memo block numbers, no code-page
 // mark, garbage-free descriptors.
-void writeDosTable(const std::filesystem::path& path, DosFlavour flavour,
-                   const std::vector<DosField>& fields, const std::vector<DosRecord>& records);
+void writeDosTable(const std::filesystem::path& path, DosFlavour flavour, const std::vector<DosField>& fields,
+                   const std::vector<DosRecord>& records);
 
 // The layout of the DOS label files the tests convert.
 const std::vector<DosField>& dosLabelLayout();

@@ -29,10 +29,11 @@ TEST(PrtCriteria, CriteriaText) {
   v.collNoLow = "100";
   v.collNoHigh = "200";
   v.locality = "river";
-  EXPECT_EQ(PrtCriteria(v).text,
-            "UPPER(labels.proofed)==\"P\" .AND. UPPER(labels.set)==\"A1        \" .AND. RECNO(\"labels\")>=1 .AND. "
-            "RECNO(\"labels\")<=250 .AND. UPPER(STR(VAL(labels.collno),12))>=\"         100\" .AND. "
-            "UPPER(STR(VAL(labels.collno),12))<=\"         200\" .AND. \"RIVER\"$UPPER(labels.locality)");
+  EXPECT_EQ(
+      PrtCriteria(v).text,
+      "UPPER(labels.proofed)==\"P\" .AND. UPPER(labels.set)==\"A1        \" .AND. RECNO(\"labels\")>=1 .AND. "
+      "RECNO(\"labels\")<=250 .AND. UPPER(STR(VAL(labels.collno),12))>=\"         100\" .AND. "
+      "UPPER(STR(VAL(labels.collno),12))<=\"         200\" .AND. \"RIVER\"$UPPER(labels.locality)");
   EXPECT_EQ(PrtCriteria(v).conditions.size(), 7u);
 
   CriteriaValues names = initial(0);
@@ -48,7 +49,7 @@ TEST(PrtCriteria, CriteriaText) {
   EXPECT_EQ(PrtCriteria(none).text, "");
 
   CriteriaValues word = none;
-  word.collNoLow = "abc";   // not a number: the key of 0 still bounds the range
+  word.collNoLow = "abc";  // not a number: the key of 0 still bounds the range
   EXPECT_EQ(PrtCriteria(word).text, "UPPER(STR(VAL(labels.collno),12))>=\"           0\"");
 }
 
@@ -69,19 +70,44 @@ TEST(PrtCriteria, RecordsMeetTheConditionsThemselves) {
     return v;
   };
   const Case cases[] = {
-      {"proof code ignores case", with([](CriteriaValues& v) { v.proofed = "p"; }), "proofed", {"P", "p"}, {"D", " ", ""}},
-      {"set is the whole field", with([](CriteriaValues& v) { v.set = "A1"; }), "set", {"A1", "a1", "A1   "},
+      {"proof code ignores case",
+       with([](CriteriaValues& v) { v.proofed = "p"; }),
+       "proofed",
+       {"P", "p"},
+       {"D", " ", ""}},
+      {"set is the whole field",
+       with([](CriteriaValues& v) { v.set = "A1"; }),
+       "set",
+       {"A1", "a1", "A1   "},
        {"A10", " A1", "A", ""}},
-      {"collector-number range", with([](CriteriaValues& v) { v.collNoLow = "10"; v.collNoHigh = "20"; }), "collno",
-       {"15", "15b", "015", "10", "20", "  12"}, {"A15", "150", "abc", "9", "", "20.5"}},
-      {"first name", with([](CriteriaValues& v) { v.coll_first = "ann"; }), "coll_first", {"Ann", "ANN"},
+      {"collector-number range",
+       with([](CriteriaValues& v) {
+         v.collNoLow = "10";
+         v.collNoHigh = "20";
+       }),
+       "collno",
+       {"15", "15b", "015", "10", "20", "  12"},
+       {"A15", "150", "abc", "9", "", "20.5"}},
+      {"first name",
+       with([](CriteriaValues& v) { v.coll_first = "ann"; }),
+       "coll_first",
+       {"Ann", "ANN"},
        {" Ann", "Anne", "An"}},
-      {"last name", with([](CriteriaValues& v) { v.coll_last = "Smith"; }), "coll_last", {"SMITH", "smith"},
+      {"last name",
+       with([](CriteriaValues& v) { v.coll_last = "Smith"; }),
+       "coll_last",
+       {"SMITH", "smith"},
        {"Smit", "Smithson", " Smith"}},
-      {"locality word trimmed", with([](CriteriaValues& v) { v.locality = "  river  "; }), "locality",
-       {"Near the RIVERBANK", "river", "A river\r\nvalley"}, {"Rive r", "", "stream"}},
-      {"a quote is an ordinary character", with([](CriteriaValues& v) { v.locality = "\"Old\" mill"; }), "locality",
-       {"the \"old\" Mill race"}, {"old mill", "\"Old\"mill"}},
+      {"locality word trimmed",
+       with([](CriteriaValues& v) { v.locality = "  river  "; }),
+       "locality",
+       {"Near the RIVERBANK", "river", "A river\r\nvalley"},
+       {"Rive r", "", "stream"}},
+      {"a quote is an ordinary character",
+       with([](CriteriaValues& v) { v.locality = "\"Old\" mill"; }),
+       "locality",
+       {"the \"old\" Mill race"},
+       {"old mill", "\"Old\"mill"}},
   };
   for (const auto& c : cases) {
     const Criteria crit = PrtCriteria(c.values);
@@ -118,8 +144,8 @@ TEST(BldPrtCriteria, SkipsBlankAndZeroValuesAndKeepsCaseWhenAsked) {
 
 TEST(CollNoRangeKey, NumberAtTheStartRightAlignedInTwelve) {
   const std::pair<const char*, std::string> cases[] = {
-      {"123", "         123"}, {"12a", "          12"}, {"A12", "           0"}, {"  045", "          45"},
-      {"12.5", "          13"}, {"", "           0"},  {"s.n.", "           0"}};
+      {"123", "         123"},  {"12a", "          12"}, {"A12", "           0"}, {"  045", "          45"},
+      {"12.5", "          13"}, {"", "           0"},    {"s.n.", "           0"}};
   for (const auto& [in, want] : cases) EXPECT_EQ(collNoRangeKey(in), want) << in;
 }
 

@@ -14,7 +14,7 @@ using testing::Composition;
 Composition fagaceae() {
   Composition c;
   c.lookups.families["FAGA"] = "Fagaceae";
-  c.label.set("famcode", "faga");   // looked up upper-cased
+  c.label.set("famcode", "faga");  // looked up upper-cased
   c.config.set("famprefix", "[").set("famsuffix", "]").set("ffontsize", 0).set("famalign", "C");
   return c;
 }
@@ -23,9 +23,11 @@ TEST(FmtFamily, Paragraph) {
   Composition c = fagaceae();
   EXPECT_EQ(FmtFamily(c.context()), "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20\\qc [Fagaceae]\\par }\r\n");
   c.label.set("fammodif", "cf.");
-  EXPECT_EQ(FmtFamily(c.context()), "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20\\qc [cf. Fagaceae]\\par }\r\n");
+  EXPECT_EQ(FmtFamily(c.context()),
+            "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20\\qc [cf. Fagaceae]\\par }\r\n");
   c.config.set("ffontsize", 12).set("famalign", "x").set("famprefix", "").set("famsuffix", "");
-  EXPECT_EQ(FmtFamily(c.context(), 40), "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs24\\sa40 cf. Fagaceae\\par }\r\n");
+  EXPECT_EQ(FmtFamily(c.context(), 40),
+            "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs24\\sa40 cf. Fagaceae\\par }\r\n");
 }
 
 TEST(FmtFamily, NothingWithoutAFamily) {
@@ -47,8 +49,9 @@ TEST(FmtFamily, EscapesTheDataButNotTheConfiguration) {
   c.lookups.families["FAGA"] = "Faga}ceae {s.l.} a\\b";
   c.config.set("famprefix", "{").set("famsuffix", "}");
   c.label.set("fammodif", "{cf}\\");
-  EXPECT_EQ(FmtFamily(c.context()),
-            "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20\\qc {\\{cf\\}\\\\ Faga\\}ceae \\{s.l.\\} a\\\\b}\\par }\r\n");
+  EXPECT_EQ(
+      FmtFamily(c.context()),
+      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20\\qc {\\{cf\\}\\\\ Faga\\}ceae \\{s.l.\\} a\\\\b}\\par }\r\n");
 }
 
 }  // namespace

@@ -26,11 +26,19 @@ void expectSameReads(const xbase::Record& rec, FieldNumbers& numbers) {
 
 TEST(FieldNumbers, SharedViewsFollowOtherTablesAndRestructures) {
   vxtest::TempDir dir;
-  auto one = xbase::Table::create(dir / "one.dbf", {{"a", 'C', 5}, {"b", 'C', 3}, {"num", 'N', 4}, {"memo", 'M', 4}});
-  one->append({{0, xbase::Value("first")}, {1, xbase::Value("bee")}, {2, xbase::Value(12)}, {3, xbase::Value("text one")}});
+  auto one = xbase::Table::create(dir / "one.dbf",
+                                  {{"a", 'C', 5}, {"b", 'C', 3}, {"num", 'N', 4}, {"memo", 'M', 4}});
+  one->append({{0, xbase::Value("first")},
+               {1, xbase::Value("bee")},
+               {2, xbase::Value(12)},
+               {3, xbase::Value("text one")}});
   // The same names at other places, and of other types.
-  auto two = xbase::Table::create(dir / "two.dbf", {{"memo", 'C', 6}, {"ok", 'L', 1}, {"num", 'C', 4}, {"b", 'M', 4}});
-  two->append({{0, xbase::Value("second")}, {1, xbase::Value(true)}, {2, xbase::Value("7")}, {3, xbase::Value("bee memo")}});
+  auto two = xbase::Table::create(dir / "two.dbf",
+                                  {{"memo", 'C', 6}, {"ok", 'L', 1}, {"num", 'C', 4}, {"b", 'M', 4}});
+  two->append({{0, xbase::Value("second")},
+               {1, xbase::Value(true)},
+               {2, xbase::Value("7")},
+               {3, xbase::Value("bee memo")}});
 
   FieldNumbers numbers;
   for (int round = 0; round < 2; ++round) {

@@ -60,47 +60,52 @@ TEST(LabelRTF, WorkedExample) {
 TEST(LabelRTF, BlankRecordGivesTheFourAlwaysPrintedParagraphs) {
   Composition c;
   c.config.set("projpos", "").set("cnumnone", "");
-  EXPECT_EQ(LabelRTF(c.context()), join({
-                                       "{\\pard\\keep\\keepn\\fi-288\\li288\\ri3480\\sa0\\fs20\\b \\b0\\par }",
-                                       "{\\pard\\keep\\keepn\\li288\\ri3480\\sa80\\fs20 \\par }",
-                                       "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\sa60 \\par }",
-                                       "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\tqr\\tx5045 \\tab \\par }",
-                                   }));
+  EXPECT_EQ(LabelRTF(c.context()),
+            join({
+                "{\\pard\\keep\\keepn\\fi-288\\li288\\ri3480\\sa0\\fs20\\b \\b0\\par }",
+                "{\\pard\\keep\\keepn\\li288\\ri3480\\sa80\\fs20 \\par }",
+                "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\sa60 \\par }",
+                "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\tqr\\tx5045 \\tab \\par }",
+            }));
 }
 
 // The collector line of a label (block 14), found by its tab stop.
 std::vector<std::string> collectorLines(const Composition& c) {
   std::vector<std::string> out;
   for (const auto& p : paragraphs(LabelRTF(c.context())))
-    if (p.find("\\tx5045") != std::string::npos || p.find("\\li288\\ri3480\\ ") != std::string::npos) out.push_back(p);
+    if (p.find("\\tx5045") != std::string::npos || p.find("\\li288\\ri3480\\ ") != std::string::npos)
+      out.push_back(p);
   return out;
 }
 
 TEST(LabelRTF, CollectorBlockShortAndLongForms) {
   Composition c;
   c.label.set("coll_last", "Smith");
-  EXPECT_EQ(collectorLines(c), std::vector<std::string>{"{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\tqr\\tx5045 Smith "
-                                                        "[s.n.]\\tab \\par }"});
-  c.label.set("coll_last", "");
   EXPECT_EQ(collectorLines(c),
-            std::vector<std::string>{"{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\tqr\\tx5045  [s.n.]\\tab \\par }"});
+            std::vector<std::string>{"{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\tqr\\tx5045 Smith "
+                                     "[s.n.]\\tab \\par }"});
+  c.label.set("coll_last", "");
+  EXPECT_EQ(
+      collectorLines(c),
+      std::vector<std::string>{"{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\tqr\\tx5045  [s.n.]\\tab \\par }"});
 
   // 50 characters of collector and date together: one line. 51: three paragraphs.
   c.label.set("coll_first", "A.").set("coll_last", std::string(25, 'x')).set("collno", "1");
-  c.label.set("datecoll", std::string(50 - 32, 'd'));   // "A. " + 25 + " # 1" is 32
+  c.label.set("datecoll", std::string(50 - 32, 'd'));  // "A. " + 25 + " # 1" is 32
   c.label.set("collwith", "B. Brown");
   c.config.set("withprefix", "");
   std::vector<std::string> lines = collectorLines(c);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\tqr\\tx5045 A. " + std::string(25, 'x') + " # 1\\tab " +
-                          std::string(18, 'd') + "\\par }");
+  EXPECT_EQ(lines[0], "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\tqr\\tx5045 A. " + std::string(25, 'x') +
+                          " # 1\\tab " + std::string(18, 'd') + "\\par }");
   EXPECT_EQ(lines[1], "{\\pard\\keep\\keepn\\fi0\\li288\\ri3480\\ B. Brown\\par }");
 
   c.label.set("datecoll", std::string(19, 'd'));
   lines = collectorLines(c);
-  ASSERT_EQ(lines.size(), 2u);   // the first paragraph has neither tab stop nor indent
+  ASSERT_EQ(lines.size(), 2u);  // the first paragraph has neither tab stop nor indent
   const std::string all = LabelRTF(c.context());
-  EXPECT_NE(all.find("{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\ A. " + std::string(25, 'x') + " # 1\\par }\r\n"
+  EXPECT_NE(all.find("{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\ A. " + std::string(25, 'x') +
+                     " # 1\\par }\r\n"
                      "{\\pard\\keep\\keepn\\fi0\\li288\\ri3480\\  B. Brown\\par }\r\n"
                      "{\\pard\\keep\\keepn\\fi0\\li0\\ri5040\\tqr\\tx5045\\tab " +
                      std::string(19, 'd') + "\\par }\r\n"),
@@ -110,7 +115,8 @@ TEST(LabelRTF, CollectorBlockShortAndLongForms) {
   c.config.set("collrstyle", "B");
   const std::string bold = LabelRTF(c.context());
   EXPECT_NE(bold.find("{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\b A. "), std::string::npos);
-  EXPECT_NE(bold.find("{\\pard\\keep\\keepn\\fi0\\li0\\ri5040\\tqr\\tx5045\\tab\\b " + std::string(19, 'd') + "\\b0\\par }"),
+  EXPECT_NE(bold.find("{\\pard\\keep\\keepn\\fi0\\li0\\ri5040\\tqr\\tx5045\\tab\\b " + std::string(19, 'd') +
+                      "\\b0\\par }"),
             std::string::npos);
   c.config.set("collrstyle", "b");
   EXPECT_EQ(LabelRTF(c.context()), all);
@@ -121,18 +127,26 @@ TEST(LabelRTF, CollectorBlockShortAndLongForms) {
 // prefixes are written as stored.
 TEST(LabelRTF, EscapesRecordDataButNotConfigurationPrefixes) {
   Composition c;
-  c.label.set("coll_first", "{A}").set("coll_last", "Sm\\ith").set("collno", "12{b}").set("datecoll", "May\\June");
+  c.label.set("coll_first", "{A}")
+      .set("coll_last", "Sm\\ith")
+      .set("collno", "12{b}")
+      .set("datecoll", "May\\June");
   c.label.set("collwith", "{B. Brown}").set("det", "C. {D.} Jones").set("detdate", "2019\\20");
-  c.config.set("collprefix", "{\\i leg.}").set("cnumprefix", "\\~#").set("withprefix", "\\i with\\i0")
+  c.config.set("collprefix", "{\\i leg.}")
+      .set("cnumprefix", "\\~#")
+      .set("withprefix", "\\i with\\i0")
       .set("detprefix", "{\\b det.}");
   const std::string rtf = LabelRTF(c.context());
-  EXPECT_NE(rtf.find("{\\pard\\keep\\keepn\\li288\\ri3480\\sa80\\fs20 {\\b det.} C. \\{D.\\} Jones, 2019\\\\20\\par }"),
-            std::string::npos)
+  EXPECT_NE(
+      rtf.find(
+          "{\\pard\\keep\\keepn\\li288\\ri3480\\sa80\\fs20 {\\b det.} C. \\{D.\\} Jones, 2019\\\\20\\par }"),
+      std::string::npos)
       << rtf;
   EXPECT_NE(rtf.find("\\tqr\\tx5045 {\\i leg.} \\{A\\} Sm\\\\ith \\~# 12\\{b\\}\\tab May\\\\June\\par }"),
             std::string::npos)
       << rtf;
-  EXPECT_NE(rtf.find("{\\pard\\keep\\keepn\\fi0\\li288\\ri3480\\ \\i with\\i0 \\{B. Brown\\}\\par }"), std::string::npos)
+  EXPECT_NE(rtf.find("{\\pard\\keep\\keepn\\fi0\\li288\\ri3480\\ \\i with\\i0 \\{B. Brown\\}\\par }"),
+            std::string::npos)
       << rtf;
   // Every group that is opened is closed: the label is one well-formed piece of a document.
   int depth = 0;
@@ -150,7 +164,8 @@ TEST(LabelRTF, EscapesRecordDataButNotConfigurationPrefixes) {
 
 TEST(LabelRTF, TagsTitlesAndHeadings) {
   Composition c;
-  c.label.set("country", "Mexico").set("note", "Free. |AN| Annot. |LH| Own heading |TI| Own ~title~ |DC| conf. X");
+  c.label.set("country", "Mexico")
+      .set("note", "Free. |AN| Annot. |LH| Own heading |TI| Own ~title~ |DC| conf. X");
   c.title = FieldMap().setRecno(2).set("title", "PLANTS OF *").set("fontsize", 12);
   const std::vector<std::string> ps = paragraphs(LabelRTF(c.context()));
   ASSERT_GE(ps.size(), 4u);
@@ -163,32 +178,42 @@ TEST(LabelRTF, TagsTitlesAndHeadings) {
   // not printed, the country stays in the place paragraph: the label must name it somewhere.
   const std::string all = LabelRTF(c.context());
   EXPECT_EQ(all.find("PLANTS OF"), std::string::npos);
-  EXPECT_NE(all.find("{\\pard\\keep\\keepn\\li288\\ri3480\\sa80\\fs20 \\line conf. X\\par }"), std::string::npos);
-  EXPECT_NE(all.find("{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\sa60 \\b MEXICO: \\b0 \\par }"), std::string::npos) << all;
+  EXPECT_NE(all.find("{\\pard\\keep\\keepn\\li288\\ri3480\\sa80\\fs20 \\line conf. X\\par }"),
+            std::string::npos);
+  EXPECT_NE(all.find("{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\sa60 \\b MEXICO: \\b0 \\par }"),
+            std::string::npos)
+      << all;
   EXPECT_NE(all.find("\\fs20 Free.\\par }"), std::string::npos);
 
   c.label.set("note", "");
-  EXPECT_NE(LabelRTF(c.context()).find("{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs24 PLANTS OF MEXICO\\par }"),
-            std::string::npos);
+  EXPECT_NE(
+      LabelRTF(c.context()).find("{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs24 PLANTS OF MEXICO\\par }"),
+      std::string::npos);
   c.label.set("cultcode", true);
   c.title.set("alttitle", "GARDEN PLANTS, *").set("fontstyle", "U");
   EXPECT_NE(LabelRTF(c.context()).find("\\fs24 \\ul GARDEN PLANTS, MEXICO\\ul0 \\par }"), std::string::npos);
 
   c.heading = FieldMap().setRecno(5).set("header", "HERB.\r\nX").set("shading", 1000).set("seplinewn", 15);
   c.heading.set("seplinesp", 20).set("spaceafter", 40).set("align", "R");
-  EXPECT_EQ(paragraphs(LabelRTF(c.context()))[0],
-            "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\brdrb\\brdrs\\brdrw15\\brsp20\\fs10\\qr\\sa40\\chshdng1000 HERB.\\line "
-            "X\\chshdng0\\par }");
+  EXPECT_EQ(
+      paragraphs(LabelRTF(c.context()))[0],
+      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\brdrb\\brdrs\\brdrw15\\brsp20\\fs10\\qr\\sa40\\chshdng1000 HERB.\\line "
+      "X\\chshdng0\\par }");
 }
 
 TEST(LabelRTF, ProjectPositionsFootingsPermitAndCommonNames) {
   Composition c;
   c.label.set("projectno", "12").set("permit", "Permit 7").set("common", "white oak; red oak");
-  c.config.set("comprefix", "Common:").set("com2prefix", "Commons:").set("projseplaw", 10).set("projstyle", "I");
-  c.footingPr = FieldMap().setRecno(2).set("footer", "Project footing").set("fontsize", 8).set("seplinewn", 5);
+  c.config.set("comprefix", "Common:")
+      .set("com2prefix", "Commons:")
+      .set("projseplaw", 10)
+      .set("projstyle", "I");
+  c.footingPr =
+      FieldMap().setRecno(2).set("footer", "Project footing").set("fontsize", 8).set("seplinewn", 5);
   c.footingPr.set("spaceafter", 30).set("spacebefor", 20);
   c.footingIn = FieldMap().setRecno(2).set("footer", "Institution").set("spaceafter", 30).set("seplinesp", 9);
-  const std::string project = "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\brdrt\\brdrs\\brdrw10\\ql\\fs20 \\i 12\\i0 \\par }";
+  const std::string project =
+      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\brdrt\\brdrs\\brdrw10\\ql\\fs20 \\i 12\\i0 \\par }";
 
   auto where = [&](const char* pos) {
     c.config.set("projpos", pos);
@@ -197,15 +222,16 @@ TEST(LabelRTF, ProjectPositionsFootingsPermitAndCommonNames) {
   std::vector<std::string> ps = where("B");
   ASSERT_GE(ps.size(), 4u);
   EXPECT_EQ(ps[ps.size() - 4], "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\ Commons: white oak; red oak\\par }");
-  EXPECT_EQ(ps[ps.size() - 3], "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\brdrt\\brdrs\\brdrw5\\fs16\\sb20\\sa30 Project "
-                               "footing\\par }");
+  EXPECT_EQ(ps[ps.size() - 3],
+            "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\brdrt\\brdrs\\brdrw5\\fs16\\sb20\\sa30 Project "
+            "footing\\par }");
   EXPECT_EQ(ps[ps.size() - 2], project);
   // The institution footing has no space after, and a distance without a line is no line.
   EXPECT_EQ(ps.back(), "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs10 Institution\\par }");
   EXPECT_EQ(where("")[ps.size() - 2], project);
 
   ps = where("C");
-  EXPECT_EQ(ps[4], project);   // name, determination, place, collector, project
+  EXPECT_EQ(ps[4], project);  // name, determination, place, collector, project
   EXPECT_EQ(ps[5], "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20\\sb60 Permit 7\\par }");
 
   ps = where("X");
@@ -222,10 +248,14 @@ TEST(LabelRTF, ProjectPositionsFootingsPermitAndCommonNames) {
 
 TEST(LabelRTF, OriginParagraphsAndNotes) {
   Composition c;
-  c.label.set("origin", "Seed from {garden}.").set("str", "T9S").set("coll_last", "Smith").set("note", "Note.");
+  c.label.set("origin", "Seed from {garden}.")
+      .set("str", "T9S")
+      .set("coll_last", "Smith")
+      .set("note", "Note.");
   c.config.set("nfontsize", 8).set("nspbefore", 40).set("projpos", "X");
   const std::string coords = "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\sa60 T9S.\\par }";
-  const std::string collector = "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\tqr\\tx5045 Smith [s.n.]\\tab \\par }";
+  const std::string collector =
+      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\tqr\\tx5045 Smith [s.n.]\\tab \\par }";
   const std::string notes = "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs16\\sb40 Note.\\par }";
 
   c.config.set("ancestpos", "B");
@@ -253,17 +283,24 @@ TEST(LabelRTF, OriginParagraphsAndNotes) {
 
 TEST(LabelRTF, FamilyAboveOrBelowAndWrapStyle) {
   Composition c;
-  c.label.set("famcode", "FAGA").set("genus", "Quercus").set("species", "alba").set("rank1", "var.").set("infra1", "x");
+  c.label.set("famcode", "FAGA")
+      .set("genus", "Quercus")
+      .set("species", "alba")
+      .set("rank1", "var.")
+      .set("infra1", "x");
   c.lookups.families["FAGA"] = "Fagaceae";
   c.config.set("fampos", "B").set("sciwrap", "2").set("epifontsty", "I");
   std::vector<std::string> ps = paragraphs(LabelRTF(c.context()));
-  EXPECT_EQ(ps[0], "{\\pard\\keep\\keepn\\fi-288\\li288\\ri3480\\sa0\\fs20\\b \\i Quercus\\i0 \\~\\i alba\\i0  "
-                   "var.\\~\\i x\\i0 \\~\\b0\\par }");
+  EXPECT_EQ(ps[0],
+            "{\\pard\\keep\\keepn\\fi-288\\li288\\ri3480\\sa0\\fs20\\b \\i Quercus\\i0 \\~\\i alba\\i0  "
+            "var.\\~\\i x\\i0 \\~\\b0\\par }");
   EXPECT_EQ(ps[1], "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20 Fagaceae\\par }");
   c.config.set("fampos", "").set("sciwrap", "3").set("epifontsty", "x");
   ps = paragraphs(LabelRTF(c.context()));
-  EXPECT_EQ(ps[0], "{\\pard\\keep\\keepn\\fi-288\\li288\\ri3480\\sa0\\fs20\\b \\ul Quercus\\ul0  \\ul alba\\ul0 \\line "
-                   "var. \\ul x\\ul0 \\b0\\par }");
+  EXPECT_EQ(
+      ps[0],
+      "{\\pard\\keep\\keepn\\fi-288\\li288\\ri3480\\sa0\\fs20\\b \\ul Quercus\\ul0  \\ul alba\\ul0 \\line "
+      "var. \\ul x\\ul0 \\b0\\par }");
   EXPECT_EQ(ps[1].find("Fagaceae"), std::string::npos);
 }
 

@@ -31,8 +31,8 @@ inline FieldMap noneRecord() { return FieldMap().setRecno(1); }
 
 // The reference tables a label looks things up in, held in memory.
 struct Lookups {
-  std::map<std::string, std::string> families;        // upper-cased famcode -> family
-  std::map<std::string, CountryFormats> countries;    // upper-cased country -> formats
+  std::map<std::string, std::string> families;      // upper-cased famcode -> family
+  std::map<std::string, CountryFormats> countries;  // upper-cased country -> formats
 
   static std::string key(std::string_view s) {
     std::string k(s);
@@ -66,7 +66,8 @@ struct Composition {
   Lookups lookups;
 
   LabelContext context() const {
-    return LabelContext{label, config, heading, title, footingPr, footingIn, lookups.family(), lookups.country()};
+    return LabelContext{label,     config,    heading,          title,
+                        footingPr, footingIn, lookups.family(), lookups.country()};
   }
 };
 
@@ -83,7 +84,11 @@ inline Composition workedExample() {
   r.set("det", "C. D. Jones").set("detdate", "2019");
   r.set("coll_first", "A. B.").set("coll_last", "Smith").set("collno", "1234").set("collwith", "E. F. Brown");
   r.set("datecoll", "12 May 2019").set("common", "white oak");
-  r.set("latcoord", "40.12").set("latns", "N").set("longcoord", "83.05").set("longew", "W").set("datum", "WGS84");
+  r.set("latcoord", "40.12")
+      .set("latns", "N")
+      .set("longcoord", "83.05")
+      .set("longew", "W")
+      .set("datum", "WGS84");
   r.set("photos", true);
   c.lookups.families["FAGA"] = "Fagaceae";
 

@@ -22,8 +22,8 @@ using data::ScriptedServices;
 namespace fs = std::filesystem;
 using testing::FrxObject;
 using testing::Installation;
-using testing::Row;
 using testing::readFile;
+using testing::Row;
 using testing::writeFrx;
 
 const std::string kHeader =
@@ -34,14 +34,16 @@ const std::string kColumns = "\\margt720\\margb720\\margl720\\margr720\\cols2\\c
 const std::string kSep = "{\\pard\\sa80 \\par }\r\n";
 
 // Two labels and the paragraphs they give (without "\ri3480", as the file holds them).
-const Row kQuercus = {{"genus", "Quercus"}, {"species", "alba"},   {"coll_last", "Smith"}, {"collno", "12"},
-                      {"datecoll", "1 May 2019"}, {"country", "Mexico"}, {"state", "Oaxaca"}};
+const Row kQuercus = {{"genus", "Quercus"}, {"species", "alba"},        {"coll_last", "Smith"},
+                      {"collno", "12"},     {"datecoll", "1 May 2019"}, {"country", "Mexico"},
+                      {"state", "Oaxaca"}};
 const std::string kQuercusRTF =
     "{\\pard\\keep\\keepn\\fi-288\\li288\\sa0\\fs20\\b \\ul Quercus\\ul0  \\ul alba\\ul0 \\b0\\par }\r\n"
     "{\\pard\\keep\\keepn\\li288\\sa80\\fs20 \\par }\r\n"
     "{\\pard\\keep\\keepn\\fi0\\li0\\sa60 \\b MEXICO: Edo. Oaxaca:\\b0 \\par }\r\n"
     "{\\pard\\keep\\keepn\\fi0\\li0\\tqr\\tx5045 Smith # 12\\tab 1 May 2019\\par }\r\n";
-const Row kRosa = {{"genus", "Rosa"}, {"coll_first", "J."}, {"coll_last", "{Brace}"}, {"collno", "3"}, {"note", "A note."}};
+const Row kRosa = {
+    {"genus", "Rosa"}, {"coll_first", "J."}, {"coll_last", "{Brace}"}, {"collno", "3"}, {"note", "A note."}};
 const std::string kRosaRTF =
     "{\\pard\\keep\\keepn\\fi-288\\li288\\sa0\\fs20\\b \\ul Rosa\\ul0 \\b0\\par }\r\n"
     "{\\pard\\keep\\keepn\\li288\\sa80\\fs20 \\par }\r\n"
@@ -57,7 +59,8 @@ Criteria allRecords(uint32_t count) {
 
 PrintRunResult run(Installation& inst, ScriptedServices& ui, const Criteria& criteria, bool draft = true,
                    const std::string& proof = " ") {
-  return vxwinprint(inst.areas, inst.printDirText(), inst.rtfDirText(), draft, criteria, proof, ui.services());
+  return vxwinprint(inst.areas, inst.printDirText(), inst.rtfDirText(), draft, criteria, proof,
+                    ui.services());
 }
 
 // The genus of each label in the file, in order: which records were printed, how often.
@@ -143,7 +146,7 @@ TEST(PrintRun, LabelsFollowTheCurrentOrderWithTheCopiesOfALabelTogether) {
 TEST(PrintRun, WithoutCriteriaOnlyTheCurrentRecordPrints) {
   struct Case {
     const char* what;
-    uint32_t current;   // 0: past the end
+    uint32_t current;  // 0: past the end
     bool draft;
     uint64_t labels;
   } cases[] = {
@@ -154,21 +157,24 @@ TEST(PrintRun, WithoutCriteriaOnlyTheCurrentRecordPrints) {
   };
   for (const Case& c : cases) {
     Installation inst("current");
-    xbase::WorkArea& labels = inst.labels({{{"genus", "Abies"}, {"sheets", 0}}, {{"genus", "Betula"}, {"sheets", 3}}});
+    xbase::WorkArea& labels =
+        inst.labels({{{"genus", "Abies"}, {"sheets", 0}}, {{"genus", "Betula"}, {"sheets", 3}}});
     if (c.current) labels.go(c.current);
     else labels.skip();
     ScriptedServices ui;
     ui.answer(Button::OK);
     const PrintRunResult r = run(inst, ui, Criteria{}, c.draft);
     EXPECT_EQ(r.labels, c.labels) << c.what;
-    EXPECT_EQ(ui.messages.at(0).text, "The next routine will print " + std::to_string(c.labels) + " labels.") << c.what;
+    EXPECT_EQ(ui.messages.at(0).text, "The next routine will print " + std::to_string(c.labels) + " labels.")
+        << c.what;
     EXPECT_TRUE(ui.statusTexts.empty()) << c.what;
     // The record pointer is not moved.
     EXPECT_EQ(labels.eof(), c.current == 0) << c.what;
     if (c.current) {
       EXPECT_EQ(labels.recno(), c.current) << c.what;
     }
-    EXPECT_EQ(printedGenera(readFile(inst.rtfFile())), std::vector<std::string>(c.labels, "Betula")) << c.what;
+    EXPECT_EQ(printedGenera(readFile(inst.rtfFile())), std::vector<std::string>(c.labels, "Betula"))
+        << c.what;
   }
 }
 
@@ -181,18 +187,22 @@ std::vector<std::string> proofCodes(xbase::WorkArea& labels) {
 
 TEST(PrintRun, ProofCodeMarkingChangesExactlyTheRecordsWithThatCode) {
   const std::vector<Row> rows = {
-      {{"genus", "Abies"}, {"proofed", "p"}},  {{"genus", "Betula"}, {"proofed", "P"}},
-      {{"genus", "Carex"}, {"proofed", " "}},  {{"genus", "Draba"}, {"proofed", "D"}},
+      {{"genus", "Abies"}, {"proofed", "p"}}, {{"genus", "Betula"}, {"proofed", "P"}},
+      {{"genus", "Carex"}, {"proofed", " "}}, {{"genus", "Draba"}, {"proofed", "D"}},
       {{"genus", "Erica"}, {"proofed", "p"}},  // outside the printed record range
   };
   struct Case {
     const char* what;
-    bool current;   // print the current record only (record 3, no proof code)
+    bool current;  // print the current record only (record 3, no proof code)
     Button answer;
     std::vector<std::string> after;
     std::vector<std::string> printed;
   } cases[] = {
-      {"Yes after a print of records 1-4", false, Button::Yes, {"D", "P", " ", "D", "D"}, {"Abies", "Betula"}},
+      {"Yes after a print of records 1-4",
+       false,
+       Button::Yes,
+       {"D", "P", " ", "D", "D"},
+       {"Abies", "Betula"}},
       {"No", false, Button::No, {"p", "P", " ", "D", "p"}, {"Abies", "Betula"}},
       {"Yes after printing the current record", true, Button::Yes, {"D", "P", " ", "D", "D"}, {"Carex"}},
   };
@@ -228,7 +238,7 @@ TEST(PrintRun, CancelAtTheCountWritesNothingAndAsksNoMore) {
   testing::appendRow(labels.table(), {{"genus", "Salix"}});
   { std::ofstream(inst.rtfFile(), std::ios::binary) << "the earlier file"; }
   ScriptedServices ui;
-  ui.answer(Button::Cancel);   // a proof-code question would find no answer and fail the test
+  ui.answer(Button::Cancel);  // a proof-code question would find no answer and fail the test
   const PrintRunResult r = run(inst, ui, allRecords(3), true, "x");
   EXPECT_FALSE(r.confirmed);
   EXPECT_FALSE(r.file);
@@ -279,7 +289,7 @@ TEST(PrintRun, AnUnreadableMemoStopsTheRunAndLeavesNothingBehind) {
   ScriptedServices ui;
   const PrintRunResult r = run(inst, ui, allRecords(2));
   EXPECT_FALSE(r.ok);
-  EXPECT_FALSE(r.confirmed);   // stopped before the count question
+  EXPECT_FALSE(r.confirmed);  // stopped before the count question
   EXPECT_NE(r.message.find("herb.fpt"), std::string::npos) << r.message;
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, kNotPrintedText + r.message);
@@ -305,7 +315,7 @@ TEST(PrintRun, NoReportDefinitionStopsTheRun) {
     EXPECT_EQ(ui.messages[0].title, "No No");
     EXPECT_EQ(ui.messages[0].icon, Icon::Error);
     EXPECT_FALSE(std::filesystem::exists(inst.printDir / "vxwinprint.dbf"));
-    EXPECT_FALSE(std::filesystem::exists(inst.printDir / "tempRTF.rtf"));   // deleted first
+    EXPECT_FALSE(std::filesystem::exists(inst.printDir / "tempRTF.rtf"));  // deleted first
     EXPECT_EQ(labels.recno(), 1u);
   }
 }
@@ -317,11 +327,15 @@ TEST(ReportDefinition, TypeByNameAndByWhatTheDefinitionShows) {
     std::vector<FrxObject> objects;
     ReportType type;
   } cases[] = {
-      {"richtext_file2", {{8, "", "vxwinprint.label", false}}, ReportType::RichTextFile},   // prefix test, any content
+      {"richtext_file2",
+       {{8, "", "vxwinprint.label", false}},
+       ReportType::RichTextFile},  // prefix test, any content
       {"RichText_File", {}, ReportType::RichTextFile},
       {"rtflabels", {{8, "", "VXWinPrint.Label", false}}, ReportType::RTF},
-      {"olelabels", {{17, "vxwinprint.label", "", false}}, ReportType::RTF},   // a bound OLE object names its field
-      {"gone", {{8, "", "vxwinprint.label", true}}, ReportType::VXW},          // deleted object
+      {"olelabels",
+       {{17, "vxwinprint.label", "", false}},
+       ReportType::RTF},                                               // a bound OLE object names its field
+      {"gone", {{8, "", "vxwinprint.label", true}}, ReportType::VXW},  // deleted object
       {"familylist", {{8, "", "labels.genus", false}, {5, "", "\"vxwinprint\"", false}}, ReportType::VXW},
   };
   for (const Case& c : cases) {
@@ -370,7 +384,8 @@ TEST(PrintRun, RtfTypeComposesWholeDocumentsIntoTheLabelField) {
 TEST(PrintRun, VxwTypeCountsEveryRecordOfTheLabelFile) {
   Installation inst("vxw", {{"report", "familylist"}});
   writeFrx(inst.printDir / "familylist.frx", {{8, "", "labels.genus", false}});
-  xbase::WorkArea& labels = inst.labels({{{"genus", "Abies"}}, {{"genus", "Betula"}, {"proofed", "z"}}, {{"genus", "Carex"}}});
+  xbase::WorkArea& labels =
+      inst.labels({{{"genus", "Abies"}}, {{"genus", "Betula"}, {"proofed", "z"}}, {{"genus", "Carex"}}});
   labels.go(2);
   ScriptedServices ui;
   ui.answer(Button::OK).answer(Button::Yes);
@@ -391,8 +406,9 @@ TEST(PrintRun, VxwTypeCountsEveryRecordOfTheLabelFile) {
 TEST(PrintRun, WorkTableOfAnEarlierRunIsEmptiedAndGetsItsLongTextField) {
   Installation inst("earlier");
   {
-    auto old = xbase::Table::create(inst.printDir / "vxwinprint.dbf",
-                                    {{"family", 'C', 50}, {"genus", 'C', 22}, {"species", 'C', 22}, {"label", 'G', 4}});
+    auto old = xbase::Table::create(
+        inst.printDir / "vxwinprint.dbf",
+        {{"family", 'C', 50}, {"genus", 'C', 22}, {"species", 'C', 22}, {"label", 'G', 4}});
     for (int i = 0; i < 5; ++i) testing::appendRow(*old, {{"genus", "old"}});
   }
   inst.labels({kQuercus});

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "support/test_support.h"
 #include "data/label_file.h"
 #include "data/label_layout.h"
+#include "support/test_support.h"
 #include "xbase/keys.h"
 #include "xbase/table.h"
 #include "xbase/workarea.h"
@@ -57,10 +57,12 @@ struct FrxObject {
 
 inline void writeFrx(const fs::path& frx, const std::vector<FrxObject>& objects) {
   {
-    auto t = xbase::Table::create(frx, {{"PLATFORM", 'C', 8}, {"OBJTYPE", 'N', 2}, {"NAME", 'M', 4}, {"EXPR", 'M', 4}});
+    auto t = xbase::Table::create(
+        frx, {{"PLATFORM", 'C', 8}, {"OBJTYPE", 'N', 2}, {"NAME", 'M', 4}, {"EXPR", 'M', 4}});
     appendRow(*t, {{"PLATFORM", "WINDOWS"}, {"OBJTYPE", 1}, {"EXPR", "ORIENTATION=0\r\n"}});
     for (const FrxObject& o : objects) {
-      uint32_t r = appendRow(*t, {{"PLATFORM", "WINDOWS"}, {"OBJTYPE", o.objtype}, {"NAME", o.name}, {"EXPR", o.expr}});
+      uint32_t r = appendRow(
+          *t, {{"PLATFORM", "WINDOWS"}, {"OBJTYPE", o.objtype}, {"NAME", o.name}, {"EXPR", o.expr}});
       if (o.deleted) t->setDeleted(r, true);
     }
   }
@@ -76,24 +78,24 @@ inline std::string readFile(const fs::path& p) {
 }
 
 inline std::vector<xbase::FieldSpec> configFields() {
-  return {{"report", 'C', 50},     {"collprefix", 'C', 10}, {"withprefix", 'C', 10}, {"detprefix", 'C', 10},
-          {"famprefix", 'C', 2},   {"famsuffix", 'C', 2},   {"famalign", 'C', 1},    {"fampos", 'C', 1},
-          {"comprefix", 'C', 20},  {"com2prefix", 'C', 20}, {"photos", 'C', 50},     {"addmater", 'C', 50},
-          {"addseparat", 'C', 2},  {"epifontsty", 'C', 1},  {"sciwrap", 'C', 1},     {"prtcommon", 'L', 1},
-          {"ffontsize", 'N', 2},   {"cnumprefix", 'C', 10}, {"cnumnone", 'C', 10},   {"nfontsize", 'N', 2},
-          {"nspbefore", 'N', 3},   {"collrstyle", 'C', 1},  {"ancestpos", 'C', 1},   {"projpos", 'C', 1}};
+  return {{"report", 'C', 50},    {"collprefix", 'C', 10}, {"withprefix", 'C', 10}, {"detprefix", 'C', 10},
+          {"famprefix", 'C', 2},  {"famsuffix", 'C', 2},   {"famalign", 'C', 1},    {"fampos", 'C', 1},
+          {"comprefix", 'C', 20}, {"com2prefix", 'C', 20}, {"photos", 'C', 50},     {"addmater", 'C', 50},
+          {"addseparat", 'C', 2}, {"epifontsty", 'C', 1},  {"sciwrap", 'C', 1},     {"prtcommon", 'L', 1},
+          {"ffontsize", 'N', 2},  {"cnumprefix", 'C', 10}, {"cnumnone", 'C', 10},   {"nfontsize", 'N', 2},
+          {"nspbefore", 'N', 3},  {"collrstyle", 'C', 1},  {"ancestpos", 'C', 1},   {"projpos", 'C', 1}};
 }
 inline std::vector<xbase::FieldSpec> headingFields() {
-  return {{"header", 'M', 4},     {"fontsize", 'N', 2},  {"fontstyle", 'C', 1}, {"spaceafter", 'N', 3},
-          {"align", 'C', 1},      {"seplinewn", 'N', 2}, {"seplinesp", 'N', 2}, {"shading", 'N', 4}};
+  return {{"header", 'M', 4}, {"fontsize", 'N', 2},  {"fontstyle", 'C', 1}, {"spaceafter", 'N', 3},
+          {"align", 'C', 1},  {"seplinewn", 'N', 2}, {"seplinesp", 'N', 2}, {"shading", 'N', 4}};
 }
 inline std::vector<xbase::FieldSpec> titleFields() {
-  return {{"title", 'M', 4},       {"alttitle", 'M', 4}, {"fontsize", 'N', 2},  {"fontstyle", 'C', 1},
-          {"spacebefor", 'N', 3},  {"align", 'C', 1},    {"spaceafter", 'N', 3}};
+  return {{"title", 'M', 4},      {"alttitle", 'M', 4}, {"fontsize", 'N', 2},  {"fontstyle", 'C', 1},
+          {"spacebefor", 'N', 3}, {"align", 'C', 1},    {"spaceafter", 'N', 3}};
 }
 inline std::vector<xbase::FieldSpec> footingFields() {
-  return {{"footer", 'M', 4},      {"fontsize", 'N', 2},  {"fontstyle", 'C', 1}, {"align", 'C', 1},
-          {"spacebefor", 'N', 3},  {"spaceafter", 'N', 3}, {"seplinewn", 'N', 2}, {"seplinesp", 'N', 2}};
+  return {{"footer", 'M', 4},     {"fontsize", 'N', 2},   {"fontstyle", 'C', 1}, {"align", 'C', 1},
+          {"spacebefor", 'N', 3}, {"spaceafter", 'N', 3}, {"seplinewn", 'N', 2}, {"seplinesp", 'N', 2}};
 }
 
 // A small installation: print/ with "richtext_file.frx", printrtf/, and open tables. Every
@@ -111,7 +113,7 @@ struct Installation {
     writeFrx(printDir / "richtext_file.frx",
              {{5, "", "\"Labels of this configuration are written to RichText_File.rtf.\"", false}});
     Row cfg = {{"report", "richtext_file"}, {"cnumprefix", "#"}, {"epifontsty", "U"}, {"sciwrap", "1"},
-               {"detprefix", "det."}, {"projpos", "X"}, {"nfontsize", 10}};
+               {"detprefix", "det."},       {"projpos", "X"},    {"nfontsize", 10}};
     for (const auto& kv : config) {
       bool replaced = false;
       for (auto& c : cfg)
@@ -141,7 +143,8 @@ struct Installation {
   // The label file, with its five orders, holding `rows`; no order set, on its last record
   // (as the opening leaves it).
   xbase::WorkArea& labels(const std::vector<Row>& rows) {
-    xbase::WorkArea& a = addTable(areas, root / "herb.vxw", "labels", data::labelFields(), rows, data::labelOrders());
+    xbase::WorkArea& a =
+        addTable(areas, root / "herb.vxw", "labels", data::labelFields(), rows, data::labelOrders());
     a.goBottom();
     return a;
   }

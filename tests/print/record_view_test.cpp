@@ -76,7 +76,10 @@ TEST_F(RecordViewTest, NamesAreCheckedAgainstTheLayoutTheTableIsMadeIn) {
 
 TEST_F(RecordViewTest, ComposesTheSameLabelAsARecordInMemory) {
   testing::Composition mem;
-  mem.label.set("genus", "Quercus").set("species", "alba").set("country", "UNITED STATES").set("state", "Ohio");
+  mem.label.set("genus", "Quercus")
+      .set("species", "alba")
+      .set("country", "UNITED STATES")
+      .set("state", "Ohio");
   mem.label.set("county", "Franklin").set("locality", "Along the river.").set("coll_last", "Smith");
   mem.label.set("collno", "12").set("note", "Free |DN| det note").set("photos", true).set("sheets", 2);
   mem.config.set("photos", "photos").set("addmater", "Material:");
@@ -84,17 +87,14 @@ TEST_F(RecordViewTest, ComposesTheSameLabelAsARecordInMemory) {
   auto t = xbase::Table::create(dir_ / "labels.vxw", data::labelFields());
   uint32_t n = t->appendBlank();
   for (const auto& f : data::labelFields()) {
-    if (f.type == 'L')
-      t->set(n, f.name, xbase::Value(mem.label.logical(f.name)));
-    else if (f.type == 'N')
-      t->set(n, f.name, xbase::Value(mem.label.number(f.name)));
-    else
-      t->set(n, f.name, xbase::Value(mem.label.text(f.name)));
+    if (f.type == 'L') t->set(n, f.name, xbase::Value(mem.label.logical(f.name)));
+    else if (f.type == 'N') t->set(n, f.name, xbase::Value(mem.label.number(f.name)));
+    else t->set(n, f.name, xbase::Value(mem.label.text(f.name)));
   }
   const xbase::Record rec = t->record(n);
   const RecordView view(rec);
-  const LabelContext fromTable{view, mem.config, mem.heading, mem.title, mem.footingPr, mem.footingIn,
-                               mem.lookups.family(), mem.lookups.country()};
+  const LabelContext fromTable{view,          mem.config,    mem.heading,          mem.title,
+                               mem.footingPr, mem.footingIn, mem.lookups.family(), mem.lookups.country()};
   EXPECT_EQ(LabelRTF(fromTable), LabelRTF(mem.context()));
 }
 

@@ -44,7 +44,9 @@ class FixedMeasure : public Measure {
   double textHeight(const std::string& text, const Font&, double) const override {
     return 1000.0 * static_cast<double>(1 + std::count(text.begin(), text.end(), '\n'));
   }
-  double documentHeight(const std::string& rtf, double) const override { return 10.0 * static_cast<double>(rtf.size()); }
+  double documentHeight(const std::string& rtf, double) const override {
+    return 10.0 * static_cast<double>(rtf.size());
+  }
 };
 
 ReportObject object(ObjectKind kind, std::string expr, double top, double left = 0, double width = 20000,
@@ -118,7 +120,8 @@ TEST(ReportDefinitionRead, WhatWeWriteReadsBack) {
   def.columnWidth = 30000;
   def.columnSpacing = 900;
   def.font.face = "Times New Roman";
-  def.bands = {{BandKind::Title, 0, 3000, "", {}}, {BandKind::Detail, 0, 2000, "", {}},
+  def.bands = {{BandKind::Title, 0, 3000, "", {}},
+               {BandKind::Detail, 0, 2000, "", {}},
                {BandKind::Summary, 0, 1500, "", {}}};
   ReportObject field = object(ObjectKind::Field, "FmtSciName()", 500, 700, 15000, 1200);
   field.font = Font{"Arial", 9, true, true, true, false};
@@ -147,7 +150,7 @@ TEST(ReportDefinitionRead, WhatWeWriteReadsBack) {
   const ReportObject& f = back.bands[1].objects[0];
   EXPECT_EQ(f.expr, "FmtSciName()");
   EXPECT_EQ(f.printWhen, "!EMPTY(genus)");
-  EXPECT_NEAR(f.top, 500, 0.01);   // positions are stored to three decimals
+  EXPECT_NEAR(f.top, 500, 0.01);  // positions are stored to three decimals
   EXPECT_DOUBLE_EQ(f.left, 700);
   EXPECT_TRUE(f.font.bold && f.font.italic && f.font.underline && !f.font.strikeout);
   EXPECT_EQ(f.align, Align::Right);
@@ -163,15 +166,21 @@ TEST(ReportDefinitionRead, WhatWeWriteReadsBack) {
 TEST(ReportDefinitionRead, DamagedDefinitions) {
   const fs::path dir = print::testing::freshDir("frx_damaged");
   auto write = [&](const std::string& name, const std::vector<Row>& rows) {
-    auto t = xbase::Table::create(dir / name, {{"PLATFORM", 'C', 8}, {"OBJTYPE", 'N', 2}, {"OBJCODE", 'N', 3},
-                                                {"EXPR", 'M', 4}, {"VPOS", 'N', 12, 3}, {"HPOS", 'N', 9, 3},
-                                                {"HEIGHT", 'N', 12, 3}, {"WIDTH", 'N', 9, 3}});
+    auto t = xbase::Table::create(dir / name, {{"PLATFORM", 'C', 8},
+                                               {"OBJTYPE", 'N', 2},
+                                               {"OBJCODE", 'N', 3},
+                                               {"EXPR", 'M', 4},
+                                               {"VPOS", 'N', 12, 3},
+                                               {"HPOS", 'N', 9, 3},
+                                               {"HEIGHT", 'N', 12, 3},
+                                               {"WIDTH", 'N', 9, 3}});
     for (const Row& r : rows) print::testing::appendRow(*t, r);
   };
   const Row header = {{"OBJTYPE", 1}, {"VPOS", 1.0}};
   const Row detail = {{"OBJTYPE", 9}, {"OBJCODE", 4}, {"HEIGHT", 2000.0}};
   write("noheader.frx", {detail});
-  write("strays.frx", {header, detail,
+  write("strays.frx", {header,
+                       detail,
                        {{"OBJTYPE", 8}, {"EXPR", "genus"}, {"VPOS", 90000.0}, {"WIDTH", 100.0}},
                        {{"OBJTYPE", 8}, {"EXPR", "genus"}, {"VPOS", 5.0}, {"HEIGHT", -4.0}},
                        {{"OBJTYPE", 9}, {"OBJCODE", 42}},
@@ -187,8 +196,9 @@ TEST(ReportDefinitionRead, DamagedDefinitions) {
     const char* file;
     const char* says;
   };
-  for (const Refused& c : {Refused{"junk.frx", "cannot be read"}, Refused{"noheader.frx", "no report record"},
-                           Refused{"plain.frx", "no report table"}, Refused{"missing.frx", "cannot be read"}}) {
+  for (const Refused& c :
+       {Refused{"junk.frx", "cannot be read"}, Refused{"noheader.frx", "no report record"},
+        Refused{"plain.frx", "no report table"}, Refused{"missing.frx", "cannot be read"}}) {
     try {
       readReportDefinition(dir / c.file);
       ADD_FAILURE() << c.file << " was read";
@@ -202,7 +212,8 @@ TEST(ReportDefinitionRead, DamagedDefinitions) {
   ASSERT_EQ(strays.bands.size(), 1u);
   ASSERT_EQ(strays.bands[0].objects.size(), 1u);
   EXPECT_EQ(strays.bands[0].objects[0].expr, "kept");
-  EXPECT_TRUE(anyNotice(strays.notices, "strays.frx: field 3 (genus) lies in no band")) << joined(strays.notices);
+  EXPECT_TRUE(anyNotice(strays.notices, "strays.frx: field 3 (genus) lies in no band"))
+      << joined(strays.notices);
   EXPECT_TRUE(anyNotice(strays.notices, "field 4 has no position or size")) << joined(strays.notices);
   EXPECT_TRUE(anyNotice(strays.notices, "band 5 is of no kind known")) << joined(strays.notices);
   removeScratch(dir);
@@ -215,7 +226,8 @@ class TableRows {
  public:
   TableRows(const fs::path& dir, const std::vector<Row>& rows) {
     fs::create_directories(dir);
-    table_ = xbase::Table::create(dir / "rows.dbf", {{"genus", 'C', 22}, {"note", 'M', 4}, {"famcode", 'C', 4}});
+    table_ =
+        xbase::Table::create(dir / "rows.dbf", {{"genus", 'C', 22}, {"note", 'M', 4}, {"famcode", 'C', 4}});
     for (const Row& r : rows) print::testing::appendRow(*table_, r);
     data_ = tableData(*table_, "labels", {{"family", 'C', 22, 0, 0, 1}});
   }
@@ -276,15 +288,17 @@ TEST(ReportLayout, ColumnsAndPagesFillInOrder) {
     if (it.object != field) continue;
     if (it.content == "G1") {
       EXPECT_DOUBLE_EQ(it.x, 0);
-      EXPECT_DOUBLE_EQ(it.y, 10000);   // title, page header, column header
+      EXPECT_DOUBLE_EQ(it.y, 10000);  // title, page header, column header
     }
     if (it.content == "G19") {
-      EXPECT_DOUBLE_EQ(it.x, colW + 1000);   // the second column's top
+      EXPECT_DOUBLE_EQ(it.x, colW + 1000);  // the second column's top
       EXPECT_DOUBLE_EQ(it.y, 10000);
     }
   }
   for (const Item& it : l.pages[1].items) {
-    if (it.content == "G37") { EXPECT_DOUBLE_EQ(it.y, 4000); }
+    if (it.content == "G37") {
+      EXPECT_DOUBLE_EQ(it.y, 4000);
+    }
   }
   // The title once, the page header and footer on each page, the summary after the last row.
   auto count = [&](const std::string& text) {
@@ -311,7 +325,9 @@ TEST(ReportLayout, ColumnsAndPagesFillInOrder) {
   EXPECT_EQ(stopped.rows, 100u);
   EXPECT_EQ(seen, (std::vector<uint32_t>{100}));
   for (const Item& it : l.pages[1].items) {
-    if (it.content == "Footer") { EXPECT_DOUBLE_EQ(it.y, l.pageHeight - 2 * l.margin - 3000); }
+    if (it.content == "Footer") {
+      EXPECT_DOUBLE_EQ(it.y, l.pageHeight - 2 * l.margin - 3000);
+    }
   }
   removeScratch(dir);
 }
@@ -356,7 +372,7 @@ TEST(ReportLayout, BadObjectsAreEmptyWithANotice) {
   struct Case {
     ObjectKind kind;
     const char* expr;
-    const char* notice;   // empty: no notice, the object prints
+    const char* notice;  // empty: no notice, the object prints
   };
   const Case cases[] = {
       {ObjectKind::Field, "genus", ""},
@@ -374,21 +390,23 @@ TEST(ReportLayout, BadObjectsAreEmptyWithANotice) {
   };
   for (const Case& c : cases) def.bands[0].objects.push_back(object(c.kind, c.expr, 0));
   def.bands[0].objects.back().left = 200000;
-  def.bands[0].objects.push_back(object(ObjectKind::Label, "half off", 0, -5000));   // cut at the edge
+  def.bands[0].objects.push_back(object(ObjectKind::Label, "half off", 0, -5000));  // cut at the edge
   TableRows rows(dir, {{{"genus", "Abies"}}});
   FixedMeasure m;
   LayoutOptions options;
   options.pictureDir = (dir / "pics").string();
   const Layout l = layOut(def, rows, m, options);
   for (const Case& c : cases) {
-    if (*c.notice) { EXPECT_TRUE(anyNotice(l.notices, c.notice)) << c.expr << "\n" << joined(l.notices); }
+    if (*c.notice) {
+      EXPECT_TRUE(anyNotice(l.notices, c.notice)) << c.expr << "\n" << joined(l.notices);
+    }
   }
   ASSERT_EQ(l.pages.size(), 1u);
   std::vector<std::string> shown;
   for (const Item& it : l.pages[0].items) shown.push_back(it.content);
-  ASSERT_EQ(shown.size(), 12u);   // all but the one off the page
+  ASSERT_EQ(shown.size(), 12u);  // all but the one off the page
   EXPECT_EQ(shown[0], "Abies");
-  EXPECT_EQ(shown[1], "");        // no family linked
+  EXPECT_EQ(shown[1], "");  // no family linked
   for (size_t i = 2; i < 9; ++i) EXPECT_EQ(shown[i], "") << i;
   EXPECT_EQ(shown[9], (dir / "pics" / "there.png").string());
   EXPECT_EQ(shown[10], "");
@@ -435,7 +453,8 @@ TEST(ReportRun, VxwReportPrintsTheSelectedRecordsWithTheirFamilies) {
   Installation inst("report_vxw", {{"report", "list"}});
   writeDefinition(inst.printDir / "list.frx",
                   {object(ObjectKind::Field,
-                          "ALLTRIM(genus) + \" / \" + ALLTRIM(families.family) + \" / \" + FmtSciName(\"N\")", 0, 0, 60000)});
+                          "ALLTRIM(genus) + \" / \" + ALLTRIM(families.family) + \" / \" + FmtSciName(\"N\")",
+                          0, 0, 60000)});
   xbase::WorkArea& labels = inst.labels({{{"genus", "Quercus"}, {"species", "alba"}, {"famcode", "faga"}},
                                          {{"genus", "Rosa"}, {"famcode", "ROSA"}, {"proofed", "p"}},
                                          {{"genus", "Carex"}, {"famcode", "NONE"}}});
@@ -443,10 +462,10 @@ TEST(ReportRun, VxwReportPrintsTheSelectedRecordsWithTheirFamilies) {
   ScriptedServices ui;
   ui.answer(Button::OK).answer(Button::Yes);
   labels.go(3);
-  const PrintRunResult r =
-      vxwinprint(inst.areas, inst.printDirText(), inst.rtfDirText(), true, range(1, 2), "p", ui.services(), &engine);
+  const PrintRunResult r = vxwinprint(inst.areas, inst.printDirText(), inst.rtfDirText(), true, range(1, 2),
+                                      "p", ui.services(), &engine);
   EXPECT_TRUE(r.previewed);
-  EXPECT_EQ(r.labels, 3u);   // the question counts the whole file
+  EXPECT_EQ(r.labels, 3u);  // the question counts the whole file
   ASSERT_EQ(engine.runs, 1);
   EXPECT_EQ(engine.name, "list.frx");
   // Records 1 and 2 only, each with the family its upper-cased code finds.
@@ -462,7 +481,8 @@ TEST(ReportRun, VxwReportPrintsTheSelectedRecordsWithTheirFamilies) {
   labels.go(2);
   ScriptedServices again;
   again.answer(Button::OK);
-  vxwinprint(inst.areas, inst.printDirText(), inst.rtfDirText(), true, Criteria{}, " ", again.services(), &engine);
+  vxwinprint(inst.areas, inst.printDirText(), inst.rtfDirText(), true, Criteria{}, " ", again.services(),
+             &engine);
   ASSERT_EQ(engine.texts.size(), 5u);
   EXPECT_EQ(engine.texts[4], "Carex /  / Carex");
   EXPECT_EQ(labels.recno(), 2u);
@@ -478,29 +498,31 @@ TEST(ReportRun, RtfReportShowsEachComposedLabel) {
   RecordingEngine engine;
   ScriptedServices ui;
   ui.answer(Button::OK);
-  const PrintRunResult r =
-      vxwinprint(inst.areas, inst.printDirText(), inst.rtfDirText(), false, range(1, 2), " ", ui.services(), &engine);
+  const PrintRunResult r = vxwinprint(inst.areas, inst.printDirText(), inst.rtfDirText(), false, range(1, 2),
+                                      " ", ui.services(), &engine);
   EXPECT_EQ(r.type, ReportType::RTF);
   EXPECT_TRUE(r.previewed);
-  ASSERT_EQ(engine.texts.size(), 3u);   // every copy
+  ASSERT_EQ(engine.texts.size(), 3u);  // every copy
   for (const std::string& t : engine.texts) EXPECT_EQ(t.rfind("{\\rtf1", 0), 0u);
   EXPECT_NE(engine.texts[0].find("Quercus"), std::string::npos);
   EXPECT_NE(engine.texts[2].find("Rosa"), std::string::npos);
   // Stretched to the document.
-  EXPECT_DOUBLE_EQ(engine.layout.pages[0].items[0].height, 10.0 * static_cast<double>(engine.texts[0].size()));
+  EXPECT_DOUBLE_EQ(engine.layout.pages[0].items[0].height,
+                   10.0 * static_cast<double>(engine.texts[0].size()));
   EXPECT_FALSE(inst.areas.find("vxwinprint"));
 }
 
 TEST(ReportRun, ADefinitionThatCannotBeReadIsNamedAndNothingIsMarked) {
   Installation inst("report_broken", {{"report", "broken"}});
   // A table with the report fields but no report record: its type is found, it cannot be shown.
-  xbase::Table::create(inst.printDir / "broken.frx", {{"OBJTYPE", 'N', 2}, {"VPOS", 'N', 9, 3}, {"EXPR", 'M', 4}});
+  xbase::Table::create(inst.printDir / "broken.frx",
+                       {{"OBJTYPE", 'N', 2}, {"VPOS", 'N', 9, 3}, {"EXPR", 'M', 4}});
   inst.labels({{{"genus", "Quercus"}, {"proofed", "p"}}});
   RecordingEngine engine;
   ScriptedServices ui;
   ui.answer(Button::OK);
-  const PrintRunResult r =
-      vxwinprint(inst.areas, inst.printDirText(), inst.rtfDirText(), true, range(1, 1), "p", ui.services(), &engine);
+  const PrintRunResult r = vxwinprint(inst.areas, inst.printDirText(), inst.rtfDirText(), true, range(1, 1),
+                                      "p", ui.services(), &engine);
   EXPECT_EQ(engine.runs, 0);
   EXPECT_FALSE(r.markAsked);
   ASSERT_EQ(ui.messages.size(), 2u);

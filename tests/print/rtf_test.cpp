@@ -25,7 +25,11 @@ TEST(FmtToRTF, ConvertsMarkersEscapesAndBreaks) {
       {"lone CR or LF left alone", "a\rb\nc", "a\rb\nc"},
       {"spaces trimmed, tabs kept", "  \tx  ", "\tx"},
       {"non-breaking spaces survive the italic pass", "A\\~~b~", "A\\~\\i b\\i0 "},
-      {"bytes above 127 go through raw", "Pe\xf1" "a 1\xb0", "Pe\xf1" "a 1\xb0"},
+      {"bytes above 127 go through raw",
+       "Pe\xf1"
+       "a 1\xb0",
+       "Pe\xf1"
+       "a 1\xb0"},
       {"empty", "", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(FmtToRTF(c.in), c.want) << c.name;
@@ -35,21 +39,21 @@ TEST(StringConCat, JoinsOnlyNonBlankText) {
   EXPECT_EQ(StringConCat("", "[", "]"), "");
   EXPECT_EQ(StringConCat(" \t\r\n ", "[", "]"), "");
   EXPECT_EQ(StringConCat("  x y  ", "[", "]"), "[x y]");
-  EXPECT_EQ(StringConCat("x\r\n", "", " "), "x\r\n ");   // trimming removes spaces only
+  EXPECT_EQ(StringConCat("x\r\n", "", " "), "x\r\n ");  // trimming removes spaces only
 }
 
 TEST(ParagraphAttributes, SizesStylesAlignmentsAndSpacing) {
   EXPECT_EQ(FontSize(12, "10"), "\\fs24");
-  EXPECT_EQ(FontSize(0, "10"), "\\fs10");   // 5 points: the default text is taken as it stands
+  EXPECT_EQ(FontSize(0, "10"), "\\fs10");  // 5 points: the default text is taken as it stands
   EXPECT_EQ(FontSize(-3, "10"), "\\fs10");
   EXPECT_EQ(FontSize(9, "10"), "\\fs18");
 
-  const std::pair<const char*, std::string> styles[] = {
-      {"B", "\x7f"}, {"I", "~"}, {"U", "^"}, {"b", ""}, {"i", ""}, {"N", ""}, {" ", ""}, {"", ""}};
+  const std::pair<const char*, std::string> styles[] = {{"B", "\x7f"}, {"I", "~"}, {"U", "^"}, {"b", ""},
+                                                        {"i", ""},     {"N", ""},  {" ", ""},  {"", ""}};
   for (const auto& [code, want] : styles) EXPECT_EQ(FontStyle(code), want) << code;
 
-  const std::pair<const char*, std::string> aligns[] = {
-      {"L", "\\ql"}, {"R", "\\qr"}, {"C", "\\qc"}, {"l", ""}, {"X", ""}, {"", ""}};
+  const std::pair<const char*, std::string> aligns[] = {{"L", "\\ql"}, {"R", "\\qr"}, {"C", "\\qc"},
+                                                        {"l", ""},     {"X", ""},     {"", ""}};
   for (const auto& [code, want] : aligns) EXPECT_EQ(RTFAlign(code), want) << code;
 
   EXPECT_EQ(SpaceBefore(60), "\\sb60");
@@ -101,7 +105,7 @@ TEST(ExtractFld, TakesTheValueUpToTheNextBar) {
       {"DN", sterile, 1, "Det. from photo"},
       {"|DC|", sterile, 1, "conf. 2019"},
       {"AN", sterile, 1, ""},
-      {"AN", "Note |AN|", 1, ""},                 // the tag ends the text
+      {"AN", "Note |AN|", 1, ""},  // the tag ends the text
       {"AN", "|AN||LH| x", 1, ""},
       {"LH", "|AN||LH| x", 1, "x"},
       {"DN", "|DN| a|b", 1, "a"},
@@ -109,10 +113,11 @@ TEST(ExtractFld, TakesTheValueUpToTheNextBar) {
       {"DN", "|DN| one |DN| two", 2, "two"},
       {"DN", "|DN| one |DN| two", 3, ""},
       {"DN", "|dn| lower case is no tag", 1, ""},
-      {"DN", "|DN|  a \r\n b\x8d\n c  ", 1, "a b c"},   // one run of text
+      {"DN", "|DN|  a \r\n b\x8d\n c  ", 1, "a b c"},  // one run of text
       {"AN", "|AN| ann then free text", 1, "ann then free text"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ExtractFld(c.tag, c.note, c.occurrence), c.want) << c.tag << " in " << c.note;
+  for (const auto& c : cases)
+    EXPECT_EQ(ExtractFld(c.tag, c.note, c.occurrence), c.want) << c.tag << " in " << c.note;
 }
 
 TEST(RmvAFld, RemovesEveryOccurrenceWithItsValue) {

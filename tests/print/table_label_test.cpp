@@ -26,13 +26,13 @@ TEST(TableLookups, NearestSeekLeavesTheTablePositionedAndItsOrderAsItWas) {
   struct Case {
     const char* key;
     std::optional<std::string> family;
-    uint32_t recno;   // where the table is left
+    uint32_t recno;  // where the table is left
     bool eof;
   } cases[] = {
       {"ROSA", "Rosaceae", 2, false},
       {"FAGA", "Fagaceae", 1, false},
-      {"GGGG", std::nullopt, 2, false},   // not found: on the first key after it
-      {"ZZZZ", std::nullopt, 3, true},    // past the end
+      {"GGGG", std::nullopt, 2, false},  // not found: on the first key after it
+      {"ZZZZ", std::nullopt, 3, true},   // past the end
   };
   for (const Case& c : cases) {
     const std::optional<std::string> got = family(c.key);
@@ -65,59 +65,48 @@ TEST(TableLabelSource, WorkedExampleFromTables) {
                                {"addmater", "Additional material:"},
                                {"addseparat", ","},
                                {"projpos", "C"}});
-  testing::appendRow(inst.areas.get("headings").table(), {{"header", "HERBARIUM OF THE EXAMPLE COLLEGE"},
-                                                          {"fontsize", 10},
-                                                          {"fontstyle", "B"},
-                                                          {"align", "C"}});
-  testing::appendRow(inst.areas.get("titles").table(),
-                     {{"title", "PLANTS OF *"}, {"fontsize", 12}, {"fontstyle", "B"}, {"align", "C"}, {"spaceafter", 60}});
+  testing::appendRow(
+      inst.areas.get("headings").table(),
+      {{"header", "HERBARIUM OF THE EXAMPLE COLLEGE"}, {"fontsize", 10}, {"fontstyle", "B"}, {"align", "C"}});
+  testing::appendRow(
+      inst.areas.get("titles").table(),
+      {{"title", "PLANTS OF *"}, {"fontsize", 12}, {"fontstyle", "B"}, {"align", "C"}, {"spaceafter", 60}});
   inst.areas.get("headings").go(2);
   inst.areas.get("titles").go(2);
-  inst.labels({{{"genus", "Quercus"},
-                {"species", "alba"},
-                {"authority", "Aa"},
-                {"famcode", "faga"},
-                {"country", "UNITED STATES"},
-                {"state", "Ohio"},
-                {"county", "Franklin"},
-                {"locality", "Along the river, 2 km N of town."},
-                {"elevstr", "250 m"},
-                {"habitat", "Floodplain forest."},
-                {"pltdesc", "Tree 20 m."},
-                {"note", "Common in the area. |DN| Keyed with the regional flora."},
-                {"det", "C. D. Jones"},
-                {"detdate", "2019"},
-                {"coll_first", "A. B."},
-                {"coll_last", "Smith"},
-                {"collno", "1234"},
-                {"collwith", "E. F. Brown"},
-                {"datecoll", "12 May 2019"},
-                {"common", "white oak"},
-                {"latcoord", "40.12"},
-                {"latns", "N"},
-                {"longcoord", "83.05"},
-                {"longew", "W"},
-                {"datum", "WGS84"},
-                {"photos", true}}});
+  inst.labels(
+      {{{"genus", "Quercus"},         {"species", "alba"},
+        {"authority", "Aa"},          {"famcode", "faga"},
+        {"country", "UNITED STATES"}, {"state", "Ohio"},
+        {"county", "Franklin"},       {"locality", "Along the river, 2 km N of town."},
+        {"elevstr", "250 m"},         {"habitat", "Floodplain forest."},
+        {"pltdesc", "Tree 20 m."},    {"note", "Common in the area. |DN| Keyed with the regional flora."},
+        {"det", "C. D. Jones"},       {"detdate", "2019"},
+        {"coll_first", "A. B."},      {"coll_last", "Smith"},
+        {"collno", "1234"},           {"collwith", "E. F. Brown"},
+        {"datecoll", "12 May 2019"},  {"common", "white oak"},
+        {"latcoord", "40.12"},        {"latns", "N"},
+        {"longcoord", "83.05"},       {"longew", "W"},
+        {"datum", "WGS84"},           {"photos", true}}});
   const TableLabelSource source(inst.areas);
   // Changing the current heading after the source was made does not change the labels of
   // its run.
   inst.areas.get("headings").go(1);
-  EXPECT_EQ(source.compose(),
-            "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20\\qc \\b HERBARIUM OF THE EXAMPLE COLLEGE\\b0 \\par }\r\n"
-            "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs24\\qc\\sa60 \\b PLANTS OF OHIO\\b0 \\par }\r\n"
-            "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20\\ql Fagaceae\\par }\r\n"
-            "{\\pard\\keep\\keepn\\fi-288\\li288\\ri3480\\sa0\\fs20\\b \\ul Quercus\\ul0  \\ul alba\\ul0  Aa\\b0\\par }\r\n"
-            "{\\pard\\keep\\keepn\\li288\\ri3480\\sa80\\fs20 Keyed with the regional flora.\\line det. C. D. Jones, "
-            "2019\\par }\r\n"
-            "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\sa60 \\b FRANKLIN COUNTY:\\b0  Along the river, 2 km N of town. "
-            "Elev. 250 m. Floodplain forest. Tree 20 m.\\par }\r\n"
-            "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\sa60 Lat. 40.12 N  Long. 83.05 W   Datum: WGS84\\par }\r\n"
-            "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\tqr\\tx5045 A. B. Smith # 1234\\tab 12 May 2019\\par }\r\n"
-            "{\\pard\\keep\\keepn\\fi0\\li288\\ri3480\\ with E. F. Brown\\par }\r\n"
-            "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20 Common in the area.\\par }\r\n"
-            "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\ Common name: white oak\\par }\r\n"
-            "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\ Additional material: photographs.\\par }\r\n");
+  EXPECT_EQ(
+      source.compose(),
+      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20\\qc \\b HERBARIUM OF THE EXAMPLE COLLEGE\\b0 \\par }\r\n"
+      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs24\\qc\\sa60 \\b PLANTS OF OHIO\\b0 \\par }\r\n"
+      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20\\ql Fagaceae\\par }\r\n"
+      "{\\pard\\keep\\keepn\\fi-288\\li288\\ri3480\\sa0\\fs20\\b \\ul Quercus\\ul0  \\ul alba\\ul0  Aa\\b0\\par }\r\n"
+      "{\\pard\\keep\\keepn\\li288\\ri3480\\sa80\\fs20 Keyed with the regional flora.\\line det. C. D. Jones, "
+      "2019\\par }\r\n"
+      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\sa60 \\b FRANKLIN COUNTY:\\b0  Along the river, 2 km N of town. "
+      "Elev. 250 m. Floodplain forest. Tree 20 m.\\par }\r\n"
+      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\sa60 Lat. 40.12 N  Long. 83.05 W   Datum: WGS84\\par }\r\n"
+      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\tqr\\tx5045 A. B. Smith # 1234\\tab 12 May 2019\\par }\r\n"
+      "{\\pard\\keep\\keepn\\fi0\\li288\\ri3480\\ with E. F. Brown\\par }\r\n"
+      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\fs20 Common in the area.\\par }\r\n"
+      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\ Common name: white oak\\par }\r\n"
+      "{\\pard\\keep\\keepn\\fi0\\li0\\ri3480\\ Additional material: photographs.\\par }\r\n");
   // The family look-up left `families` on the family found.
   EXPECT_EQ(inst.areas.get("families").recno(), 1u);
 
@@ -138,11 +127,14 @@ TEST(PrintSelection, StoredRecordsBecomeCurrentWhenTheyExist) {
   struct Case {
     const char* what;
     std::vector<xbase::MemVar> vars;
-    uint32_t headings;   // current heading afterwards (the table has 3 records, record 1 current)
+    uint32_t headings;  // current heading afterwards (the table has 3 records, record 1 current)
     uint32_t prtconfig;
   } cases[] = {
       {"record 2", {var("NPMEMHEADINGSREC", xbase::Value(2.0))}, 2, 1},
-      {"record 3 and config 1", {var("nPMemHeadingsRec", xbase::Value(3.0)), var("nPMemPrtConfigRec", xbase::Value(1.0))}, 3, 1},
+      {"record 3 and config 1",
+       {var("nPMemHeadingsRec", xbase::Value(3.0)), var("nPMemPrtConfigRec", xbase::Value(1.0))},
+       3,
+       1},
       {"past the count", {var("NPMEMHEADINGSREC", xbase::Value(7.0))}, 1, 1},
       {"zero", {var("NPMEMHEADINGSREC", xbase::Value(0.0))}, 1, 1},
       {"not a number", {var("NPMEMHEADINGSREC", xbase::Value("2"))}, 1, 1},

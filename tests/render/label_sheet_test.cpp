@@ -29,8 +29,8 @@ std::string twoColumnFile(const std::vector<int>& lines) {
       "\\margt720\\margb720\\margl720\\margr720\\cols2\\colsx360 ";
   for (size_t i = 0; i < lines.size(); ++i) {
     for (int k = 0; k < lines[i]; ++k)
-      s += "{\\pard\\keep\\keepn\\fi0\\li0\\sa20 Label " + std::to_string(i + 1) + " line " + std::to_string(k + 1) +
-           "\\par }\r\n";
+      s += "{\\pard\\keep\\keepn\\fi0\\li0\\sa20 Label " + std::to_string(i + 1) + " line " +
+           std::to_string(k + 1) + "\\par }\r\n";
     s += "{\\pard\\sa80 \\par }\r\n";
   }
   return s + "}";
@@ -46,7 +46,7 @@ void checkSheet(const LabelSheet& sheet, size_t labels) {
   const auto& ps = sheet.placements();
   ASSERT_FALSE(ps.empty());
   const qreal colH = kBottom - kTop;
-  std::map<std::pair<int, int>, qreal> bottom;   // (page, column) -> lowest y used
+  std::map<std::pair<int, int>, qreal> bottom;  // (page, column) -> lowest y used
   for (size_t i = 0; i < ps.size(); ++i) {
     const Placement& p = ps[i];
     SCOPED_TRACE("piece " + std::to_string(i) + " of label " + std::to_string(p.label));
@@ -68,7 +68,8 @@ void checkSheet(const LabelSheet& sheet, size_t labels) {
     }
     if (!whole && p.fromY == 0) {
       // Only a label taller than a column is broken.
-      RtfLayout l(sheet.document(), sheet.labelParagraphs(p.label).first, sheet.labelParagraphs(p.label).second);
+      RtfLayout l(sheet.document(), sheet.labelParagraphs(p.label).first,
+                  sheet.labelParagraphs(p.label).second);
       l.layout(sheet.columnWidth());
       EXPECT_GT(l.height() - 80, colH);
     }
@@ -81,7 +82,7 @@ TEST(LabelSheet, LabelsGoWholeIntoTwoColumns) {
   for (int i = 0; i < 120; ++i) lines.push_back(3 + (i * 7) % 15);
   LabelSheet sheet(rtf::parse(twoColumnFile(lines)));
   checkSheet(sheet, lines.size());
-  EXPECT_EQ(sheet.placements().size(), lines.size());   // none broken
+  EXPECT_EQ(sheet.placements().size(), lines.size());  // none broken
   EXPECT_GT(sheet.pageCount(), 2);
   EXPECT_EQ(sheet.pageSize(), QSizeF(12240, 15840));
   EXPECT_NEAR(sheet.columnWidth(), 5220, 0.5);
@@ -163,7 +164,7 @@ TEST(LabelSheet, PaintsInsideTheColumns) {
   for (int i = 0; i < 40; ++i) lines.push_back(2 + i % 9);
   lines.push_back(120);
   LabelSheet sheet(rtf::parse(twoColumnFile(lines)));
-  const qreal scale = 0.05;   // 72 dpi
+  const qreal scale = 0.05;  // 72 dpi
   for (int page = 0; page < sheet.pageCount(); ++page) {
     QImage img(static_cast<int>(12240 * scale), static_cast<int>(15840 * scale), QImage::Format_RGB32);
     img.fill(Qt::white);
@@ -178,8 +179,10 @@ TEST(LabelSheet, PaintsInsideTheColumns) {
         if (QColor(img.pixel(x, y)) == QColor(Qt::white)) continue;
         ++ink;
         const qreal tx = x / scale, ty = y / scale;
-        const bool inColumn = (tx >= 720 - 40 && tx <= 720 + 5220 + 40) || (tx >= 6300 - 40 && tx <= 11520 + 40);
-        ASSERT_TRUE(inColumn && ty >= 720 - 40 && ty <= kBottom + 80) << "page " << page << " ink at " << tx << "," << ty;
+        const bool inColumn =
+            (tx >= 720 - 40 && tx <= 720 + 5220 + 40) || (tx >= 6300 - 40 && tx <= 11520 + 40);
+        ASSERT_TRUE(inColumn && ty >= 720 - 40 && ty <= kBottom + 80)
+            << "page " << page << " ink at " << tx << "," << ty;
       }
     EXPECT_GT(ink, 0) << "page " << page;
   }
@@ -209,7 +212,10 @@ TEST(LabelSheetPdf, WritesAndReplacesOnlyWhenWhole) {
 
   // Stopped half-way: the earlier file stays as it was, and no temporary file is left.
   int calls = 0;
-  options.progress = [&](int done, int) { ++calls; return done < 1; };
+  options.progress = [&](int done, int) {
+    ++calls;
+    return done < 1;
+  };
   r = writeLabelSheetPdf(rtf::parse(twoColumnFile(std::vector<int>(300, 6))), pdf.string(), options);
   EXPECT_FALSE(r.ok);
   EXPECT_GE(calls, 1);

@@ -75,7 +75,7 @@ TEST(RtfLayout, WorkedExampleLines) {
   // or, for the centred and tabbed ones, where they end or centre.
   enum Check { LeftX, Centred, RightEdge };
   struct Want {
-    std::vector<std::string> lines;   // empty: only the count > 1 is checked
+    std::vector<std::string> lines;  // empty: only the count > 1 is checked
     Check check;
     qreal x, xNext;
   };
@@ -83,11 +83,11 @@ TEST(RtfLayout, WorkedExampleLines) {
       {{"HERBARIUM OF THE EXAMPLE COLLEGE"}, Centred, textRight / 2, 0},
       {{"PLANTS OF OHIO"}, Centred, textRight / 2, 0},
       {{"Fagaceae"}, LeftX, 0, 0},
-      {{"Quercus alba Aa"}, LeftX, 0, 0},                     // \fi-288\li288: the first line at 0
+      {{"Quercus alba Aa"}, LeftX, 0, 0},  // \fi-288\li288: the first line at 0
       {{"Keyed with the regional flora.\u2028", "det. C. D. Jones, 2019"}, LeftX, 288, 288},
-      {{}, LeftX, 0, 0},                                      // wraps; every line at the margin
+      {{}, LeftX, 0, 0},  // wraps; every line at the margin
       {{"Lat. 40.12 N  Long. 83.05 W   Datum: WGS84"}, LeftX, 0, 0},
-      {{"A. B. Smith # 1234\t12 May 2019"}, RightEdge, 5045, 0},   // the date at the right tab
+      {{"A. B. Smith # 1234\t12 May 2019"}, RightEdge, 5045, 0},  // the date at the right tab
       {{"with E. F. Brown"}, LeftX, 288, 288},
       {{"Common in the area."}, LeftX, 0, 0},
       {{"Common name: white oak"}, LeftX, 0, 0},
@@ -110,7 +110,7 @@ TEST(RtfLayout, WorkedExampleLines) {
       switch (want[i].check) {
         case LeftX: EXPECT_NEAR(r.left(), k == 0 ? want[i].x : want[i].xNext, kTol); break;
         case Centred: EXPECT_NEAR(r.center().x(), want[i].x, kTol); break;
-        case RightEdge: EXPECT_NEAR(r.right(), want[i].x, 20); break;   // within the glyphs' side bearing
+        case RightEdge: EXPECT_NEAR(r.right(), want[i].x, 20); break;  // within the glyphs' side bearing
       }
     }
   }
@@ -130,7 +130,7 @@ TEST(RtfLayout, WorkedExampleLines) {
   // Styles at positions of the laid-out text.
   struct Style {
     size_t paragraph;
-    std::string at;   // the text whose first character is checked
+    std::string at;  // the text whose first character is checked
     bool bold, underline;
   };
   for (const Style& s : std::vector<Style>{{0, "HERBARIUM", true, false},
@@ -180,8 +180,8 @@ TEST(RtfLayout, LabelBlocks) {
     size_t paragraph;
     qreal extra;
   };
-  for (const Extra& e : std::vector<Extra>{{0, 80}, {1, 15 + 40}, {2, 0}, {3, 0}, {4, 60 + 10 + 20 + 60},
-                                           {5, 120 + 30 + 20 + 40}})
+  for (const Extra& e : std::vector<Extra>{
+           {0, 80}, {1, 15 + 40}, {2, 0}, {3, 0}, {4, 60 + 10 + 20 + 60}, {5, 120 + 30 + 20 + 40}})
     EXPECT_NEAR(l.paragraphHeight(e.paragraph) - textHeight(l, e.paragraph), e.extra, kTol) << e.paragraph;
 
   // The date line keeps one line although \ri5040 leaves 180 twips: it ends at the tab.
@@ -204,7 +204,9 @@ TEST(RtfLayout, LabelBlocks) {
     p.scale(0.1, 0.1);
     l.paint(p, QPointF(0, 0));
   }
-  auto pixel = [&](qreal x, qreal y) { return QColor(img.pixel(static_cast<int>(x / 10), static_cast<int>(y / 10))); };
+  auto pixel = [&](qreal x, qreal y) {
+    return QColor(img.pixel(static_cast<int>(x / 10), static_cast<int>(y / 10)));
+  };
   const LineBox head = linesOf(l, 1)[0];
   const QColor shade = pixel(head.rect.left() + 5, head.rect.top() + 20);
   EXPECT_LT(shade.lightness(), 250);
@@ -222,7 +224,7 @@ TEST(RtfLayout, LabelBlocks) {
 TEST(RtfLayout, TabStopsFromTheColumnEdge) {
   struct Case {
     std::string controls;
-    bool right;       // check the line's right edge (else where the text after the tab begins)
+    bool right;  // check the line's right edge (else where the text after the tab begins)
     qreal at;
   };
   for (const Case& c : std::vector<Case>{{"\\li0\\tqr\\tx5045", true, 5045},

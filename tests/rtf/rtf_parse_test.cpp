@@ -35,7 +35,8 @@ std::string marked(const Paragraph& p) {
 }
 
 TEST(RtfParse, HeaderAndTwoColumnLine) {
-  const Document d = parse(doc("\\margt720\\margb720\\margl720\\margr720\\cols2\\colsx360 {\\pard\\sa80 \\par }\r\n"));
+  const Document d =
+      parse(doc("\\margt720\\margb720\\margl720\\margr720\\cols2\\colsx360 {\\pard\\sa80 \\par }\r\n"));
   EXPECT_TRUE(d.wholeDocument);
   EXPECT_FALSE(d.damaged);
   EXPECT_EQ(d.codePage, 1252);
@@ -75,8 +76,14 @@ TEST(RtfParse, WorkedExampleParagraphs) {
       {"Fagaceae", 0, 0, 3480, 0, 20, Align::Left, {}},
       {"<b><u>Quercus</u></b><b> </b><b><u>alba</u></b><b> Aa</b>", -288, 288, 3480, 0, 20, Align::Left, {}},
       {"Keyed with the regional flora.\ndet. C. D. Jones, 2019", 0, 288, 3480, 80, 20, Align::Left, {}},
-      {"<b>FRANKLIN COUNTY:</b> Along the river, 2 km N of town. Elev. 250 m. Floodplain forest. Tree 20 m.", 0, 0, 3480,
-       60, 20, Align::Left, {}},
+      {"<b>FRANKLIN COUNTY:</b> Along the river, 2 km N of town. Elev. 250 m. Floodplain forest. Tree 20 m.",
+       0,
+       0,
+       3480,
+       60,
+       20,
+       Align::Left,
+       {}},
       {"Lat. 40.12 N  Long. 83.05 W   Datum: WGS84", 0, 0, 3480, 60, 20, Align::Left, {}},
       {"A. B. Smith # 1234\t12 May 2019", 0, 0, 3480, 0, 20, Align::Left, {{5045, TabKind::Right}}},
       // "\ " (backslash space) shows nothing.
@@ -142,7 +149,7 @@ TEST(RtfParse, EscapesAndSpecialCharacters) {
       {"line\r\nbreaks\nare not text", "linebreaksare not text"},
       {"\\'zz bad hex", "zz bad hex"},
       {"\\lquote q\\rquote  \\emdash", "\x91q\x92 \x97"},
-      {"\\u233?x \\u8364\\'80", "\xE9x \x80"},   // é with its fallback skipped; € by its fallback
+      {"\\u233?x \\u8364\\'80", "\xE9x \x80"},  // é with its fallback skipped; € by its fallback
       {"soft\\-hyphen non\\_breaking", "softhyphen non-breaking"},
       {"\\b0\\i1\\ul\\ulnone plain", "plain"},
   };
@@ -178,7 +185,8 @@ TEST(RtfParse, SkipsWhatItDoesNotShow) {
       {"\\bin inside a skipped group", "a{\\*\\x \\bin2 }}b}c", "ac"},
       {"object", "a{\\object\\objemb{\\*\\objclass Paint}{\\*\\objdata 0102}{\\result{r}}}b", "ab"},
       {"picture", "a{\\pict\\wmetafile8 0102ff}b", "ab"},
-      {"field: the result only", "a{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt shown}}b", "ashownb"},
+      {"field: the result only", "a{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt shown}}b",
+       "ashownb"},
       {"stylesheet and colours", "{\\stylesheet{\\s1 Heading;}}{\\colortbl;\\red0\\green0\\blue0;}a", "a"},
       {"info", "{\\info{\\title T}{\\author A}}a", "a"},
       {"group state restored", "{\\b x}y", "<b>x</b>y"},
@@ -199,7 +207,7 @@ TEST(RtfParse, DamagedInput) {
   struct Case {
     std::string what, rtf;
     bool damaged;
-    std::string text;   // of all paragraphs, joined with '|'
+    std::string text;  // of all paragraphs, joined with '|'
   };
   const std::vector<Case> cases = {
       {"empty", "", false, ""},
@@ -208,7 +216,8 @@ TEST(RtfParse, DamagedInput) {
       {"backslash at the end", "{\\rtf1 a\\", true, "a"},
       {"hex escape cut short", "{\\rtf1 a\\'4", true, "a4"},
       {"number cut short", "{\\rtf1 \\fs", true, ""},
-      {"huge numbers clamped", "{\\rtf1 \\fs99999999999999\\li-99999999999 \\sa999999999999 a\\par}", false, "a"},
+      {"huge numbers clamped", "{\\rtf1 \\fs99999999999999\\li-99999999999 \\sa999999999999 a\\par}", false,
+       "a"},
       {"\\bin longer than the file", "{\\rtf1 a\\bin99999999999 xyz}", true, "a"},
       {"negative \\bin", "{\\rtf1 a\\bin-5 b\\par}", false, "ab"},
       {"NUL and control bytes", std::string("{\\rtf1 a\0\x01\x1f b\\par}", 18), false, "a b"},
@@ -238,7 +247,8 @@ TEST(RtfParse, DeepNestingIsBounded) {
   EXPECT_TRUE(d.damaged);
   // Within the limit the text is read.
   Limits limits;
-  const Document ok = parse("{\\rtf1 a" + std::string(60, '{') + "kept" + std::string(60, '}') + "b\\par }", limits);
+  const Document ok =
+      parse("{\\rtf1 a" + std::string(60, '{') + "kept" + std::string(60, '}') + "b\\par }", limits);
   ASSERT_EQ(ok.paragraphs.size(), 1u);
   EXPECT_EQ(ok.paragraphs[0].text(), "akeptb");
 }

@@ -32,7 +32,7 @@ TEST_F(EntryChecks, FamilyCode) {
   EXPECT_EQ(familyNameLabel(fam, "999X"), "");
   EXPECT_EQ(familyNameLabel(fam, ""), "");
   const std::string message = kInvalidFamilyCodeMessage;
-  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 6);   // seven lines
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 6);  // seven lines
 }
 
 TEST_F(EntryChecks, LookUpsDoNotMoveTheReferenceTables) {
@@ -70,7 +70,7 @@ TEST_F(EntryChecks, NameMarks) {
   EXPECT_EQ(genusMark(gen, "Quercuz"), Mark::Lavender);
   EXPECT_EQ(speciesMark(taxa, "Quercus", ""), Mark::White);
   EXPECT_EQ(speciesMark(taxa, "Quercus", "acutissima"), Mark::White);
-  EXPECT_EQ(speciesMark(taxa, "Quercus", "acut"), Mark::Lavender);   // no prefix matches
+  EXPECT_EQ(speciesMark(taxa, "Quercus", "acut"), Mark::Lavender);  // no prefix matches
   EXPECT_EQ(speciesMark(taxa, "Abelia", "chinensis"), Mark::White);
   EXPECT_EQ(infra1Mark(taxa, "Abelia", "chinensis", "ionandra"), Mark::White);
   EXPECT_EQ(infra1Mark(taxa, "Abelia", "chinensis", "ionand"), Mark::Rose);
@@ -92,17 +92,17 @@ TEST_F(EntryChecks, CountyRegionCheck) {
     bool want;
   } cases[] = {
       {"United States", "Ohio", "Franklin", true},
-      {"united states", "OHIO", "franklin  ", true},     // case and trailing blanks ignored
-      {"United States", "Ohio", "", false},              // the US need both
+      {"united states", "OHIO", "franklin  ", true},  // case and trailing blanks ignored
+      {"United States", "Ohio", "", false},           // the US need both
       {"  UNITED STATES ", "", "Franklin", false},
-      {"Mexico", "", "", true},                          // elsewhere a blank part is fine
-      {"Mexico", "Nowhere", "Nothing", false},           // filled but unknown
-      {"United States", "Ohio", "Frank", false},         // no prefix match
+      {"Mexico", "", "", true},                   // elsewhere a blank part is fine
+      {"Mexico", "Nowhere", "Nothing", false},    // filled but unknown
+      {"United States", "Ohio", "Frank", false},  // no prefix match
   };
   for (const Case& c : cases)
     EXPECT_EQ(countyregioncheck(regions, c.country, c.state, c.county), c.want)
         << c.country << "/" << c.state << "/" << c.county;
-  EXPECT_TRUE(countyregioncheck(nullptr, "United States", "", ""));   // no regions table
+  EXPECT_TRUE(countyregioncheck(nullptr, "United States", "", ""));  // no regions table
   EXPECT_EQ(countyMark(regions, "United States", "Ohio", ""), Mark::Lavender);
   EXPECT_EQ(countyMark(regions, "France", "", ""), Mark::White);
 }
@@ -110,13 +110,18 @@ TEST_F(EntryChecks, CountyRegionCheck) {
 TEST(EntryChecksPure, CountryNormalisation) {
   struct Case {
     const char* in;
-    const char* want;   // null: left alone
+    const char* want;  // null: left alone
   } cases[] = {
-      {"US", "United States"},          {" U.S. ", "United States"},
-      {"USA", "United States"},         {"U.S.A.", "United States"},
-      {"usa", nullptr},                 {"united states of america", "United States"},
-      {"United States", "United States"}, {"UNITED sTaTeS", "United States"},
-      {"US Virgin Islands", nullptr},   {"USSR", nullptr},
+      {"US", "United States"},
+      {" U.S. ", "United States"},
+      {"USA", "United States"},
+      {"U.S.A.", "United States"},
+      {"usa", nullptr},
+      {"united states of america", "United States"},
+      {"United States", "United States"},
+      {"UNITED sTaTeS", "United States"},
+      {"US Virgin Islands", nullptr},
+      {"USSR", nullptr},
       {"", nullptr},
   };
   for (const Case& c : cases) {
@@ -131,8 +136,8 @@ TEST_F(EntryChecks, DivisionCaptions) {
   DivisionCaptions us = divisionCaptions(countries, "united states");
   EXPECT_EQ(us.state, "State");
   EXPECT_EQ(us.county, "County");
-  EXPECT_EQ(rtrim(countries->get("country").str()), "United States");   // left on its entry
-  DivisionCaptions af = divisionCaptions(countries, "Afghanistan");   // county division "*"
+  EXPECT_EQ(rtrim(countries->get("country").str()), "United States");  // left on its entry
+  DivisionCaptions af = divisionCaptions(countries, "Afghanistan");    // county division "*"
   EXPECT_EQ(af.state, "Province");
   EXPECT_EQ(af.county, "County/Municipio");
   DivisionCaptions none = divisionCaptions(countries, "Atlantis");
@@ -154,9 +159,13 @@ TEST(EntryChecksPure, ReproductiveStatus) {
 }
 
 TEST(EntryChecksPure, DegreeSign) {
-  EXPECT_EQ(withDegreeSigns("45o10'"), "45\xB0" "10'");
-  EXPECT_EQ(withDegreeSigns("12o05'30\"o"), "12\xB0" "05'30\"\xB0");
-  EXPECT_EQ(withDegreeSigns("45O10'"), "45O10'");   // only the lower-case letter
+  EXPECT_EQ(withDegreeSigns("45o10'"),
+            "45\xB0"
+            "10'");
+  EXPECT_EQ(withDegreeSigns("12o05'30\"o"),
+            "12\xB0"
+            "05'30\"\xB0");
+  EXPECT_EQ(withDegreeSigns("45O10'"), "45O10'");  // only the lower-case letter
 }
 
 }  // namespace

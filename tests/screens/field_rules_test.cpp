@@ -47,8 +47,8 @@ TEST_F(FieldRules, CountryNormalisationDiffersOnTheGrid) {
 }
 
 TEST_F(FieldRules, GenusFillsTheFamilyCodeExceptUnderF4AndUnderTheGrid) {
-  const uint32_t r = t.add({{"genus", xbase::Value(std::string("quercus"))},
-                            {"famcode", xbase::Value(std::string("403"))}});
+  const uint32_t r =
+      t.add({{"genus", xbase::Value(std::string("quercus"))}, {"famcode", xbase::Value(std::string("403"))}});
   t.labels().go(r);
   EXPECT_TRUE(applyAfterLeaving(LabelField::Genus, EditSite::BrowseGrid, refs(), t.labels(), true).empty());
   EXPECT_TRUE(applyAfterLeaving(LabelField::Genus, EditSite::BrowseBox, refs(), t.labels(), false).empty());
@@ -68,7 +68,9 @@ TEST_F(FieldRules, DegreeSignAndFamilyCodeRefusal) {
   t.labels().go(r);
   for (EditSite site : {EditSite::EntryPage, EditSite::BrowseBox, EditSite::TemplatePage})
     applyAfterLeaving(LabelField::Latcoord, site, refs(), t.labels(), false);
-  EXPECT_EQ(t.text("labels", r, "latcoord"), "45\xB0" "10' N");
+  EXPECT_EQ(t.text("labels", r, "latcoord"),
+            "45\xB0"
+            "10' N");
   for (EditSite site : {EditSite::EntryPage, EditSite::BrowseGrid, EditSite::TemplatePage}) {
     EXPECT_TRUE(refusal(LabelField::Famcode, site, refs(), "AST", false));
     EXPECT_FALSE(refusal(LabelField::Famcode, site, refs(), "AST", true));

@@ -17,19 +17,32 @@ TEST(KeyTable, WhatEachKeyDoesOnEachPage) {
     bool templateShown;
     A want;
   } cases[] = {
-      {1, K::PgUp, false, A::PrevRecord},      {2, K::PgDn, false, A::NextRecord},
-      {3, K::PgDn, false, A::NextRecord},      {2, K::F5, false, A::ToggleDeleted},
-      {1, K::F5, false, A::PassOn},            {3, K::F5, false, A::PassOn},
-      {1, K::F8, false, A::StepOrder},         {2, K::F8, false, A::StepOrder},
-      {3, K::F8, false, A::Consume},           {2, K::CtrlP, false, A::CopyFromPrevious},
-      {3, K::CtrlP, false, A::CopyFromLastLabel}, {1, K::CtrlN, false, A::CopyFromNext},
-      {3, K::CtrlN, false, A::CopyFromTemplate},  {3, K::CtrlN, true, A::CopyFromAddRecord},
-      {3, K::CtrlM, false, A::CopyFromCurrentLabel}, {1, K::CtrlM, false, A::Consume},
-      {1, K::CtrlS, false, A::Consume},        {2, K::CtrlM, false, A::PassOn},
-      {2, K::CtrlS, false, A::PassOn},         {3, K::CtrlS, false, A::CopyNameBlock},
-      {3, K::CtrlL, false, A::CopyPlaceBlock}, {2, K::CtrlL, false, A::PassOn},
-      {1, K::CtrlW, false, A::Close},          {3, K::CtrlW, false, A::Close},
-      {2, K::Other, false, A::PassOn},         {4, K::PgDn, false, A::PassOn},
+      {1, K::PgUp, false, A::PrevRecord},
+      {2, K::PgDn, false, A::NextRecord},
+      {3, K::PgDn, false, A::NextRecord},
+      {2, K::F5, false, A::ToggleDeleted},
+      {1, K::F5, false, A::PassOn},
+      {3, K::F5, false, A::PassOn},
+      {1, K::F8, false, A::StepOrder},
+      {2, K::F8, false, A::StepOrder},
+      {3, K::F8, false, A::Consume},
+      {2, K::CtrlP, false, A::CopyFromPrevious},
+      {3, K::CtrlP, false, A::CopyFromLastLabel},
+      {1, K::CtrlN, false, A::CopyFromNext},
+      {3, K::CtrlN, false, A::CopyFromTemplate},
+      {3, K::CtrlN, true, A::CopyFromAddRecord},
+      {3, K::CtrlM, false, A::CopyFromCurrentLabel},
+      {1, K::CtrlM, false, A::Consume},
+      {1, K::CtrlS, false, A::Consume},
+      {2, K::CtrlM, false, A::PassOn},
+      {2, K::CtrlS, false, A::PassOn},
+      {3, K::CtrlS, false, A::CopyNameBlock},
+      {3, K::CtrlL, false, A::CopyPlaceBlock},
+      {2, K::CtrlL, false, A::PassOn},
+      {1, K::CtrlW, false, A::Close},
+      {3, K::CtrlW, false, A::Close},
+      {2, K::Other, false, A::PassOn},
+      {4, K::PgDn, false, A::PassOn},
       {8, K::CtrlW, false, A::PassOn},
   };
   for (const Case& c : cases)
@@ -57,7 +70,7 @@ TEST_F(RecordActions, PgUpAndPgDnWrapInTheCurrentOrder) {
   EXPECT_EQ(wa.recno(), 1u);
   stepRecord(wa, -1);
   EXPECT_EQ(wa.recno(), 4u);
-  wa.setOrder("collector");   // Adams 3, Baker 1, Clark 2, Smith 4
+  wa.setOrder("collector");  // Adams 3, Baker 1, Clark 2, Smith 4
   wa.go(4);
   stepRecord(wa, 1);
   EXPECT_EQ(wa.recno(), 3u);
@@ -87,13 +100,13 @@ TEST_F(RecordActions, OrderCyclePassesThroughTheSixCaptionsAndKeepsTheRecord) {
     seen.push_back(orderCaption(wa));
     EXPECT_EQ(wa.recno(), 2u);
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"AS ENTERED", "COLLNO", "COLLECTOR", "SCINAME",
-                                            "FAMILY", "LOCALITY", "AS ENTERED"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"AS ENTERED", "COLLNO", "COLLECTOR", "SCINAME", "FAMILY",
+                                            "LOCALITY", "AS ENTERED"}));
   // The record stays current in the new order too: the next record is the order's next.
   wa.setOrder("");
-  wa.go(1);   // Baker
+  wa.go(1);  // Baker
   stepOrder(wa);
-  stepOrder(wa);   // collector
+  stepOrder(wa);  // collector
   stepRecord(wa, 1);
   EXPECT_EQ(t.text("labels", wa.recno(), "coll_last"), "Clark");
 }
@@ -101,14 +114,14 @@ TEST_F(RecordActions, OrderCyclePassesThroughTheSixCaptionsAndKeepsTheRecord) {
 TEST_F(RecordActions, NeighbourValuesDoNotMoveAndStopAtTheEnds) {
   xbase::WorkArea& wa = t.labels();
   wa.setOrder("collector");
-  wa.go(1);   // Baker: previous Adams, next Clark
+  wa.go(1);  // Baker: previous Adams, next Clark
   EXPECT_EQ(neighbourValue(wa, "genus", -1)->str().substr(0, 5), "Carya");
   EXPECT_EQ(neighbourValue(wa, "genus", 1)->str().substr(0, 6), "Betula");
   EXPECT_EQ(wa.recno(), 1u);
-  wa.go(3);   // Adams is first
+  wa.go(3);  // Adams is first
   EXPECT_FALSE(neighbourValue(wa, "genus", -1));
   EXPECT_EQ(wa.recno(), 3u);
-  wa.go(4);   // Smith is last
+  wa.go(4);  // Smith is last
   EXPECT_FALSE(neighbourValue(wa, "genus", 1));
   EXPECT_EQ(wa.recno(), 4u);
   // After a look at the neighbours the order still walks on from the same record.
@@ -118,8 +131,12 @@ TEST_F(RecordActions, NeighbourValuesDoNotMoveAndStopAtTheEnds) {
 
 TEST_F(RecordActions, BlockCopiesTakeOnlyTheirFields) {
   xbase::WorkArea& labels = t.labels();
-  t.add({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "alba"}, {"country", "United States"},
-         {"locality", "Along the river"}, {"coll_last", "Jones"}});
+  t.add({{"famcode", "153"},
+         {"genus", "Quercus"},
+         {"species", "alba"},
+         {"country", "United States"},
+         {"locality", "Along the river"},
+         {"coll_last", "Jones"}});
   xbase::WorkArea& temp = t.area("templabels");
   temp.go(2);
   copyFields(labels, labels.recordCount(), temp, nameBlockFields());
@@ -154,16 +171,16 @@ TEST_F(RecordActions, QuickSearchInKeyOrders) {
   std::string s = "cla";
   quickSearch(wa, s);
   EXPECT_EQ(t.text("labels", wa.recno(), "coll_last"), "Clark");
-  s = "bz";   // no Bz...: the next collector after it
+  s = "bz";  // no Bz...: the next collector after it
   quickSearch(wa, s);
   EXPECT_EQ(t.text("labels", wa.recno(), "coll_last"), "Clark");
-  s = "zz";   // after every key: stays
+  s = "zz";  // after every key: stays
   quickSearch(wa, s);
   EXPECT_EQ(t.text("labels", wa.recno(), "coll_last"), "Clark");
 
   t.add({{"coll_last", "Young"}, {"collno", "200"}});
   wa.setOrder("collno");
-  s = "123";   // finds 123 and 123a alike: the first of them in record order
+  s = "123";  // finds 123 and 123a alike: the first of them in record order
   quickSearch(wa, s);
   EXPECT_EQ(wa.recno(), 2u);
   s = "123a";  // sorts after every 123: the next number
@@ -172,7 +189,7 @@ TEST_F(RecordActions, QuickSearchInKeyOrders) {
   s = "9999";  // after every number: stays
   quickSearch(wa, s);
   EXPECT_EQ(t.text("labels", wa.recno(), "collno"), "200");
-  s = "1234567890123456";   // the shared text keeps the cut
+  s = "1234567890123456";  // the shared text keeps the cut
   quickSearch(wa, s);
   EXPECT_EQ(s, "123456789012");
 }

@@ -34,7 +34,14 @@ struct Case {
 TEST(LookupAddress, EveryLinkOfTheNameAndPlaceCases) {
   const LookupRecord quercus{"Quercus", "", "", "", "", ""};
   const LookupRecord alba{" Quercus ", " alba  ", "", "", "", ""};
-  const LookupRecord noGenus{"", "alba", "45\xB0" "10'", "N", "12\xB0" "05'", "E"};
+  const LookupRecord noGenus{"",
+                             "alba",
+                             "45\xB0"
+                             "10'",
+                             "N",
+                             "12\xB0"
+                             "05'",
+                             "E"};
   const Case cases[] = {
       {"no species", Lookup::IPNI, quercus, "https://ipni.test/?q=genus%3AQuercus"},
       {"no species", Lookup::FLAtlas, quercus, "https://atlas.test/Results.aspx?q=Quercus+"},
@@ -52,7 +59,13 @@ TEST(LookupAddress, EveryLinkOfTheNameAndPlaceCases) {
       {"no genus", Lookup::Tropicos, noGenus, "https://tropicos.test"},
       {"no genus", Lookup::Google, noGenus, "https://google.test"},
       {"place", Lookup::GoogleMaps, noGenus, "https://maps.test/maps/place/45%C2%B010%27N,12%C2%B005%27E"},
-      {"latitude only", Lookup::GoogleMaps, {"", "", "45\xB0" "10'", "N", " ", "E"}, "https://maps.test/maps"},
+      {"latitude only",
+       Lookup::GoogleMaps,
+       {"", "",
+        "45\xB0"
+        "10'",
+        "N", " ", "E"},
+       "https://maps.test/maps"},
       {"longitude only", Lookup::GoogleMaps, {"", "", "", "N", "12\xB0", "E"}, "https://maps.test/maps"},
   };
   for (const Case& c : cases) {
@@ -77,7 +90,14 @@ TEST(LookupAddress, ValuesAreEscapedAsUtf8AndNothingEndsTheQueryEarly) {
   EXPECT_EQ(lookupAddress(Lookup::Google, bases(), odd).url,
             "https://google.test/search?q=Quer+cus%C3%97+cit%C3%ABus%26x%23y%3Fz%2Bw");
   // Degrees, minutes and seconds with primes and quotes, and a blank between them.
-  const LookupRecord place{"", "", "40\xB0" "07' 30\"", "N", "83\xB0" "01'15\x94", "W"};
+  const LookupRecord place{"",
+                           "",
+                           "40\xB0"
+                           "07' 30\"",
+                           "N",
+                           "83\xB0"
+                           "01'15\x94",
+                           "W"};
   EXPECT_EQ(lookupAddress(Lookup::GoogleMaps, bases(), place).url,
             "https://maps.test/maps/place/40%C2%B007%27%2030%22N,83%C2%B001%2715%E2%80%9DW");
   EXPECT_EQ(percentEncode("AZaz09-._~ /%\x80"), "AZaz09-._~%20%2F%25%E2%82%AC");
@@ -85,8 +105,8 @@ TEST(LookupAddress, ValuesAreEscapedAsUtf8AndNothingEndsTheQueryEarly) {
 
 TEST(LookupAddress, OnlyWebAddressesAreOpened) {
   const LookupRecord r{"Quercus", "alba", "1", "N", "2", "E"};
-  for (const char* bad : {"file:///etc", "javascript:alert(1)", "ftp://ipni.test", "https://",
-                          "//ipni.test", "ipni.test", "https://ipni test", ""}) {
+  for (const char* bad : {"file:///etc", "javascript:alert(1)", "ftp://ipni.test", "https://", "//ipni.test",
+                          "ipni.test", "https://ipni test", ""}) {
     LookupSettings s = bases();
     s.of(Lookup::Google).base = bad;
     const LookupAddress a = lookupAddress(Lookup::Google, s, r);
@@ -139,8 +159,9 @@ TEST_F(LookupSettingsFile, AMissingFileIsWrittenWithTheDefaultsAndReadBack) {
 }
 
 TEST_F(LookupSettingsFile, TheUsersAddressesWin) {
-  write("# mine\r\n\r\nipni = https://ipni.example/ \r\nThePlantList=http://www.theplantlist.org\r\n"
-        "ThePlantList.search=/tpl1.1/search?q=\r\nGoogleMaps=javascript:alert(1)\r\n");
+  write(
+      "# mine\r\n\r\nipni = https://ipni.example/ \r\nThePlantList=http://www.theplantlist.org\r\n"
+      "ThePlantList.search=/tpl1.1/search?q=\r\nGoogleMaps=javascript:alert(1)\r\n");
   LookupSettingsRead r = readLookupSettings(file);
   EXPECT_EQ(r.message, "");
   EXPECT_EQ(r.settings.of(Lookup::IPNI).base, "https://ipni.example");
@@ -167,7 +188,7 @@ TEST_F(LookupSettingsFile, AMalformedLineGivesTheDefaultsAndNamesTheLine) {
     EXPECT_NE(r.message.find(file), std::string::npos) << r.message;
     EXPECT_NE(r.message.find(c.line), std::string::npos) << r.message;
     EXPECT_EQ(r.settings.of(Lookup::IPNI).base, LookupSettings::defaults().of(Lookup::IPNI).base);
-    EXPECT_EQ(read(), c.text);   // the user's file is left for the user to mend
+    EXPECT_EQ(read(), c.text);  // the user's file is left for the user to mend
   }
   // A file that cannot be read (here: a directory in its place).
   fs::remove(file);

@@ -32,7 +32,7 @@ TEST_F(TaxaPickLogic, OpensInTheOrderTheFamilyCodeDecidesAtTheNearestName) {
   struct Case {
     const char *famcode, *genus, *species;
     const char* order;
-    const char *wantGenus, *wantSpecies;   // null: past the last row
+    const char *wantGenus, *wantSpecies;  // null: past the last row
   } cases[] = {
       {"153", "Quercus", "dentata", "famcode", "Quercus", "dentata"},
       {"", "Quercus", "dentata", "species", "Quercus", "dentata"},
@@ -71,36 +71,55 @@ TEST_F(TaxaPickLogic, AnOlderLabelFileWithANarrowerFieldFindsTheTaxon) {
   // Label files of an earlier version hold infra1 in 22 characters, the taxa table in 50: the
   // look-up pads to the taxa's widths, or the second infraspecific name would be sought 28
   // characters too early.
-  addTaxon({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "alba"}, {"infra1", "alba"},
-            {"infra2", "aaa"}});
-  const uint32_t want = addTaxon({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "alba"},
-                                  {"infra1", "alba"}, {"infra2", "zzz"}});
+  addTaxon(
+      {{"famcode", "153"}, {"genus", "Quercus"}, {"species", "alba"}, {"infra1", "alba"}, {"infra2", "aaa"}});
+  const uint32_t want = addTaxon(
+      {{"famcode", "153"}, {"genus", "Quercus"}, {"species", "alba"}, {"infra1", "alba"}, {"infra2", "zzz"}});
   auto old = xbase::WorkArea::create(t.base / "old.dbf", "old",
-                                     {{"famcode", 'C', 4}, {"genus", 'C', 22}, {"species", 'C', 22},
-                                      {"infra1", 'C', 22}, {"infra2", 'C', 22}});
+                                     {{"famcode", 'C', 4},
+                                      {"genus", 'C', 22},
+                                      {"species", 'C', 22},
+                                      {"infra1", 'C', 22},
+                                      {"infra2", 'C', 22}});
   old->appendBlank();
-  for (auto [f, v] : {std::pair{"famcode", "153"}, {"genus", "Quercus"}, {"species", "alba"},
-                      {"infra1", "alba"}, {"infra2", "zzz"}})
+  for (auto [f, v] : {std::pair{"famcode", "153"},
+                      {"genus", "Quercus"},
+                      {"species", "alba"},
+                      {"infra1", "alba"},
+                      {"infra2", "zzz"}})
     old->set(f, xbase::Value(std::string(v)));
   positionTaxaPick(taxa(), *old);
   EXPECT_EQ(taxa().recno(), want);
 }
 
 TEST_F(TaxaPickLogic, FullTaxonOverwritesTheTwelveNameFieldsAndNothingElse) {
-  const uint32_t r = t.add({{"famcode", "999"},      {"gnmodif", "cf."},     {"genus", "Old"},
-                            {"species", "name"},     {"authority", "Auth."}, {"rank1", "var."},
-                            {"infra1", "one"},       {"infra1auth", "A1"},   {"rank2", "f."},
-                            {"infra2", "two"},       {"infra2auth", "A2"},   {"det", "J. Doe"},
-                            {"common", "oak"},       {"note", "kept"},       {"coll_last", "Gray"}});
+  const uint32_t r = t.add({{"famcode", "999"},
+                            {"gnmodif", "cf."},
+                            {"genus", "Old"},
+                            {"species", "name"},
+                            {"authority", "Auth."},
+                            {"rank1", "var."},
+                            {"infra1", "one"},
+                            {"infra1auth", "A1"},
+                            {"rank2", "f."},
+                            {"infra2", "two"},
+                            {"infra2auth", "A2"},
+                            {"det", "J. Doe"},
+                            {"common", "oak"},
+                            {"note", "kept"},
+                            {"coll_last", "Gray"}});
   t.labels().go(r);
-  addTaxon({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "rubra"}, {"namestat", "A"},
+  addTaxon({{"famcode", "153"},
+            {"genus", "Quercus"},
+            {"species", "rubra"},
+            {"namestat", "A"},
             {"note", "|DN| not copied |CN| red oak"}});
   ASSERT_TRUE(exporttaxon(taxa(), t.labels()));
   const std::pair<const char*, const char*> want[] = {
-      {"famcode", "153"}, {"gnmodif", ""},    {"genus", "Quercus"}, {"spmodif", ""},
-      {"species", "rubra"}, {"authority", ""}, {"rank1", ""},       {"infra1", ""},
-      {"infra1auth", ""}, {"rank2", ""},      {"infra2", ""},       {"infra2auth", ""},
-      {"det", "J. Doe"},  {"common", "oak"},  {"note", "kept"},     {"coll_last", "Gray"}};
+      {"famcode", "153"},   {"gnmodif", ""},   {"genus", "Quercus"}, {"spmodif", ""},
+      {"species", "rubra"}, {"authority", ""}, {"rank1", ""},        {"infra1", ""},
+      {"infra1auth", ""},   {"rank2", ""},     {"infra2", ""},       {"infra2auth", ""},
+      {"det", "J. Doe"},    {"common", "oak"}, {"note", "kept"},     {"coll_last", "Gray"}};
   for (const auto& [f, v] : want) EXPECT_EQ(t.text("labels", r, f), v) << f;
 }
 
@@ -119,14 +138,13 @@ TEST_F(TaxaPickLogic, NoCurrentTaxonReturnsNothing) {
 TEST_F(TaxaPickLogic, DetNoteAndCommonNamesComeOutOfTheTags) {
   struct Case {
     const char* taxonNote;
-    const char *note, *common;           // the record's before
-    const char *wantNote, *wantCommon;   // and after
+    const char *note, *common;          // the record's before
+    const char *wantNote, *wantCommon;  // and after
   } cases[] = {
       {"Grows on limestone. |DN| Det. by J. Smith 1999 |CN| red oak; northern red oak", "", "",
        "|DN| Det. by J. Smith 1999", "red oak; northern red oak"},
-      {"Grows on limestone. |DN| Det. by J. Smith 1999 |CN| red oak; northern red oak",
-       "Old note", "  oak ", "Old note\r\n|DN| Det. by J. Smith 1999",
-       "oak; red oak; northern red oak"},
+      {"Grows on limestone. |DN| Det. by J. Smith 1999 |CN| red oak; northern red oak", "Old note", "  oak ",
+       "Old note\r\n|DN| Det. by J. Smith 1999", "oak; red oak; northern red oak"},
       // Tags in capitals only.
       {"|dn| lower |cn| names", "", "", "", ""},
       // An empty determination note still gives the tag; empty common names add nothing.
@@ -140,8 +158,7 @@ TEST_F(TaxaPickLogic, DetNoteAndCommonNamesComeOutOfTheTags) {
     SCOPED_TRACE(c.taxonNote);
     const uint32_t r = t.add({{"note", c.note}, {"common", c.common}, {"det", "J. Doe"}});
     t.labels().go(r);
-    addTaxon({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "montana"},
-              {"note", c.taxonNote}});
+    addTaxon({{"famcode", "153"}, {"genus", "Quercus"}, {"species", "montana"}, {"note", c.taxonNote}});
     ASSERT_TRUE(exporttaxondncn(taxa(), t.labels()));
     EXPECT_EQ(textOf(t.labels().get("note")), c.wantNote);
     EXPECT_EQ(t.text("labels", r, "common"), c.wantCommon);

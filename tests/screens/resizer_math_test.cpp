@@ -13,9 +13,8 @@ struct Geometry {
 std::optional<Geometry> resized(Geometry g, int dw, int dh, int cw, int ch) {
   std::optional<ResizeRatios> r = resizeRatios(dw, dh, cw, ch);
   if (!r) return std::nullopt;
-  return Geometry{scaleExtent(g.left, r->wr), scaleExtent(g.top, r->hr),
-                  scaleExtent(g.width, r->wr), scaleExtent(g.height, r->hr),
-                  scaleFontSize(g.font, r->wr)};
+  return Geometry{scaleExtent(g.left, r->wr), scaleExtent(g.top, r->hr), scaleExtent(g.width, r->wr),
+                  scaleExtent(g.height, r->hr), scaleFontSize(g.font, r->wr)};
 }
 
 TEST(ResizerMath, ScalesFromTheDesignedGeometry) {
@@ -45,7 +44,7 @@ TEST(ResizerMath, ScalesFromTheDesignedGeometry) {
 }
 
 TEST(ResizerMath, FontSizeIsTheWholePartAndAtLeastOne) {
-  EXPECT_EQ(scaleFontSize(10, 0.7), 7);   // 6.9999... in floating point
+  EXPECT_EQ(scaleFontSize(10, 0.7), 7);  // 6.9999... in floating point
   EXPECT_EQ(scaleFontSize(9, 1.5), 13);
   EXPECT_EQ(scaleFontSize(1, 0.75), 1);
   EXPECT_EQ(scaleFontSize(0, 1.0), 1);
@@ -53,7 +52,7 @@ TEST(ResizerMath, FontSizeIsTheWholePartAndAtLeastOne) {
 
 TEST(ResizerMath, ColumnWidthLists) {
   EXPECT_EQ(scaleColumnWidths("100,50,30", 3, 1.5, 270), "150,75,45");
-  EXPECT_EQ(scaleColumnWidths("33,33", 2, 1.5, 100), "50,50");   // 49.5 rounds up
+  EXPECT_EQ(scaleColumnWidths("33,33", 2, 1.5, 100), "50,50");  // 49.5 rounds up
   // One column: the list is the control's new width.
   EXPECT_EQ(scaleColumnWidths("100", 1, 1.5, 151), "151");
   EXPECT_EQ(scaleColumnWidths("", 0, 2.0, 40), "40");
@@ -74,19 +73,17 @@ TEST(ResizerMath, RepeatedResizesDoNotDrift) {
 
 TEST(ResizerMath, MinimumIsHalfTheDesignedSize) {
   EXPECT_EQ(minimumExtent(800), 400);
-  EXPECT_EQ(minimumExtent(801), 401);   // never below half
+  EXPECT_EQ(minimumExtent(801), 401);  // never below half
 }
 
 TEST(ResizerMath, FiveByFourScreens) {
   struct Case {
     int w, h, ww, wh;
   } cases[] = {
-      {800, 600, 750, 600},     // wider than 5:4: keeps a 5:4 shape
-      {500, 400, 500, 400},     // exactly 5:4 (not greater): the full width
-      {1280, 1024, 1280, 1024},
-      {1024, 768, 960, 768},
-      {1920, 1080, 1350, 1080},
-      {600, 800, 600, 800},     // taller than wide: the full width
+      {800, 600, 750, 600},  // wider than 5:4: keeps a 5:4 shape
+      {500, 400, 500, 400},  // exactly 5:4 (not greater): the full width
+      {1280, 1024, 1280, 1024}, {1024, 768, 960, 768},
+      {1920, 1080, 1350, 1080}, {600, 800, 600, 800},  // taller than wide: the full width
   };
   for (const Case& c : cases) {
     ScreenSize s = fiveByFourSize(c.w, c.h);

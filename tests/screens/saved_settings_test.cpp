@@ -49,9 +49,7 @@ TEST_F(SavedSettings, LocksOfAFileCopiedFromWindowsAreFoundInAnyLetterCase) {
 }
 
 TEST_F(SavedSettings, UnreadableOrMistypedSettingsAreDefaults) {
-  {
-    std::ofstream(dataDir() + "herb.mem") << "not a memory file";
-  }
+  { std::ofstream(dataDir() + "herb.mem") << "not a memory file"; }
   EXPECT_TRUE(readFieldLocks(dataDir(), "herb", pdataDir()).labels.empty());
   xbase::MemVar number;
   number.name = "PMainLabelsDisabled";
@@ -88,7 +86,7 @@ TEST_F(SavedSettings, TemplateRoundTripWithMemosAndPartialFiles) {
   xbase::MemVar shortT;
   shortT.name = "tmpTemplate";
   shortT.isArray = true;
-  shortT.elements = {xbase::Value("999"), xbase::Value(5.0)};   // famcode, gnmodif (a number!)
+  shortT.elements = {xbase::Value("999"), xbase::Value(5.0)};  // famcode, gnmodif (a number!)
   shortT.rows = 2;
   temp.table().set(1, "gnmodif", xbase::Value("cf."));
   xbase::writeMemFile(file, {shortT});
@@ -122,7 +120,7 @@ TEST_F(SavedSettings, PrintSelection) {
   ASSERT_EQ(vars.size(), 5u);
   EXPECT_EQ(xbase::findMemVar(vars, "nPMemHeadingsRec")->value.num(), 2.0);
   EXPECT_NE(xbase::findMemVar(vars, "nPMemFootingsPrRec"), nullptr);
-  EXPECT_NE(xbase::findMemVar(vars, "nPMemFootingsInRec"), nullptr);   // two distinct names
+  EXPECT_NE(xbase::findMemVar(vars, "nPMemFootingsInRec"), nullptr);  // two distinct names
 
   headings.go(1);
   restorePrintSelection(t.areas, file);

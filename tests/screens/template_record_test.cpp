@@ -15,8 +15,8 @@ TEST(TemplateFileName, ATypedNameWithoutExtensionGetsTheTemplateExtension) {
   } cases[] = {
       {"/data/oak survey", "/data/oak survey.vxwtemplate"},
       {"/data/oak.vxwtemplate", "/data/oak.vxwtemplate"},
-      {"/data/oak.txt", "/data/oak.txt"},                       // an extension of the user's own
-      {"/data/v1.2/oak", "/data/v1.2/oak.vxwtemplate"},         // a dot in the directory only
+      {"/data/oak.txt", "/data/oak.txt"},                // an extension of the user's own
+      {"/data/v1.2/oak", "/data/v1.2/oak.vxwtemplate"},  // a dot in the directory only
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(templateFileName(c.chosen), c.written) << c.chosen;
@@ -26,10 +26,17 @@ class TemplateRecord : public ::testing::Test {
  protected:
   void SetUp() override {
     while (temp().recordCount() < 2) temp().appendBlank();
-    set(kTemplateRecord, {{"genus", "Quercus"}, {"locality", "Ridge\r\ntop"}, {"dna", true},
-                          {"sheets", 2.0}, {"permit", "P-1"}});
-    set(kAddRecord, {{"genus", "Acer"}, {"note", "half typed"}, {"fammodif", "cf."},
-                     {"geouncert", 30.0}, {"utmns", "S"}, {"wood", true}});
+    set(kTemplateRecord, {{"genus", "Quercus"},
+                          {"locality", "Ridge\r\ntop"},
+                          {"dna", true},
+                          {"sheets", 2.0},
+                          {"permit", "P-1"}});
+    set(kAddRecord, {{"genus", "Acer"},
+                     {"note", "half typed"},
+                     {"fammodif", "cf."},
+                     {"geouncert", 30.0},
+                     {"utmns", "S"},
+                     {"wood", true}});
   }
   xbase::WorkArea& temp() { return t.area("templabels"); }
   void set(uint32_t r, std::initializer_list<std::pair<const char*, xbase::Value>> values) {

@@ -94,8 +94,8 @@ inline void writeFile(const std::filesystem::path& p, std::string_view bytes) {
 // over another is another file even with the same bytes. 0 when the name names nothing.
 inline uint64_t fileIdentity(const std::filesystem::path& p) {
 #ifdef _WIN32
-  HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return 0;
   BY_HANDLE_FILE_INFORMATION info{};
   const bool ok = GetFileInformationByHandle(h, &info) != 0;
@@ -125,10 +125,8 @@ inline std::string caseName(std::string_view text) {
   std::string out;
   for (char c : text) {
     bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (word)
-      out += c;
-    else if (!out.empty() && out.back() != '_')
-      out += '_';
+    if (word) out += c;
+    else if (!out.empty() && out.back() != '_') out += '_';
   }
   while (!out.empty() && out.back() == '_') out.pop_back();
   return out.empty() ? "case" : out;

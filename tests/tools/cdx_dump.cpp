@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
         if (t.descending) flags += 'D';
         if (!t.supported()) flags += 'B';
         if (!t.collation.empty()) flags += "G";
-        std::cout << t.name << '\t' << t.keyLength << '\t' << t.keyType << '\t' << flags << '\t'
-                  << t.keyExpr << '\t' << t.forExpr << '\n';
+        std::cout << t.name << '\t' << t.keyLength << '\t' << t.keyType << '\t' << flags << '\t' << t.keyExpr
+                  << '\t' << t.forExpr << '\n';
       }
       return 0;
     }

@@ -11,7 +11,7 @@
 namespace vx::crashplan {
 
 inline std::vector<xbase::FieldSpec> fields() {
-  return {{"ID", 'N', 8, 0}, {"VER", 'N', 6, 0}, {"NAME", 'C', 40, 0},
+  return {{"ID", 'N', 8, 0},   {"VER", 'N', 6, 0},  {"NAME", 'C', 40, 0},
           {"NOTE", 'M', 4, 0}, {"MORE", 'M', 4, 0}, {"FLAG", 'L', 1, 0}};
 }
 

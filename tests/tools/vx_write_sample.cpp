@@ -54,9 +54,9 @@ std::string quote(std::string_view cp1252) {
 using Expected = std::map<std::string, std::string>;
 
 const std::vector<FieldSpec> kFields = {
-    {"NAME", 'C', 20, 0},  {"COLLNO", 'N', 8, 0}, {"ALT", 'N', 7, 2}, {"DONE", 'L', 1, 0},
-    {"COLLDATE", 'D', 8, 0}, {"NOTES", 'M', 4, 0}, {"HABITAT", 'M', 4, 0}, {"SHEETS", 'I', 4, 0},
-    {"PICTURE", 'G', 4, 0},
+    {"NAME", 'C', 20, 0},   {"COLLNO", 'N', 8, 0},   {"ALT", 'N', 7, 2},
+    {"DONE", 'L', 1, 0},    {"COLLDATE", 'D', 8, 0}, {"NOTES", 'M', 4, 0},
+    {"HABITAT", 'M', 4, 0}, {"SHEETS", 'I', 4, 0},   {"PICTURE", 'G', 4, 0},
 };
 
 // A general field's bytes as vxtool dump shows them: lower-case hex digits.
@@ -88,18 +88,16 @@ void writeExpected(const fs::path& file, const fs::path& dbf, const std::vector<
   for (size_t i = 0; i < back->fields().size(); ++i) {
     const auto& f = back->fields()[i];
     out << (i ? "," : "") << "{\"name\":" << quote(f.name) << ",\"type\":\"" << f.type
-        << "\",\"length\":" << f.length << ",\"decimals\":" << f.decimals
-        << ",\"offset\":" << f.offset << ",\"flags\":" << int(f.flags) << "}";
+        << "\",\"length\":" << f.length << ",\"decimals\":" << f.decimals << ",\"offset\":" << f.offset
+        << ",\"flags\":" << int(f.flags) << "}";
   }
   out << "],\"memo\":";
   if (auto m = back->memoPath())
     out << "{\"file\":" << quote(m->string()) << ",\"block_size\":" << back->memoBlockSize() << "}";
-  else
-    out << "null";
+  else out << "null";
   out << "}\n";
   for (size_t i = 0; i < want.size(); ++i) {
-    out << "{\"recno\":" << i + 1 << ",\"deleted\":" << (deleted[i] ? "true" : "false")
-        << ",\"fields\":{";
+    out << "{\"recno\":" << i + 1 << ",\"deleted\":" << (deleted[i] ? "true" : "false") << ",\"fields\":{";
     for (size_t k = 0; k < names.size(); ++k)
       out << (k ? "," : "") << quote(names[k]) << ":" << want[i].at(names[k]);
     out << "}}\n";
@@ -121,17 +119,21 @@ int main(int argc, char** argv) {
     auto t = Table::create(dbf, kFields);
 
     std::string longNote;
-    for (int i = 0; i < 40; ++i) longNote += "Quercus robur L., 1753 \xB0 \xE9t\xE9 \x80 " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 40; ++i)
+      longNote += "Quercus robur L., 1753 \xB0 \xE9t\xE9 \x80 " + std::to_string(i) + "\r\n";
     const std::string shortNote = "Leg. A. M\xFCller";
     const std::string mediumNote(150, 'm');
     // General fields hold binary objects: every byte value, the memo's own 0x1A and NUL too.
     std::string object;
     for (int i = 0; i < 300; ++i) object += static_cast<char>((i * 37) & 0xFF);
-    const std::string smallObject("\x00\x1A\xFF\x0D\x0A" "OLE", 8);
+    const std::string smallObject(
+        "\x00\x1A\xFF\x0D\x0A"
+        "OLE",
+        8);
 
     std::vector<Expected> want;
     std::vector<bool> deleted;
-    std::vector<std::string> names;   // NAME as the program meant it, without the padding
+    std::vector<std::string> names;  // NAME as the program meant it, without the padding
     auto setName = [&](uint32_t recno, const std::string& text) {
       names[recno - 1] = text;
       want[recno - 1]["NAME"] = quote(pad(text, 20));
@@ -150,14 +152,24 @@ int main(int argc, char** argv) {
     };
 
     // 1: every field filled, in one append.
-    uint32_t r = t->append({{0, Value("Abies alba")}, {1, Value(1024)}, {2, Value(1234.5)},
-                            {3, Value(true)}, {4, Value(Date::fromYmd(2019, 7, 14))},
-                            {5, Value(shortNote)}, {6, Value(longNote)}, {7, Value(3)},
+    uint32_t r = t->append({{0, Value("Abies alba")},
+                            {1, Value(1024)},
+                            {2, Value(1234.5)},
+                            {3, Value(true)},
+                            {4, Value(Date::fromYmd(2019, 7, 14))},
+                            {5, Value(shortNote)},
+                            {6, Value(longNote)},
+                            {7, Value(3)},
                             {8, Value(object)}});
     blankRecord();
-    want[0] = {{"COLLNO", "1024"}, {"ALT", "1234.5"}, {"DONE", "true"},
-               {"COLLDATE", "\"20190714\""}, {"NOTES", quote(shortNote)},
-               {"HABITAT", quote(longNote)}, {"SHEETS", "3"}, {"PICTURE", hexOf(object)}};
+    want[0] = {{"COLLNO", "1024"},
+               {"ALT", "1234.5"},
+               {"DONE", "true"},
+               {"COLLDATE", "\"20190714\""},
+               {"NOTES", quote(shortNote)},
+               {"HABITAT", quote(longNote)},
+               {"SHEETS", "3"},
+               {"PICTURE", hexOf(object)}};
     setName(1, "Abies alba");
     if (r != 1) throw std::runtime_error("first append is not record 1");
 
@@ -168,13 +180,17 @@ int main(int argc, char** argv) {
     t->set(r, "COLLNO", Value(-7));
     t->set(r, "ALT", Value(-0.25));
     t->set(r, "DONE", Value(false));
-    t->set(r, "NOTES", Value(std::string("\xC9tiquette \xAB r\xE9vis\xE9" "e \xBB")));
+    t->set(r, "NOTES",
+           Value(std::string("\xC9tiquette \xAB r\xE9vis\xE9"
+                             "e \xBB")));
     t->set(r, "SHEETS", Value(-42));
     setName(r, std::string("Saxifraga oppositifolia subsp. blepharophylla").substr(0, 20));
     want[r - 1]["COLLNO"] = "-7";
     want[r - 1]["ALT"] = "-0.25";
     want[r - 1]["DONE"] = "false";
-    want[r - 1]["NOTES"] = quote("\xC9tiquette \xAB r\xE9vis\xE9" "e \xBB");
+    want[r - 1]["NOTES"] = quote(
+        "\xC9tiquette \xAB r\xE9vis\xE9"
+        "e \xBB");
     want[r - 1]["SHEETS"] = "-42";
 
     // 3: left blank.
@@ -183,12 +199,15 @@ int main(int argc, char** argv) {
 
     // 4: memos rewritten: a shorter text into the blocks it has, a longer one into new
     // blocks, one cleared; then marked deleted.
-    r = t->append({{0, Value("Deleted later")}, {5, Value(longNote)}, {6, Value(shortNote)},
-                   {7, Value(1)}, {8, Value(smallObject)}});
+    r = t->append({{0, Value("Deleted later")},
+                   {5, Value(longNote)},
+                   {6, Value(shortNote)},
+                   {7, Value(1)},
+                   {8, Value(smallObject)}});
     blankRecord();
-    t->set(r, "NOTES", Value(mediumNote));      // fits the blocks of longNote
-    t->set(r, "HABITAT", Value(longNote + longNote));   // needs new blocks
-    t->set(r, "HABITAT", Value(""));            // and is cleared again
+    t->set(r, "NOTES", Value(mediumNote));             // fits the blocks of longNote
+    t->set(r, "HABITAT", Value(longNote + longNote));  // needs new blocks
+    t->set(r, "HABITAT", Value(""));                   // and is cleared again
     t->set(r, "HABITAT", Value(shortNote));
     t->setDeleted(r, true);
     setName(r, "Deleted later");
@@ -199,7 +218,9 @@ int main(int argc, char** argv) {
     deleted[r - 1] = true;
 
     // 5: a memo grown record after record 4's blocks, record 1's long memo rewritten longer.
-    r = t->append({{0, Value("Last")}, {1, Value(99999999)}, {4, Value(Date::fromYmd(1899, 12, 31))},
+    r = t->append({{0, Value("Last")},
+                   {1, Value(99999999)},
+                   {4, Value(Date::fromYmd(1899, 12, 31))},
                    {5, Value(longNote)}});
     blankRecord();
     setName(r, "Last");
@@ -232,8 +253,11 @@ int main(int argc, char** argv) {
                     fs::copy_options::overwrite_existing);
     }
     const std::string herbarium = "Herb. Gen\xE8ve";
-    std::string remarks;   // several memo blocks for every record, the deleted one's too
-    for (int i = 0; i < 6; ++i) remarks += "R\xE9vision " + std::to_string(i) + ": d\xE9t. J. Favre \x96 \x93" "cf.\x94\r\n";
+    std::string remarks;  // several memo blocks for every record, the deleted one's too
+    for (int i = 0; i < 6; ++i)
+      remarks += "R\xE9vision " + std::to_string(i) +
+                 ": d\xE9t. J. Favre \x96 \x93"
+                 "cf.\x94\r\n";
     t = Table::open(reshaped);
     // Added fields go at the end (the table has no _NullFlags), their names in capitals.
     t->addField({"herbarium", 'C', 16, 0}, Value(herbarium));

@@ -20,8 +20,8 @@ using Model = std::set<std::pair<std::string, uint32_t>>;
 // Long keys of blank-padded words, as the label file's family order makes them: two or three
 // to a leaf, two to an interior node, so that the trees are deep and split often.
 std::string longKey(std::mt19937& rng) {
-  static const char* const words[] = {"ASTERACEAE", "POACEAE", "ROSACEAE", "CAREX", "SALIX", "VIOLA", "UTAH",
-                                      "IDAHO",      "NEVADA",  "ELKO",     "CACHE", "JUAB"};
+  static const char* const words[] = {"ASTERACEAE", "POACEAE", "ROSACEAE", "CAREX", "SALIX", "VIOLA",
+                                      "UTAH",       "IDAHO",   "NEVADA",   "ELKO",  "CACHE", "JUAB"};
   std::string k;
   for (int field = 0; field < 6; ++field) {
     std::string w = words[rng() % 12];

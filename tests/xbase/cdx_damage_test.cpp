@@ -23,48 +23,62 @@ struct Damage {
   const char* what;
   const char* fixture;
   std::function<void(std::string&)> apply;
-  const char* failingTag;   // nullptr: open() itself must fail
-  const char* problem;      // a part of the message
+  const char* failingTag;  // nullptr: open() itself must fail
+  const char* problem;     // a part of the message
 };
 
 std::vector<Damage> damages() {
   return {
       {"truncated below the header", kFoxuser, [](std::string& b) { b.resize(600); }, nullptr, "too short"},
-      {"truncated after the directory", kFoxuser, [](std::string& b) { b.resize(2000); }, nullptr, "outside the file"},
-      {"truncated inside a tree", kFoxuser, [](std::string& b) { b.resize(14848); }, "NAME", "outside the file"},
+      {"truncated after the directory", kFoxuser, [](std::string& b) { b.resize(2000); }, nullptr,
+       "outside the file"},
+      {"truncated inside a tree", kFoxuser, [](std::string& b) { b.resize(14848); }, "NAME",
+       "outside the file"},
       {"not a compound index", kFoxuser, [](std::string& b) { b[14] = 0; }, nullptr, "not a compound index"},
-      {"directory pointer off a page", kFoxuser, [](std::string& b) { patchU32(b, 0, 1000); }, nullptr, "directory"},
-      {"directory key count", kFoxuser, [](std::string& b) { patchU16(b, 1024 + 2, 400); }, nullptr, "tag directory"},
-      {"tag header outside the file", kFoxuser, [](std::string& b) { patch(b, 1024 + 24, {0x00, 0xFE}); },
+      {"directory pointer off a page", kFoxuser, [](std::string& b) { patchU32(b, 0, 1000); }, nullptr,
+       "directory"},
+      {"directory key count", kFoxuser, [](std::string& b) { patchU16(b, 1024 + 2, 400); }, nullptr,
+       "tag directory"},
+      {"tag header outside the file", kFoxuser,
+       [](std::string& b) {
+         patch(b, 1024 + 24, {0x00, 0xFE});
+       },
        nullptr, "header offset"},
       {"key length 0", kFoxuser, [](std::string& b) { patchU16(b, 4096 + 12, 0); }, nullptr, "key length"},
-      {"key length 300", kFoxuser, [](std::string& b) { patchU16(b, 4096 + 12, 300); }, nullptr, "key length"},
-      {"wrong key length", kFoxuser, [](std::string& b) { patchU16(b, 4096 + 12, 7); }, "UPDATED", "node at offset 5120"},
-      {"root outside the file", kFoxuser, [](std::string& b) { patchU32(b, 4096, 0x100000); }, nullptr, "root pointer"},
-      {"expression outside the header", kFoxuser, [](std::string& b) { patchU16(b, 4096 + 510, 900); }, nullptr,
-       "expression"},
-      {"child outside the file", kFoxuser, [](std::string& b) { patchBE32(b, 2560 + 12 + 20 + 4, 0x00F00000); },
-       "WIZARD_1", "outside the file"},
+      {"key length 300", kFoxuser, [](std::string& b) { patchU16(b, 4096 + 12, 300); }, nullptr,
+       "key length"},
+      {"wrong key length", kFoxuser, [](std::string& b) { patchU16(b, 4096 + 12, 7); }, "UPDATED",
+       "node at offset 5120"},
+      {"root outside the file", kFoxuser, [](std::string& b) { patchU32(b, 4096, 0x100000); }, nullptr,
+       "root pointer"},
+      {"expression outside the header", kFoxuser, [](std::string& b) { patchU16(b, 4096 + 510, 900); },
+       nullptr, "expression"},
+      {"child outside the file", kFoxuser,
+       [](std::string& b) { patchBE32(b, 2560 + 12 + 20 + 4, 0x00F00000); }, "WIZARD_1", "outside the file"},
       {"child off a page boundary", kFoxuser, [](std::string& b) { patchBE32(b, 2560 + 12 + 20 + 4, 3585); },
        "WIZARD_1", "page boundary"},
-      {"child pointing at its parent", kFoxuser, [](std::string& b) { patchBE32(b, 2560 + 12 + 20 + 4, 2560); },
-       "WIZARD_1", "WIZARD_1"},
-      {"child pointing at the file header", kFoxuser, [](std::string& b) { patchBE32(b, 2560 + 12 + 20 + 4, 0); },
-       "WIZARD_1", "outside the file"},
-      {"sibling cycle", kFoxuser, [](std::string& b) { patchU32(b, 3072 + 8, 3584); }, "WIZARD_1", "WIZARD_1"},
-      {"sibling link to itself", kFoxuser, [](std::string& b) { patchU32(b, 3584 + 8, 3584); }, "WIZARD_1", "WIZARD_1"},
-      {"sibling link outside", kFoxuser, [](std::string& b) { patchU32(b, 3072 + 4, 0x7FFFFE00); }, "WIZARD_1",
-       "left link"},
+      {"child pointing at its parent", kFoxuser,
+       [](std::string& b) { patchBE32(b, 2560 + 12 + 20 + 4, 2560); }, "WIZARD_1", "WIZARD_1"},
+      {"child pointing at the file header", kFoxuser,
+       [](std::string& b) { patchBE32(b, 2560 + 12 + 20 + 4, 0); }, "WIZARD_1", "outside the file"},
+      {"sibling cycle", kFoxuser, [](std::string& b) { patchU32(b, 3072 + 8, 3584); }, "WIZARD_1",
+       "WIZARD_1"},
+      {"sibling link to itself", kFoxuser, [](std::string& b) { patchU32(b, 3584 + 8, 3584); }, "WIZARD_1",
+       "WIZARD_1"},
+      {"sibling link outside", kFoxuser, [](std::string& b) { patchU32(b, 3072 + 4, 0x7FFFFE00); },
+       "WIZARD_1", "left link"},
       {"leaf key count too large", kFoxuser, [](std::string& b) { patchU16(b, 5120 + 2, 600); }, "UPDATED",
        "more than it can hold"},
-      {"interior key count too large", kFoxuser, [](std::string& b) { patchU16(b, 2560 + 2, 30); }, "WIZARD_1",
-       "more than the"},
+      {"interior key count too large", kFoxuser, [](std::string& b) { patchU16(b, 2560 + 2, 30); },
+       "WIZARD_1", "more than the"},
       {"impossible bit widths", kFoxuser, [](std::string& b) { b[5120 + 23] = 0; }, "UPDATED", "bit widths"},
-      {"widths wider than the entry", kFoxuser, [](std::string& b) { b[5120 + 20] = 30; }, "UPDATED", "bit widths"},
-      {"trail beyond the key", kTypes, [](std::string& b) { b[2560 + 24] = static_cast<char>(0xE1); }, "TYPE_ID",
-       "do not fit"},
+      {"widths wider than the entry", kFoxuser, [](std::string& b) { b[5120 + 20] = 30; }, "UPDATED",
+       "bit widths"},
+      {"trail beyond the key", kTypes, [](std::string& b) { b[2560 + 24] = static_cast<char>(0xE1); },
+       "TYPE_ID", "do not fit"},
       {"keys out of order", kTypes, [](std::string& b) { b[3071] = 0x03; }, "TYPE_ID", "out of order"},
-      {"free count wrong", kTypes, [](std::string& b) { patchU16(b, 2560 + 12, 100); }, "TYPE_ID", "free-space"},
+      {"free count wrong", kTypes, [](std::string& b) { patchU16(b, 2560 + 12, 100); }, "TYPE_ID",
+       "free-space"},
       {"interior entry below its child", kFoxuser, [](std::string& b) { b[2560 + 12] = '0'; }, "WIZARD_1",
        "beyond its entry"},
       {"leaf marked interior", kFoxuser, [](std::string& b) { b[3584] = 0; }, "WIZARD_1", "WIZARD_1"},
@@ -126,7 +140,7 @@ TEST(CdxDamage, DetectedWithFileAndProblem) {
 TEST(CdxDamage, RebuildAfterDamage) {
   ScratchDir dir;
   std::string bytes = readBytes(fixtures() / kFoxuser);
-  patchU32(bytes, 3072 + 8, 3584);   // WIZARD_1: sibling cycle
+  patchU32(bytes, 3072 + 8, 3584);  // WIZARD_1: sibling cycle
   auto path = dir / "damaged.cdx";
   writeBytes(path, bytes);
   auto f = CdxFile::open(path);

@@ -33,7 +33,8 @@ TEST(CdxPageFile, HeldWritesLandAsWrittenLast) {
         size_t n = 1 + rng() % std::min<size_t>(1500, model.size() - off);
         std::vector<uint8_t> got(n);
         f.read(off, got.data(), n);
-        ASSERT_TRUE(std::equal(got.begin(), got.end(), model.begin() + static_cast<long>(off))) << "op " << op;
+        ASSERT_TRUE(std::equal(got.begin(), got.end(), model.begin() + static_cast<long>(off)))
+            << "op " << op;
       } else {
         // Whole pages, runs of them, or a few bytes inside one; often over bytes still held.
         uint64_t page = rng() % 40;
@@ -41,7 +42,10 @@ TEST(CdxPageFile, HeldWritesLandAsWrittenLast) {
         size_t n = kPageSize;
         switch (rng() % 4) {
           case 0: n = kPageSize * (1 + rng() % 3); break;
-          case 1: off += rng() % 500; n = 1 + rng() % 12; break;
+          case 1:
+            off += rng() % 500;
+            n = 1 + rng() % 12;
+            break;
           default: break;
         }
         std::vector<uint8_t> bytes(n);

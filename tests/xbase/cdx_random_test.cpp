@@ -21,7 +21,7 @@ struct Config {
   const char* name;
   int keyLength;
   char keyType;
-  uint32_t maxRecno;        // record numbers drawn from 1..maxRecno
+  uint32_t maxRecno;  // record numbers drawn from 1..maxRecno
   std::function<std::string(std::mt19937&)> key;
 };
 
@@ -38,7 +38,9 @@ std::vector<Config> configs() {
       {"int4", 4, 'I', 20000,
        [](std::mt19937& r) { return encodeIntegerKey(std::uniform_int_distribution<int>(-300, 300)(r)); }},
       {"num8", 8, 'N', 20000,
-       [](std::mt19937& r) { return encodeNumericKey(std::uniform_int_distribution<int>(-500, 500)(r) * 0.25); }},
+       [](std::mt19937& r) {
+         return encodeNumericKey(std::uniform_int_distribution<int>(-500, 500)(r) * 0.25);
+       }},
       {"logical1", 1, 'L', 30000, [](std::mt19937& r) { return encodeLogicalKey(r() % 2 == 0); }},
       {"char30", 30, 'C', 20000,
        [](std::mt19937& r) { return "SP" + randomText(r, 20, 4) + (r() % 4 == 0 ? " x" : ""); }},
@@ -177,7 +179,9 @@ TEST_P(CdxRandom, MatchesModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CdxRandom, ::testing::Range<size_t>(0, 7),
-                         [](const ::testing::TestParamInfo<size_t>& i) { return std::string(configs()[i.param].name); });
+                         [](const ::testing::TestParamInfo<size_t>& i) {
+                           return std::string(configs()[i.param].name);
+                         });
 
 // Emptying a large tree record by record leaves one empty root leaf; filling it again reuses
 // the freed pages, so repeated churn does not grow the file.
@@ -212,7 +216,8 @@ uint64_t pagesInUse(const fs::path& path) {
   std::string b = readBytes(path);
   auto u32 = [&](size_t o) {
     return static_cast<uint32_t>(static_cast<uint8_t>(b[o]) | static_cast<uint8_t>(b[o + 1]) << 8 |
-                                 static_cast<uint8_t>(b[o + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[o + 3])) << 24);
+                                 static_cast<uint8_t>(b[o + 2]) << 16 |
+                                 static_cast<uint32_t>(static_cast<uint8_t>(b[o + 3])) << 24);
   };
   uint64_t pages = b.size() / 512, free = 0;
   for (uint32_t p = u32(4); p != 0 && p != 0xFFFFFFFFu && free < pages; p = u32(p)) ++free;
@@ -272,7 +277,7 @@ TEST(CdxChurn, AscendingAppendsFillLeaves) {
   for (const auto& e : keys) f->insert(1, e.key, e.recno);
   f->validate(1);
   EXPECT_EQ(f->readAll(1), f->readAll(0));
-  uint64_t bulkBytes = base - 2048;   // file header, directory leaf and BULK's header aside
+  uint64_t bulkBytes = base - 2048;  // file header, directory leaf and BULK's header aside
   uint64_t grownBytes = fs::file_size(path) - empty;
   EXPECT_LE(grownBytes, bulkBytes + bulkBytes / 20);
 }
@@ -282,10 +287,13 @@ namespace {
 // Levels of a tag's tree, read from the file: from the root down the first children.
 int treeDepth(const fs::path& path, uint32_t headerOffset) {
   std::string b = readBytes(path);
-  auto u16 = [&](size_t o) { return static_cast<unsigned>(static_cast<uint8_t>(b[o]) | static_cast<uint8_t>(b[o + 1]) << 8); };
+  auto u16 = [&](size_t o) {
+    return static_cast<unsigned>(static_cast<uint8_t>(b[o]) | static_cast<uint8_t>(b[o + 1]) << 8);
+  };
   auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
   auto be32 = [&](size_t o) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(b[o])) << 24 | static_cast<uint32_t>(static_cast<uint8_t>(b[o + 1])) << 16 |
+    return static_cast<uint32_t>(static_cast<uint8_t>(b[o])) << 24 |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[o + 1])) << 16 |
            static_cast<uint32_t>(static_cast<uint8_t>(b[o + 2])) << 8 | static_cast<uint8_t>(b[o + 3]);
   };
   uint32_t node = u32(headerOffset);
@@ -311,9 +319,15 @@ TEST(CdxChurn, LongKeysAtMovingInsertPoints) {
     std::function<std::string(uint32_t)> key;
   };
   const std::vector<Pattern> patterns = {
-      {"two collectors", [](uint32_t i) { return std::string(i % 2 ? "SMITH" : "JONES") + std::string(150, ' ') + std::to_string(100000 + i); }},
+      {"two collectors",
+       [](uint32_t i) {
+         return std::string(i % 2 ? "SMITH" : "JONES") + std::string(150, ' ') + std::to_string(100000 + i);
+       }},
       {"descending", [](uint32_t i) { return std::to_string(1000000 - i); }},
-      {"seven runs", [](uint32_t i) { return std::string(1, static_cast<char>('A' + i % 7)) + std::to_string(100000 + i); }},
+      {"seven runs",
+       [](uint32_t i) {
+         return std::string(1, static_cast<char>('A' + i % 7)) + std::to_string(100000 + i);
+       }},
   };
   for (const auto& p : patterns) {
     SCOPED_TRACE(p.name);

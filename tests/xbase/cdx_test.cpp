@@ -31,15 +31,15 @@ struct FixtureTag {
   const char* name;
   int keyLength;
   char keyType;
-  const char* flags;   // U unique, K candidate, F FOR, D descending, B binary, G other collation
+  const char* flags;  // U unique, K candidate, F FOR, D descending, B binary, G other collation
   const char* keyExpr;
   const char* forExpr;
-  int keys;            // -1: not walked (binary)
+  int keys;  // -1: not walked (binary)
 };
 
 struct FixtureFile {
   const char* file;
-  std::vector<FixtureTag> tags;   // in stored sequence
+  std::vector<FixtureTag> tags;  // in stored sequence
 };
 
 std::string flagsOf(const TagInfo& t) {
@@ -196,7 +196,11 @@ TEST(CdxFixtures, SpotValues) {
       {"foxbin2prg/foxuser_fdbozzo.cdx", "WIZARD_1", 0, pad("20080813DESCSHOWN", 20), 5},
       {"foxbin2prg/foxuser_fdbozzo.cdx", "NAME", 0, pad("CODIN_DD_MPG", 50), 44},
       // GENERAL collation: the stored weight bytes, padded with blanks.
-      {"foxbin2prg/fb2p_depto.cdx", "DESCRIP", 0, pad("m`\x11" "dfvbujs", 100), 1},
+      {"foxbin2prg/fb2p_depto.cdx", "DESCRIP", 0,
+       pad("m`\x11"
+           "dfvbujs",
+           100),
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.tag);
@@ -222,7 +226,8 @@ TEST(CdxFixtures, SequenceIsHeaderOrderNotNameOrder) {
   auto f = CdxFile::open(fixtures() / "foxbin2prg/fb2p_dbf.cdx", true);
   std::vector<std::string> names;
   for (const auto& t : f->tags()) names.push_back(t.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"ID", "EDAD_ND", "NOTDELETED", "EDAD", "DEPTO", "NOMBRE", "I_NOMBRE"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"ID", "EDAD_ND", "NOTDELETED", "EDAD", "DEPTO", "NOMBRE", "I_NOMBRE"}));
   EXPECT_EQ(f->tagIndex("i_nombre"), 6);
   EXPECT_EQ(f->tagIndex("nothere"), -1);
   EXPECT_EQ(f->tags()[2].signature, 5);
@@ -287,9 +292,11 @@ TEST(CdxKeys, Encodings) {
   EXPECT_EQ(encodeLogicalKey(false), "F");
   // Byte order is numeric order.
   const std::vector<double> nums = {-1e300, -12345.5, -1, -0.25, 0, 1e-300, 0.5, 1, 2, 45, 1e6, 1e300};
-  for (size_t i = 1; i < nums.size(); ++i) EXPECT_LT(encodeNumericKey(nums[i - 1]), encodeNumericKey(nums[i])) << nums[i];
+  for (size_t i = 1; i < nums.size(); ++i)
+    EXPECT_LT(encodeNumericKey(nums[i - 1]), encodeNumericKey(nums[i])) << nums[i];
   const std::vector<int32_t> ints = {INT32_MIN, -70000, -1, 0, 1, 255, 256, 70000, INT32_MAX};
-  for (size_t i = 1; i < ints.size(); ++i) EXPECT_LT(encodeIntegerKey(ints[i - 1]), encodeIntegerKey(ints[i])) << ints[i];
+  for (size_t i = 1; i < ints.size(); ++i)
+    EXPECT_LT(encodeIntegerKey(ints[i - 1]), encodeIntegerKey(ints[i])) << ints[i];
 }
 
 // A new file is laid out as Visual FoxPro lays it out: file header, directory leaf at 1024,
@@ -306,34 +313,36 @@ TEST(CdxWrite, NewFileLayout) {
                 {{"AST", 1}, {"", 2}});
   }
   std::string b = readBytes(path);
-  auto u16 = [&](size_t o) { return static_cast<unsigned>(static_cast<uint8_t>(b[o]) | static_cast<uint8_t>(b[o + 1]) << 8); };
+  auto u16 = [&](size_t o) {
+    return static_cast<unsigned>(static_cast<uint8_t>(b[o]) | static_cast<uint8_t>(b[o + 1]) << 8);
+  };
   auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
-  EXPECT_EQ(u32(0), 1024u);                         // directory root
-  EXPECT_EQ(u32(4), 0u);                            // no free pages
+  EXPECT_EQ(u32(0), 1024u);  // directory root
+  EXPECT_EQ(u32(4), 0u);     // no free pages
   EXPECT_EQ(u16(12), 10u);
   EXPECT_EQ(static_cast<uint8_t>(b[14]), 0xE0);
   EXPECT_EQ(static_cast<uint8_t>(b[15]), 0x01);
   EXPECT_EQ(u16(504), 1u);
   EXPECT_EQ(u16(506), 1u);
   EXPECT_EQ(u16(510), 1u);
-  EXPECT_EQ(u16(1024 + 2), 2u);                     // two tags in the directory leaf
-  EXPECT_EQ(u32(1536), 2560u);                      // first tag: header 1536, root 2560
+  EXPECT_EQ(u16(1024 + 2), 2u);  // two tags in the directory leaf
+  EXPECT_EQ(u32(1536), 2560u);   // first tag: header 1536, root 2560
   EXPECT_EQ(u16(1536 + 12), 12u);
-  EXPECT_EQ(static_cast<uint8_t>(b[1536 + 14]), 0x64);   // candidate
+  EXPECT_EQ(static_cast<uint8_t>(b[1536 + 14]), 0x64);  // candidate
   EXPECT_EQ(b.substr(1536 + 512, 20), std::string("STR(VAL(collno),12)\0\0", 21).substr(0, 20));
   EXPECT_EQ(u16(1536 + 510), 20u);
   EXPECT_EQ(u16(1536 + 504), 20u);
   EXPECT_EQ(u16(1536 + 506), 1u);
-  EXPECT_EQ(u32(3072), 4096u);                      // second tag: header 3072, root 4096
-  EXPECT_EQ(static_cast<uint8_t>(b[3072 + 14]), 0x68);   // FOR
-  EXPECT_EQ(u16(3072 + 502), 1u);                   // descending
+  EXPECT_EQ(u32(3072), 4096u);                          // second tag: header 3072, root 4096
+  EXPECT_EQ(static_cast<uint8_t>(b[3072 + 14]), 0x68);  // FOR
+  EXPECT_EQ(u16(3072 + 502), 1u);                       // descending
   EXPECT_EQ(u16(3072 + 504), 15u);
   EXPECT_EQ(u16(3072 + 506), 15u);
   EXPECT_EQ(b.substr(3072 + 512 + 15, 14), ".NOT.DELETED()");
   EXPECT_EQ(b.size(), 4608u);
   // The root leaf of a 2-record tag with 12-byte keys: R = 2, as VFP chooses.
   EXPECT_EQ(static_cast<uint8_t>(b[2560 + 23]), 2);
-  EXPECT_EQ(u16(2560) & 3u, 3u);                    // root leaf
+  EXPECT_EQ(u16(2560) & 3u, 3u);  // root leaf
 
   auto f = CdxFile::open(path, true);
   ASSERT_EQ(f->tags().size(), 2u);
@@ -357,15 +366,16 @@ TEST(CdxWrite, BuildNormalisesKeysAndUniqueKeepsFirst) {
   f->buildTag(TagDef{"U", "u", "", true, false, false, 2, 'C'}, {{"X", 5}, {"X", 3}, {"Y", 4}});
   int u = f->tagIndex("U");
   EXPECT_EQ(f->readAll(u), (std::vector<IndexEntry>{{"X ", 3}, {"Y ", 4}}));
-  EXPECT_FALSE(f->insert(u, "X", 7));   // a lower record holds X
-  EXPECT_TRUE(f->insert(u, "X", 1));    // a lower record takes X over
+  EXPECT_FALSE(f->insert(u, "X", 7));  // a lower record holds X
+  EXPECT_TRUE(f->insert(u, "X", 1));   // a lower record takes X over
   EXPECT_EQ(f->readAll(u), (std::vector<IndexEntry>{{"X ", 1}, {"Y ", 4}}));
   EXPECT_FALSE(f->erase(u, "X", 3));
   EXPECT_TRUE(f->erase(u, "X", 1));
   EXPECT_EQ(f->keyCount(u), 1u);
 
   // Binary keys pad with NULs.
-  f->buildTag(TagDef{"N", "n", "", false, false, false, 8, 'N'}, {{encodeNumericKey(0), 1}, {std::string("\xC0", 1), 2}});
+  f->buildTag(TagDef{"N", "n", "", false, false, false, 8, 'N'},
+              {{encodeNumericKey(0), 1}, {std::string("\xC0", 1), 2}});
   auto all = f->readAll(f->tagIndex("N"));
   EXPECT_EQ(all[1].key, std::string("\xC0\0\0\0\0\0\0\0", 8));
   f->validate(f->tagIndex("N"));
@@ -375,11 +385,12 @@ TEST(CdxWrite, BuildNormalisesKeysAndUniqueKeepsFirst) {
 TEST(CdxWrite, CandidateContainsKey) {
   ScratchDir dir;
   auto f = CdxFile::create(dir / "t.cdx");
-  f->buildTag(TagDef{"COUNTRY", "UPPER(country)", "", false, true, false, 20, 'C'}, {{"CANADA", 1}, {"MEXICO", 2}});
+  f->buildTag(TagDef{"COUNTRY", "UPPER(country)", "", false, true, false, 20, 'C'},
+              {{"CANADA", 1}, {"MEXICO", 2}});
   EXPECT_TRUE(f->containsKey(0, "CANADA"));
-  EXPECT_TRUE(f->containsKey(0, "CANADA", 2));    // record 2 wants CANADA: record 1 has it
-  EXPECT_FALSE(f->containsKey(0, "CANADA", 1));   // record 1 keeps its own key
-  EXPECT_FALSE(f->containsKey(0, "CANAD"));       // whole keys only
+  EXPECT_TRUE(f->containsKey(0, "CANADA", 2));   // record 2 wants CANADA: record 1 has it
+  EXPECT_FALSE(f->containsKey(0, "CANADA", 1));  // record 1 keeps its own key
+  EXPECT_FALSE(f->containsKey(0, "CANAD"));      // whole keys only
   EXPECT_FALSE(f->containsKey(0, "PERU"));
   f->insert(0, "PERU", 3);
   EXPECT_TRUE(f->containsKey(0, "PERU                "));
@@ -391,23 +402,23 @@ TEST(CdxWrite, NearestSeek) {
   ScratchDir dir;
   auto f = CdxFile::create(dir / "t.cdx");
   std::vector<IndexEntry> fam = {{"ACANTHACEAE", 1}, {"ASPLENIACEAE", 2}, {"ASTERACEAE", 3},
-                                 {"ASTERACEAE", 7}, {"BETULACEAE", 4}, {"POACEAE", 5}};
+                                 {"ASTERACEAE", 7},  {"BETULACEAE", 4},   {"POACEAE", 5}};
   f->buildTag(TagDef{"FAMNAME", "UPPER(family)", "", false, false, false, 25, 'C'}, fam);
   struct Case {
     std::string value;
     std::optional<uint32_t> recno;
   };
   const std::vector<Case> cases = {
-      {"AST ", 3},            // no key begins with "AST ": the first after it
-      {"AST", 3},             // begins with it; the lowest record of equal keys
+      {"AST ", 3},  // no key begins with "AST ": the first after it
+      {"AST", 3},   // begins with it; the lowest record of equal keys
       {"ASTERACEAE", 3},
       {"ASP", 2},
       {"A", 1},
       {"", 1},
       {"B", 4},
       {"BETULACEAE     X", 5},
-      {"ZZ", std::nullopt},   // past the end
-      {std::string(40, 'A'), 1},   // cut to the key length: ACANTHACEAE is after 25 A's
+      {"ZZ", std::nullopt},       // past the end
+      {std::string(40, 'A'), 1},  // cut to the key length: ACANTHACEAE is after 25 A's
   };
   for (const auto& c : cases) {
     auto s = f->seek(0, c.value);
@@ -422,13 +433,10 @@ TEST(CdxWrite, NearestSeek) {
   // Walking backwards (a descending order): the highest key that begins with the value, or
   // else the highest one before it.
   const std::vector<Case> backwards = {
-      {"AST", 7},              // ASTERACEAE, its last record
-      {"AST ", 9},
-      {"ASTZ", 7},
-      {"ASP", 2},
-      {"AB", std::nullopt},    // every key sorts after it: past the end of the walk
-      {"ZZ", 5},
-      {"", 5},
+      {"AST", 7},  // ASTERACEAE, its last record
+      {"AST ", 9}, {"ASTZ", 7},
+      {"ASP", 2},  {"AB", std::nullopt},  // every key sorts after it: past the end of the walk
+      {"ZZ", 5},   {"", 5},
   };
   for (const auto& c : backwards) {
     auto s = f->seekLast(0, c.value);
@@ -461,7 +469,7 @@ TEST(CdxWrite, NextPrevAroundAnyPosition) {
   f->insert(0, "DDD", 4);
   EXPECT_EQ(f->next(0, "BBB", 2)->recno, 3u);
   EXPECT_EQ(f->next(0, "BBB", 3)->key, "DDD");
-  EXPECT_EQ(f->next(0, "CCC", 0)->key, "DDD");     // a position between keys
+  EXPECT_EQ(f->next(0, "CCC", 0)->key, "DDD");  // a position between keys
   EXPECT_EQ(f->next(0, "A", 99)->recno, 1u);
   EXPECT_FALSE(f->next(0, "DDD", 4));
   EXPECT_EQ(f->prev(0, "BBB", 2)->recno, 1u);
@@ -558,9 +566,10 @@ TEST(CdxWrite, ManyTags) {
   {
     auto f = CdxFile::create(path);
     for (int i = 0; i < 90; ++i) {
-      std::string name = "N" + std::to_string(10 + (i * 37) % 90) + "_ABCDEF";   // 10 characters
+      std::string name = "N" + std::to_string(10 + (i * 37) % 90) + "_ABCDEF";  // 10 characters
       order.push_back(name);
-      f->buildTag(TagDef{name, name, "", false, false, false, 10, 'C'}, {{name, static_cast<uint32_t>(i + 1)}});
+      f->buildTag(TagDef{name, name, "", false, false, false, 10, 'C'},
+                  {{name, static_cast<uint32_t>(i + 1)}});
     }
     for (int i = 0; i < 90; i += 9) {
       f->dropTag(order[static_cast<size_t>(i)]);
@@ -582,7 +591,8 @@ TEST(CdxWrite, ManyTags) {
   EXPECT_EQ(f->readAll(f->tagIndex(want[5]))[0].key, want[5]);
   // The directory grew past one leaf: its root is an interior node.
   std::string b = readBytes(path);
-  uint32_t root = static_cast<uint8_t>(b[0]) | static_cast<uint8_t>(b[1]) << 8 | static_cast<uint8_t>(b[2]) << 16;
+  uint32_t root =
+      static_cast<uint8_t>(b[0]) | static_cast<uint8_t>(b[1]) << 8 | static_cast<uint8_t>(b[2]) << 16;
   EXPECT_EQ(static_cast<uint8_t>(b[root]) & 2, 0);
 }
 
@@ -594,14 +604,15 @@ TEST(CdxWrite, KeyTypeOverride) {
   {
     auto f = CdxFile::create(path);
     f->buildTag(TagDef{"FAMCODE", "famcode", "", false, false, false, 4, 'C'}, {{"AB", 1}, {"ABC", 2}});
-    f->buildTag(TagDef{"ID", "id", "", false, false, false, 4, 'I'}, {{encodeIntegerKey(0), 1}, {encodeIntegerKey(32), 2}});
+    f->buildTag(TagDef{"ID", "id", "", false, false, false, 4, 'I'},
+                {{encodeIntegerKey(0), 1}, {encodeIntegerKey(32), 2}});
   }
   auto f = CdxFile::open(path);
   EXPECT_EQ(f->tags()[0].keyType, 'C');
-  EXPECT_EQ(f->tags()[1].keyType, 'I');   // 80 00 00 20 has NULs that were stored
+  EXPECT_EQ(f->tags()[1].keyType, 'I');  // 80 00 00 20 has NULs that were stored
   EXPECT_EQ(f->readAll(1)[0].key, encodeIntegerKey(0));
-  f->setKeyType(1, 'C');                  // the wrong type decodes the padding wrongly...
+  f->setKeyType(1, 'C');  // the wrong type decodes the padding wrongly...
   EXPECT_EQ(f->readAll(1)[0].key, "\x80   ");
-  f->setKeyType(1, 'I');                  // ...and the right one restores it
+  f->setKeyType(1, 'I');  // ...and the right one restores it
   EXPECT_EQ(f->readAll(1)[0].key, encodeIntegerKey(0));
 }

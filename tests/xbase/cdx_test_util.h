@@ -71,12 +71,14 @@ inline void patchU16(std::string& bytes, size_t off, uint16_t v) {
   patch(bytes, off, {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
 }
 inline void patchU32(std::string& bytes, size_t off, uint32_t v) {
-  patch(bytes, off, {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                     static_cast<uint8_t>(v >> 24)});
+  patch(bytes, off,
+        {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+         static_cast<uint8_t>(v >> 24)});
 }
 inline void patchBE32(std::string& bytes, size_t off, uint32_t v) {
-  patch(bytes, off, {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
-                     static_cast<uint8_t>(v)});
+  patch(bytes, off,
+        {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+         static_cast<uint8_t>(v)});
 }
 
 // Every tag validated and read; the first XbaseError's text, or "" when all is well.

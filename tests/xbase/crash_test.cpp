@@ -31,9 +31,7 @@ namespace {
 
 #ifdef VX_HAVE_FORK
 
-fs::path writerPath() {
-  return fs::path(VX_BINARY_DIR) / "tests" / "vx_crash_writer";
-}
+fs::path writerPath() { return fs::path(VX_BINARY_DIR) / "tests" / "vx_crash_writer"; }
 
 // Starts the writer, kills it `delay` after it has opened the table, returns what it printed.
 std::string runAndKill(const fs::path& table, unsigned seed, std::chrono::milliseconds delay) {
@@ -62,7 +60,8 @@ std::string runAndKill(const fs::path& table, unsigned seed, std::chrono::millis
   waitpid(pid, &status, 0);
   while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
   close(fds[0]);
-  if (WIFEXITED(status)) throw std::runtime_error("writer ended by itself, status " + std::to_string(WEXITSTATUS(status)));
+  if (WIFEXITED(status))
+    throw std::runtime_error("writer ended by itself, status " + std::to_string(WEXITSTATUS(status)));
   return out;
 }
 
@@ -135,7 +134,7 @@ TEST(CrashSafety, KilledWriterLeavesEveryCompletedChange) {
       Expected actual{static_cast<uint32_t>(rec.field(ver).num()), rec.deleted(), rec.field(name).str(),
                       rec.field(note).str(), rec.field(more).str()};
       EXPECT_EQ(rec.field(id).num(), r);
-      if (r > model.size()) {   // the append under way, complete
+      if (r > model.size()) {  // the append under way, complete
         Expected e = fresh(r, 0, false);
         EXPECT_EQ(actual.ver, 0u);
         EXPECT_EQ(actual.name, padded(e.name, 40));

@@ -29,7 +29,10 @@ class FakeRecord : public FieldSource {
             {"PRICE", 'N', 8, 2, 0, 28}, {"OK", 'L', 1, 0, 0, 36},      {"WHEN", 'D', 8, 0, 0, 37},
             {"NOTE", 'M', 4, 0, 0, 45},  {"STAMP", 'T', 8, 0, 0, 49}};
   }
-  FakeRecord() { values = {pad("M\xFCller", 10), pad("123a", 12), 42, 9.95, true, Date::fromYmd(2018, 3, 21), "a long note", 2458199.5}; }
+  FakeRecord() {
+    values = {pad("M\xFCller", 10),       pad("123a", 12), 42,       9.95, true,
+              Date::fromYmd(2018, 3, 21), "a long note",   2458199.5};
+  }
 
   static std::string pad(std::string s, size_t n) {
     s.resize(n, ' ');
@@ -112,7 +115,7 @@ TEST(Expr, LiteralsFieldsAndOperators) {
           {"-qty + 50", 8},
           {"7 / 2", 3.5},
           {"7 % 3", 1},
-          {"-7 % 3", 2},        // the sign of the divisor, as FoxPro's MOD
+          {"-7 % 3", 2},  // the sign of the divisor, as FoxPro's MOD
           {"2 ^ 3 * 2", 16},
           {"2 ** 2", 4},
           {"'ab' + 'cd'", "abcd"},
@@ -163,21 +166,15 @@ TEST(Expr, StringComparisonFollowsSetExactOff) {
     bool eq, exact, lt, gt;
   };
   const Cmp cases[] = {
-      {"abc", "abc", true, true, false, false},
-      {"ab", "abc", false, false, true, false},
-      {"abc", "ab", true, false, false, false},
-      {"abc", "ab ", false, false, false, true},
-      {"ab", "ab ", false, false, true, false},
-      {"ab ", "ab", true, false, false, false},
-      {"", "ab", false, false, true, false},
-      {"ab", "", true, false, false, false},
-      {"  ", "", true, false, false, false},
-      {"", "   ", false, false, true, false},
-      {"", "", true, true, false, false},
-      {"abd", "abc", false, false, false, true},
-      {"Z", "a", false, false, true, false},          // byte order: capitals first
-      {"\xE9", "f", false, false, false, true},        // é (0xE9) after every ASCII letter
-      {"\x8A", "\x9A", false, false, true, false},     // Š before š
+      {"abc", "abc", true, true, false, false},    {"ab", "abc", false, false, true, false},
+      {"abc", "ab", true, false, false, false},    {"abc", "ab ", false, false, false, true},
+      {"ab", "ab ", false, false, true, false},    {"ab ", "ab", true, false, false, false},
+      {"", "ab", false, false, true, false},       {"ab", "", true, false, false, false},
+      {"  ", "", true, false, false, false},       {"", "   ", false, false, true, false},
+      {"", "", true, true, false, false},          {"abd", "abc", false, false, false, true},
+      {"Z", "a", false, false, true, false},        // byte order: capitals first
+      {"\xE9", "f", false, false, false, true},     // é (0xE9) after every ASCII letter
+      {"\x8A", "\x9A", false, false, true, false},  // Š before š
   };
   for (const auto& c : cases) {
     std::string l = std::string("[") + c.l + "]", r = std::string("[") + c.r + "]";
@@ -210,20 +207,20 @@ TEST(Expr, StrFollowsFoxPro) {
       {1234, 4, 0, "1234"},
       {0.5, 10, 0, "         1"},
       {-0.5, 10, 0, "        -1"},
-      {-0.4, 5, 0, "    0"},       // no negative zero
-      {2.5, 3, 0, "  3"},          // half away from zero, not to even
+      {-0.4, 5, 0, "    0"},  // no negative zero
+      {2.5, 3, 0, "  3"},     // half away from zero, not to even
       {-2.5, 3, 0, " -3"},
       {3.14159, 6, 2, "  3.14"},
-      {2.675, 5, 2, " 2.68"},      // on the decimal digits, as typed
+      {2.675, 5, 2, " 2.68"},  // on the decimal digits, as typed
       {1.005, 4, 2, "1.01"},
       {123.456, 7, 2, " 123.46"},
       {123.456, 6, 2, "123.46"},
-      {123.456, 5, 2, "123.5"},    // decimals given up first
+      {123.456, 5, 2, "123.5"},  // decimals given up first
       {123.456, 4, 2, " 123"},
       {123.456, 3, 2, "123"},
       {999.96, 6, 1, "1000.0"},
-      {999.96, 5, 1, " 1000"},     // no point left dangling
-      {0.25, 3, 2, ".25"},         // then the zero before the point
+      {999.96, 5, 1, " 1000"},  // no point left dangling
+      {0.25, 3, 2, ".25"},      // then the zero before the point
       {0.25, 4, 2, "0.25"},
       {-0.25, 4, 2, "-.25"},
       {9999.5, 4, 0, "****"},
@@ -258,10 +255,25 @@ TEST(Expr, ValReadsTheNumberAtTheStart) {
     double want;
   };
   const V cases[] = {
-      {"123a", 123},   {"  -4.5x", -4.5}, {"s.n.", 0},   {"", 0},       {"   ", 0},
-      {"045", 45},     {"+7", 7},         {".5", 0.5},   {"-.25", -0.25}, {"12.", 12},
-      {"1,5", 1},      {"1e3", 1},        {"- 5", 0},    {"A12", 0},    {"12 34", 12},
-      {"123.5", 123.5}, {"12345678901a", 12345678901.0}, {"-", 0}, {"..5", 0},
+      {"123a", 123},
+      {"  -4.5x", -4.5},
+      {"s.n.", 0},
+      {"", 0},
+      {"   ", 0},
+      {"045", 45},
+      {"+7", 7},
+      {".5", 0.5},
+      {"-.25", -0.25},
+      {"12.", 12},
+      {"1,5", 1},
+      {"1e3", 1},
+      {"- 5", 0},
+      {"A12", 0},
+      {"12 34", 12},
+      {"123.5", 123.5},
+      {"12345678901a", 12345678901.0},
+      {"-", 0},
+      {"..5", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(foxVal(c.text), c.want) << '"' << c.text << '"';
   EXPECT_EQ(eval("VAL(collno)"), Value(123));
@@ -272,8 +284,12 @@ TEST(Expr, Functions) {
   FakeRecord r;
   expectAll(
       {
-          {"UPPER('stra\xDF" "e \xE9 \xFF \x9A \x9C \x9E \xB5')", "STRA\xDF" "E \xC9 \x9F \x8A \x8C \x8E \xB5"},
-          {"LOWER('\xC0\xC9\xCE\xD5\xDC \x8A \x8C \x8E \x9F XY')", "\xE0\xE9\xEE\xF5\xFC \x9A \x9C \x9E \xFF xy"},
+          {"UPPER('stra\xDF"
+           "e \xE9 \xFF \x9A \x9C \x9E \xB5')",
+           "STRA\xDF"
+           "E \xC9 \x9F \x8A \x8C \x8E \xB5"},
+          {"LOWER('\xC0\xC9\xCE\xD5\xDC \x8A \x8C \x8E \x9F XY')",
+           "\xE0\xE9\xEE\xF5\xFC \x9A \x9C \x9E \xFF xy"},
           {"UPPER(name)", FakeRecord::pad("M\xDCLLER", 10)},
           {"LEFT('abcdef', 3)", "abc"},
           {"LEFT('abc', 10)", "abc"},
@@ -319,7 +335,9 @@ TEST(Expr, Functions) {
           {"DTOS({})", "        "},
           {"YEAR(when) * 100 + MONTH(when)", 201803},
           {"DAY(when)", 21},
-          {"ISALPHA('\xE9" "1')", true},
+          {"ISALPHA('\xE9"
+           "1')",
+           true},
           {"ISALPHA('1\xE9')", false},
           {"ISALPHA('')", false},
           {"ISALPHA('\xDF')", true},
@@ -392,7 +410,7 @@ TEST(Expr, CompileErrorsNameTheProblemAndPosition) {
       {"qty $ name", "the left operand of $ must be character"},
       {"-name", "the operand of unary - must be numeric"},
       {"FOO(1)", "unknown function FOO() at position 1"},
-      {"UPP(name)", "unknown function UPP()"},              // fewer than four letters
+      {"UPP(name)", "unknown function UPP()"},  // fewer than four letters
       {"UPPERX(name)", "unknown function UPPERX()"},
       {"EVALUATE('1')", "function EVALUATE() is not available"},
       {"EVAL('1')", "function EVALUATE() is not available"},
@@ -534,19 +552,18 @@ TEST(Expr, EvalTextReusesTheBufferAndTestGivesFilters) {
 TEST(Expr, NullFieldValuesReadAsBlank) {
   FakeRecord r;
   for (auto& v : r.values) v = Value();
-  expectAll({{"name + 'x'", "x"},
-             {"qty + 1", 1},
-             {"ok", false},
-             {"DTOS(when)", "        "},
-             {"EMPTY(when)", true}},
-            r);
+  expectAll(
+      {{"name + 'x'", "x"}, {"qty + 1", 1}, {"ok", false}, {"DTOS(when)", "        "}, {"EMPTY(when)", true}},
+      r);
 }
 
 // The conditions that the print criteria build, written as the criteria text shows them,
 // evaluated as a filter on label records.
 TEST(Expr, PrintCriteriaTextsEvaluate) {
-  std::vector<FieldDef> fields = {{"PROOFED", 'C', 1, 0, 0, 1},   {"SET", 'C', 10, 0, 0, 2},
-                                  {"COLLNO", 'C', 12, 0, 0, 12},  {"COLL_LAST", 'C', 150, 0, 0, 24},
+  std::vector<FieldDef> fields = {{"PROOFED", 'C', 1, 0, 0, 1},
+                                  {"SET", 'C', 10, 0, 0, 2},
+                                  {"COLLNO", 'C', 12, 0, 0, 12},
+                                  {"COLL_LAST", 'C', 150, 0, 0, 24},
                                   {"LOCALITY", 'M', 4, 0, 0, 174}};
   const char* criteria =
       "UPPER(labels.proofed)==\"P\" .AND. UPPER(labels.set)==\"A1        \" .AND. "
@@ -561,34 +578,34 @@ TEST(Expr, PrintCriteriaTextsEvaluate) {
   };
   const Rec recs[] = {
       {"p", "a1", "150", "Along the Riverbank", 3, true},
-      {"P", "A1", "015b", "river", 3, false},     // 15 is below the range
-      {"P", "A1", "150", "river", 251, false},    // outside the record range
-      {"P", "A10", "150", "river", 3, false},     // A10 is not A1
-      {"P", " A1", "150", "river", 3, false},     // nor is " A1"
+      {"P", "A1", "015b", "river", 3, false},   // 15 is below the range
+      {"P", "A1", "150", "river", 251, false},  // outside the record range
+      {"P", "A10", "150", "river", 3, false},   // A10 is not A1
+      {"P", " A1", "150", "river", 3, false},   // nor is " A1"
       {"P", "A1", "150", "lake", 3, false},
-      {"P", "A1", "A150", "river", 3, false},     // key of A150 is 0
+      {"P", "A1", "A150", "river", 3, false},  // key of A150 is 0
       {"D", "A1", "150", "river", 3, false},
   };
   for (const auto& rc : recs) {
     FakeRecord r;
-    r.values = {FakeRecord::pad(rc.proofed, 1), FakeRecord::pad(rc.set, 10),
-                FakeRecord::pad(rc.collno, 12), FakeRecord::pad("Smith", 150), rc.locality};
+    r.values = {FakeRecord::pad(rc.proofed, 1), FakeRecord::pad(rc.set, 10), FakeRecord::pad(rc.collno, 12),
+                FakeRecord::pad("Smith", 150), rc.locality};
     r.rec = rc.recno;
-    EXPECT_EQ(e.test(r), rc.want) << rc.proofed << "/" << rc.set << "/" << rc.collno << "/"
-                                  << rc.locality << "/" << rc.recno;
+    EXPECT_EQ(e.test(r), rc.want) << rc.proofed << "/" << rc.set << "/" << rc.collno << "/" << rc.locality
+                                  << "/" << rc.recno;
   }
 }
 
 // Expressions of real FoxPro files (the fixtures' tag keys and FOR clauses) compile.
 TEST(Expr, ExpressionsFromFoxProFilesCompile) {
-  std::vector<FieldDef> fields = {{"PARENTID", 'I', 4, 0, 0, 1},  {"OBJECTTYPE", 'C', 10, 0, 0, 5},
+  std::vector<FieldDef> fields = {{"PARENTID", 'I', 4, 0, 0, 1},      {"OBJECTTYPE", 'C', 10, 0, 0, 5},
                                   {"OBJECTNAME", 'C', 128, 0, 0, 15}, {"UPDATED", 'D', 8, 0, 0, 143},
-                                  {"ID", 'C', 12, 0, 0, 151},     {"NAME", 'M', 4, 0, 0, 163},
-                                  {"DEPTO", 'C', 2, 0, 0, 167},   {"CARACTER", 'C', 10, 0, 0, 169}};
+                                  {"ID", 'C', 12, 0, 0, 151},         {"NAME", 'M', 4, 0, 0, 163},
+                                  {"DEPTO", 'C', 2, 0, 0, 167},       {"CARACTER", 'C', 10, 0, 0, 169}};
   for (const char* text :
        {"STR(parentid)+objecttype+LOWER(objectname)", ".NOT.DELETED()", "!DELETED()",
-        "str(parentid)+objecttype", "DTOS(updated)+id", "PADR(name,50)", ".NOT.EMPTY(name)",
-        "depto=>\"0\"", ".NOT.DELETED().AND..T..AND..NOT..F.", ".NOT.EMPTY(caracter)"}) {
+        "str(parentid)+objecttype", "DTOS(updated)+id", "PADR(name,50)", ".NOT.EMPTY(name)", "depto=>\"0\"",
+        ".NOT.DELETED().AND..T..AND..NOT..F.", ".NOT.EMPTY(caracter)"}) {
     EXPECT_NO_THROW(Expr::compile(text, fields)) << text;
   }
   FakeRecord none;
@@ -640,7 +657,8 @@ TEST(Expr, HostAliasesAndFunctions) {
   };
   EXPECT_EQ(run("FmtName()"), Value("<none>"));
   EXPECT_EQ(run("fmtname(TRIM(name), qty)"), Value("<M\xFCller:42>"));
-  EXPECT_EQ(run("IIF(IsOld(), 'old', 'new') + families.family"), Value("old" + FakeRecord::pad("Fagaceae", 22)));
+  EXPECT_EQ(run("IIF(IsOld(), 'old', 'new') + families.family"),
+            Value("old" + FakeRecord::pad("Fagaceae", 22)));
   EXPECT_EQ(run("UPPER(families->family)"), Value(FakeRecord::pad("FAGACEAE", 22)));
   EXPECT_EQ(Expr::compile("families.family", FakeRecord::fields(), "labels", host).width(), 22);
   // Evaluated for each record, never folded at compile time.
@@ -655,13 +673,12 @@ TEST(Expr, HostAliasesAndFunctions) {
     const char* text;
     const char* says;
   };
-  for (const Refused& c : {Refused{"FmtNam()", "unknown function FmtNam()"},
-                           Refused{"FmtName('a', 1, 2)", "FmtName() takes 0 to 2 arguments, not 3"},
-                           Refused{"FmtName(1)", "FmtName() argument 1"},
-                           Refused{"family", "unknown field family"},
-                           Refused{"families.genus", "unknown field families.genus"},
-                           Refused{"other.family", "unknown alias other"},
-                           Refused{"FILE('x')", "FILE() is not available"}}) {
+  for (const Refused& c :
+       {Refused{"FmtNam()", "unknown function FmtNam()"},
+        Refused{"FmtName('a', 1, 2)", "FmtName() takes 0 to 2 arguments, not 3"},
+        Refused{"FmtName(1)", "FmtName() argument 1"}, Refused{"family", "unknown field family"},
+        Refused{"families.genus", "unknown field families.genus"},
+        Refused{"other.family", "unknown alias other"}, Refused{"FILE('x')", "FILE() is not available"}}) {
     try {
       Expr::compile(c.text, FakeRecord::fields(), "labels", host);
       ADD_FAILURE() << c.text << " compiled";

@@ -28,8 +28,8 @@ std::string fuzzInput(const std::string& name) { return readFile(fixture("fuzz/"
 
 // The fields of fuzz_expr's table and one record of it.
 const std::vector<FieldDef>& exprFields() {
-  static const std::vector<FieldDef> f = {{"NAME", 'C', 10, 0, 0, 1}, {"QTY", 'N', 5, 0, 0, 11},
-                                          {"NOTE", 'M', 10, 0, 0, 16}};
+  static const std::vector<FieldDef> f = {
+      {"NAME", 'C', 10, 0, 0, 1}, {"QTY", 'N', 5, 0, 0, 11}, {"NOTE", 'M', 10, 0, 0, 16}};
   return f;
 }
 
@@ -48,7 +48,7 @@ class ExprRecord : public FieldSource {
 
 struct ExprCase {
   const char* fixture;
-  const char* expected;   // part of the ExprError's text; nullptr: a sound result
+  const char* expected;  // part of the ExprError's text; nullptr: a sound result
 };
 
 class FuzzExpr : public ::testing::TestWithParam<ExprCase> {};
@@ -72,17 +72,18 @@ TEST_P(FuzzExpr, ErrorOrSoundResult) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FuzzExpr,
-    ::testing::Values(
-        // width() stopped at a million: PADR(name, 2000000) claimed 1,000,000 bytes.
-        ExprCase{"expr_padr_wide.txt", nullptr},
-        // The width of REPLICATE overflowed int (100000 x 100000) while compiling.
-        ExprCase{"expr_replicate_width_overflow.txt", "longer than the limit"},
-        // A chain of + grew past any limit: 150 texts of 16 MB asked for 2.4 GB at once.
-        ExprCase{"expr_concat_unbounded.txt", "the text operator +: a text of"},
-        ExprCase{"expr_minus_over_limit.txt", "the text operator -: a text of"}),
-    [](const ::testing::TestParamInfo<ExprCase>& i) { return vxtest::caseName(i.param.fixture); });
+INSTANTIATE_TEST_SUITE_P(Cases, FuzzExpr,
+                         ::testing::Values(
+                             // width() stopped at a million: PADR(name, 2000000) claimed 1,000,000 bytes.
+                             ExprCase{"expr_padr_wide.txt", nullptr},
+                             // The width of REPLICATE overflowed int (100000 x 100000) while compiling.
+                             ExprCase{"expr_replicate_width_overflow.txt", "longer than the limit"},
+                             // A chain of + grew past any limit: 150 texts of 16 MB asked for 2.4 GB at once.
+                             ExprCase{"expr_concat_unbounded.txt", "the text operator +: a text of"},
+                             ExprCase{"expr_minus_over_limit.txt", "the text operator -: a text of"}),
+                         [](const ::testing::TestParamInfo<ExprCase>& i) {
+                           return vxtest::caseName(i.param.fixture);
+                         });
 
 // --- Memory-variable files ------------------------------------------------------------------
 
@@ -122,7 +123,8 @@ TEST(FuzzCdx, DirectoryEntryWithoutAValidNameIsDamage) {
   writeFile(cdx, fuzzInput("types_dir_unnamed_tag.cdx"));
   try {
     auto f = CdxFile::open(cdx, true);
-    for (const TagInfo& t : f->tags()) EXPECT_TRUE(isTagName(t.name)) << "listed a tag named " << ::testing::PrintToString(t.name);
+    for (const TagInfo& t : f->tags())
+      EXPECT_TRUE(isTagName(t.name)) << "listed a tag named " << ::testing::PrintToString(t.name);
   } catch (const XbaseError& e) {
     EXPECT_EQ(e.file(), "types.CDX") << e.what();
   }
@@ -131,7 +133,8 @@ TEST(FuzzCdx, DirectoryEntryWithoutAValidNameIsDamage) {
   auto wa = WorkArea::open(dbf, "types", {}, &notice);
   // No sound tag is left to rebuild from: the table opens without its index, and says so.
   EXPECT_NE(notice.find("no valid name"), std::string::npos) << notice;
-  for (const TagInfo& t : wa->orders()) EXPECT_TRUE(isTagName(t.name)) << "kept a tag named " << ::testing::PrintToString(t.name);
+  for (const TagInfo& t : wa->orders())
+    EXPECT_TRUE(isTagName(t.name)) << "kept a tag named " << ::testing::PrintToString(t.name);
 }
 
 // types.CDX whose one tag has its root (a leaf holding two keys) turned into an interior root

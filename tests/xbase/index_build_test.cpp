@@ -47,8 +47,8 @@ struct Lcg {
 // deleted record now and then.
 fs::path generatedTable(const fs::path& dir, uint32_t n, bool memo) {
   const fs::path p = dir / "gen.vxw";
-  std::vector<FieldSpec> fields = {{"name", 'C', 30, 0}, {"town", 'C', 24, 0}, {"num", 'N', 9, 2},
-                                   {"day", 'D', 8, 0},   {"id", 'C', 8, 0}};
+  std::vector<FieldSpec> fields = {
+      {"name", 'C', 30, 0}, {"town", 'C', 24, 0}, {"num", 'N', 9, 2}, {"day", 'D', 8, 0}, {"id", 'C', 8, 0}};
   if (memo) fields.push_back({"note", 'M', 0, 0});
   auto t = Table::create(p, fields);
   static const char* const towns[] = {"Aberdeen", "Aberdare", "ABERDEEN", "Zug", "Ærøskøbing", ""};
@@ -61,10 +61,18 @@ fs::path generatedTable(const fs::path& dir, uint32_t n, bool memo) {
     const int month = 1 + static_cast<int>(rng.below(12));
     const Date day = Date::fromYmd(1900 + static_cast<int>(rng.below(120)), month, 1);
     if (memo) {
-      t->append({{0, Value(name)}, {1, Value(town)}, {2, Value(num)}, {3, Value(day)},
-                 {4, Value(std::to_string(r))}, {5, Value("note " + std::to_string(rng.below(50)))}});
+      t->append({{0, Value(name)},
+                 {1, Value(town)},
+                 {2, Value(num)},
+                 {3, Value(day)},
+                 {4, Value(std::to_string(r))},
+                 {5, Value("note " + std::to_string(rng.below(50)))}});
     } else {
-      t->append({{0, Value(name)}, {1, Value(town)}, {2, Value(num)}, {3, Value(day)}, {4, Value(std::to_string(r))}});
+      t->append({{0, Value(name)},
+                 {1, Value(town)},
+                 {2, Value(num)},
+                 {3, Value(day)},
+                 {4, Value(std::to_string(r))}});
     }
     if (rng.below(9) == 0) t->setDeleted(r, true);
   }
@@ -88,8 +96,8 @@ std::vector<OrderDef> generatedOrders(bool memo) {
 TEST(IndexBuild, OnePassBuildWritesTheFileTheSingleThreadedBuildWrote) {
   struct Case {
     const char* what;
-    uint32_t records;   // 0: the staged sample label file
-    bool memo;          // a tag reads a memo: its keys are computed on one thread
+    uint32_t records;  // 0: the staged sample label file
+    bool memo;         // a tag reads a memo: its keys are computed on one thread
     uint64_t opened, reindexed;
   };
   // Large enough that every tag's sort runs on several threads where the machine has them.
@@ -130,7 +138,7 @@ TEST(IndexBuild, OnePassBuildWritesTheFileTheSingleThreadedBuildWrote) {
 TEST(IndexBuild, SortOnSeveralThreadsGivesThePlainOrder) {
   const size_t widths[] = {1, 8, 9, 16, 17, 40};
   const unsigned threads[] = {1, 3, 8};
-  const size_t n = 140000;   // enough for four runs
+  const size_t n = 140000;  // enough for four runs
   const char alphabet[] = {'A', 'B', ' ', '\xff', '\0'};
   for (size_t w : widths) {
     Lcg rng{w};

@@ -24,8 +24,7 @@ static std::string lower(std::string s) {
   return s;
 }
 
-std::vector<fs::path> copyFixture(const std::string& subdir, const std::string& stem,
-                                  const fs::path& dir) {
+std::vector<fs::path> copyFixture(const std::string& subdir, const std::string& stem, const fs::path& dir) {
   std::vector<fs::path> out;
   for (const auto& e : fs::directory_iterator(fixtures() / subdir)) {
     if (!e.is_regular_file()) continue;
@@ -73,7 +72,7 @@ std::string shellQuote(const std::string& s) {
 std::optional<std::string> runPerl(const std::string& script, const std::vector<std::string>& args) {
 #ifdef _WIN32
   (void)script, (void)args, (void)shellQuote;
-  return std::nullopt;   // no Perl for the Windows build
+  return std::nullopt;  // no Perl for the Windows build
 #else
   if (!fs::exists("/usr/bin/perl")) return std::nullopt;
   std::string cmd = "/usr/bin/perl -e " + shellQuote(script);

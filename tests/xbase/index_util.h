@@ -21,16 +21,15 @@ using TempDir = vxtest::TempDir;
 fs::path fixtures();
 // Copies the fixture files whose names begin with `stem` (any extension, any case) from the
 // fixture directory `subdir` into `dir`, writable. Returns the copied paths.
-std::vector<fs::path> copyFixture(const std::string& subdir, const std::string& stem,
-                                  const fs::path& dir);
+std::vector<fs::path> copyFixture(const std::string& subdir, const std::string& stem, const fs::path& dir);
 
 inline std::string readBytes(const fs::path& p) { return vxtest::readFile(p); }
 inline void writeBytes(const fs::path& p, const std::string& bytes) { vxtest::writeFile(p, bytes); }
 inline void patchBytes(const fs::path& p, uint64_t offset, const std::string& bytes) {
   vxtest::patchFile(p, offset, bytes);
 }
-uint32_t readU32(const fs::path& p, uint64_t offset);             // little-endian
-void patchU32(const fs::path& p, uint64_t offset, uint32_t v);    // little-endian
+uint32_t readU32(const fs::path& p, uint64_t offset);           // little-endian
+void patchU32(const fs::path& p, uint64_t offset, uint32_t v);  // little-endian
 void patchBE32(const fs::path& p, uint64_t offset, uint32_t v);
 
 // Perl's reader. nullopt when /usr/bin/perl or XBase::Index is not there (the tests that

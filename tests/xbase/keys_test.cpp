@@ -50,8 +50,15 @@ class Rec : public FieldSource {
 };
 
 Rec labelRecord() {
-  return Rec({{"famcode", 4}, {"genus", 22}, {"species", 22}, {"country", 30}, {"state", 45},
-              {"county", 45}, {"coll_first", 25}, {"coll_last", 150}, {"collno", 12}});
+  return Rec({{"famcode", 4},
+              {"genus", 22},
+              {"species", 22},
+              {"country", 30},
+              {"state", 45},
+              {"county", 45},
+              {"coll_first", 25},
+              {"coll_last", 150},
+              {"collno", 12}});
 }
 
 std::string dots(std::string s) {
@@ -82,7 +89,9 @@ TEST(Keys, CollnoKeyExamples) {
       {"s.n.", "S..........0."},
       {"", "...........0."},
       // Beyond the examples: accented letters count as letters, and so do lower-case ones.
-      {"\xE9" "12", "\xC9.........12."},
+      {"\xE9"
+       "12",
+       "\xC9.........12."},
       {"ab12345678cd", "AB..12345678D"},
       {"-5", "..........-5."},
       {"A 7", "A..........7."},
@@ -116,8 +125,8 @@ TEST(Keys, CollnoOrderSortsAsTheExamplesSay) {
   std::sort(entries.begin(), entries.end());
   std::vector<std::string> order;
   for (const auto& e : entries) order.push_back(collnos[e.second - 1]);
-  EXPECT_EQ(order, (std::vector<std::string>{"", "045", "123a", "123", "12345678901a", "A123",
-                                             "a123", "AB1", "B2", "s.n."}));
+  EXPECT_EQ(order, (std::vector<std::string>{"", "045", "123a", "123", "12345678901a", "A123", "a123", "AB1",
+                                             "B2", "s.n."}));
 }
 
 // The typed-text key of the quick search and the stored expression agree on any text.
@@ -153,8 +162,10 @@ TEST(Keys, LabelOrders) {
   EXPECT_EQ(r.key(kSciNameKeyExpr), pad("ASTER", 22) + pad("ALPINUS", 22) + "         815");
 
   // Key lengths are fixed (CDX keys have one length per tag), and within FoxPro's 240 bytes.
-  const std::map<const char*, int> widths = {{kCollnoKeyExpr, 13},    {kCollectorKeyExpr, 187},
-                                             {kSciNameKeyExpr, 56},   {kFamilyKeyExpr, 180},
+  const std::map<const char*, int> widths = {{kCollnoKeyExpr, 13},
+                                             {kCollectorKeyExpr, 187},
+                                             {kSciNameKeyExpr, 56},
+                                             {kFamilyKeyExpr, 180},
                                              {kLocalityKeyExpr, 180}};
   for (const auto& [expr, width] : widths) EXPECT_EQ(Expr::compile(expr, r.defs).width(), width) << expr;
   // The key of earlier versions is still an expression we read.
@@ -181,8 +192,8 @@ TEST(Keys, ReferenceTableOrders) {
   EXPECT_EQ(families.key(kFamiliesFamnameKeyExpr), pad("ASTERACEAE", 30));
   // famstdno: a leading P becomes *, nothing is upper-cased.
   const std::pair<const char*, const char*> stdnos[] = {
-      {"P12", "*12 ab"}, {"001", "001 ab"}, {"p12", "p12 ab"}, {"P", "*   ab"}, {"", "    ab"},
-      {"12P", "12P ab"},
+      {"P12", "*12 ab"}, {"001", "001 ab"}, {"p12", "p12 ab"},
+      {"P", "*   ab"},   {"", "    ab"},    {"12P", "12P ab"},
   };
   for (const auto& [famstd, want] : stdnos) {
     families.set("famstd", famstd).set("famcol", "ab");
@@ -214,12 +225,8 @@ TEST(QuickSearchCollnoKey, LastCharacterTyped) {
     const char* typed;
     const char* key;
   } cases[] = {
-      {"123", "         123 "},
-      {"123a", "         123A"},
-      {"a123", "A        123 "},
-      {"123a  ", "         123A"},
-      {"12345678901a", " 12345678901A"},
-      {"", "           0 "},
+      {"123", "         123 "},    {"123a", "         123A"},         {"a123", "A        123 "},
+      {"123a  ", "         123A"}, {"12345678901a", " 12345678901A"}, {"", "           0 "},
   };
   for (const auto& c : cases) EXPECT_EQ(vx::xbase::quickSearchCollnoKey(c.typed), c.key) << c.typed;
 }

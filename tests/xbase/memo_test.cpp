@@ -39,7 +39,7 @@ TEST(Fpt, NewFileHeaderAndBlocksAreFoxProsLayout) {
   EXPECT_EQ(r->read(9).type, 2u);
   EXPECT_EQ(r->read(9).data, std::string(70, 'o'));
   EXPECT_EQ(r->blocksInUse(9), 2u);
-  EXPECT_EQ(r->blocksInUse(10), 0u);   // the middle of a text is no memo
+  EXPECT_EQ(r->blocksInUse(10), 0u);  // the middle of a text is no memo
   EXPECT_THROW(r->writeBlocks(11, 1, "x"), XbaseError);
   EXPECT_THROW(MemoFile::createFpt(dir / "bad.fpt", 0), XbaseError);
 }
@@ -54,14 +54,14 @@ TEST(Fpt, NextFreeIsPastEveryByteEvenWithAShortLastBlock) {
   auto one = MemoFile::open(fixture("DBFFile/vfp9_memo_bs1.fpt"), MemoKind::Fpt, false);
   EXPECT_EQ(one->blockSize(), 1u);
   EXPECT_GE(one->nextFree(), 512u);
-  EXPECT_THROW(one->read(100), XbaseError);   // inside the header
+  EXPECT_THROW(one->read(100), XbaseError);  // inside the header
 }
 
 TEST(Fpt, ADamagedNextFreePointerIsNotFollowedIntoLiveTexts) {
   ScratchDir dir;
   fs::path p = copyFixture("dbf/foxprodb/calls.FPT", dir.path());
   const uint64_t size = fs::file_size(p);
-  patchFile(p, 0, be32(9));   // claims that only one block is in use
+  patchFile(p, 0, be32(9));  // claims that only one block is in use
   auto m = MemoFile::open(p, MemoKind::Fpt, true);
   EXPECT_EQ(m->nextFree(), (size + 63) / 64);
 }
@@ -71,7 +71,7 @@ TEST(Dbt, DbaseThreeTextsEndAtTheFirstEndMark) {
   std::string f(512, '\0');
   f += "first text\x1A\x1A";
   f.resize(1024, '\0');
-  f += std::string(600, 'y') + "\x1A";   // runs over one block
+  f += std::string(600, 'y') + "\x1A";  // runs over one block
   f.resize(2048, '\0');
   f += "no end mark";
   writeFile(dir / "t.dbt", f);

@@ -13,19 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
 #include "xbase/error.h"
 #include "xbase/memvars.h"
-#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 using vx::xbase::Date;
+using vx::xbase::findMemVar;
 using vx::xbase::MemType;
 using vx::xbase::MemVar;
-using vx::xbase::Value;
-using vx::xbase::XbaseError;
-using vx::xbase::findMemVar;
 using vx::xbase::readMemFile;
+using vx::xbase::Value;
 using vx::xbase::writeMemFile;
+using vx::xbase::XbaseError;
 
 namespace {
 
@@ -63,8 +63,7 @@ std::string ymd(int32_t jdn) {
 
 // Compares one value with the text FoxBin2Prg printed for it; numbers within the precision
 // that Visual FoxPro prints them with.
-void expectValue(const std::string& where, const Value& v, const MemType& t,
-                 const std::string& text) {
+void expectValue(const std::string& where, const Value& v, const MemType& t, const std::string& text) {
   SCOPED_TRACE(where + " " + text);
   if (text == ".NULL.") {
     EXPECT_TRUE(v.isNull());
@@ -106,19 +105,18 @@ void expectValue(const std::string& where, const Value& v, const MemType& t,
       double day = std::floor(v.num());
       long secs = std::lround((v.num() - day) * 86400.0);
       char buf[64];
-      std::snprintf(buf, sizeof buf, "%s %02ld:%02ld:%02ld",
-                    ymd(static_cast<int32_t>(day)).c_str(), secs / 3600, secs / 60 % 60, secs % 60);
+      std::snprintf(buf, sizeof buf, "%s %02ld:%02ld:%02ld", ymd(static_cast<int32_t>(day)).c_str(),
+                    secs / 3600, secs / 60 % 60, secs % 60);
       EXPECT_EQ(buf, text);
       break;
     }
-    default:
-      ADD_FAILURE() << "unexpected type " << t.letter;
+    default: ADD_FAILURE() << "unexpected type " << t.letter;
   }
 }
 
 struct Me2Line {
   bool element = false;
-  std::string name;   // variable name, or the element's index text "(    1,    2)"
+  std::string name;  // variable name, or the element's index text "(    1,    2)"
   std::string type;
   std::string value;
 };
@@ -154,10 +152,8 @@ std::vector<Me2Line> readMe2(const fs::path& p) {
 
 std::string indexText(size_t i, int cols) {
   char buf[64];
-  if (cols == 0)
-    std::snprintf(buf, sizeof buf, "(%5zu)", i + 1);
-  else
-    std::snprintf(buf, sizeof buf, "(%5zu,%5zu)", i / cols + 1, i % cols + 1);
+  if (cols == 0) std::snprintf(buf, sizeof buf, "(%5zu)", i + 1);
+  else std::snprintf(buf, sizeof buf, "(%5zu,%5zu)", i / cols + 1, i % cols + 1);
   return buf;
 }
 
@@ -187,8 +183,8 @@ TEST(MemVars, FixturesMatchFoxBin2PrgRenderings) {
         expectValue(l.name, v->value, v->type, l.value);
         continue;
       }
-      std::string dims = "A(" + std::to_string(v->rows) +
-                         (v->cols ? "," + std::to_string(v->cols) : "") + ")";
+      std::string dims =
+          "A(" + std::to_string(v->rows) + (v->cols ? "," + std::to_string(v->cols) : "") + ")";
       EXPECT_EQ(dims, l.type);
       ASSERT_EQ(v->elements.size(), v->elementTypes.size());
       for (size_t i = 0; i < v->elements.size(); ++i) {
@@ -209,11 +205,15 @@ TEST(MemVars, FixtureDetails) {
   // Short and long forms of the same Windows-1252 name, and a .NULL. logical.
   auto y2 = readMemFile(fixtures() / "var_y2.mem");
   ASSERT_EQ(y2.size(), 1u);
-  EXPECT_EQ(y2[0].name, "\xD1" "APALATERO");
+  EXPECT_EQ(y2[0].name,
+            "\xD1"
+            "APALATERO");
   EXPECT_EQ(y2[0].value, Value(123.45));
   auto x = readMemFile(fixtures() / "varx.mem");
   ASSERT_EQ(x.size(), 3u);
-  EXPECT_EQ(x[0].name, "\xD1" "APALATEROS");
+  EXPECT_EQ(x[0].name,
+            "\xD1"
+            "APALATEROS");
   EXPECT_TRUE(x[0].value.isNull());
   EXPECT_EQ(x[0].type.letter, 'L');
   EXPECT_EQ(x[2].name, "N_VALOR__11");
@@ -249,11 +249,11 @@ TEST(MemVars, RoundTripRestoresExactlyWhatWasWritten) {
     return m;
   };
   std::vector<MemVar> vars = {
-      scalar("CTEXT", Value("Caf\xE9 \xB0 "), {}),   // trailing blank and 1252 bytes kept
+      scalar("CTEXT", Value("Caf\xE9 \xB0 "), {}),  // trailing blank and 1252 bytes kept
       scalar("CEMPTY", Value("")),
       scalar("CNUL", Value(std::string("a\0b\0", 4))),
-      scalar("CLONG", Value(longText)),               // past the 255 of FoxPro's own files
-      scalar("CHUGE", Value(hugeText)),               // past the 16-bit length
+      scalar("CLONG", Value(longText)),  // past the 255 of FoxPro's own files
+      scalar("CHUGE", Value(hugeText)),  // past the 16-bit length
       scalar("NREC", Value(7)),
       scalar("NFRACT", Value(-1234.5678)),
       scalar("NTINY", Value(1e-300)),
@@ -470,7 +470,9 @@ TEST(MemVars, NamesAreStoredInCapitals) {
   MemVar shortName, longName;
   shortName.name = "\xF1u";
   shortName.value = Value(1);
-  longName.name = "\xF1" "apalateros";   // 11 characters: the long form
+  longName.name =
+      "\xF1"
+      "apalateros";  // 11 characters: the long form
   longName.value = Value(2);
   writeMemFile(tmp / "n.mem", {shortName, longName});
   std::string bytes = slurp(tmp / "n.mem");
@@ -478,8 +480,14 @@ TEST(MemVars, NamesAreStoredInCapitals) {
   auto back = readMemFile(tmp / "n.mem");
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[0].name, "\xD1U");
-  EXPECT_EQ(back[1].name, "\xD1" "APALATEROS");
-  EXPECT_EQ(findMemVar(back, "\xF1" "apalaTEROS")->value, Value(2));
+  EXPECT_EQ(back[1].name,
+            "\xD1"
+            "APALATEROS");
+  EXPECT_EQ(findMemVar(back,
+                       "\xF1"
+                       "apalaTEROS")
+                ->value,
+            Value(2));
 }
 
 // Clipper-family writers set bit 7 of the type letter; Visual FoxPro writes it in lower case
@@ -502,8 +510,7 @@ TEST(MemVars, ForeignTypeLetters) {
   longName[16] = 1;
   longName += std::string("\x0B\x00", 2) + "LONG_LOGICA" + "\x01";
   spit(tmp / "f.mem", header("HBTEXT", 'C' | 0x80, 3, 0) + std::string("ab\0", 3) +
-                          header("HBNUM", 'N' | 0x80, 10, 1) + std::string(raw, 8) +
-                          longName + "\x1A");
+                          header("HBNUM", 'N' | 0x80, 10, 1) + std::string(raw, 8) + longName + "\x1A");
   auto vars = readMemFile(tmp / "f.mem");
   ASSERT_EQ(vars.size(), 3u);
   EXPECT_EQ(vars[0].value, Value("ab"));

@@ -49,13 +49,13 @@ TEST(FileWindow, ReadsSeeEveryWriteAndWritesReachTheFileAtOnce) {
 
   for (int step = 0; step < 3000; ++step) {
     const size_t op = pick(0, 9);
-    if (op <= 3) {                       // a scattered read
+    if (op <= 3) {  // a scattered read
       checkRead(pick(0, model.size() + 100), length(), step);
-    } else if (op <= 5) {                // a walk forward, record by record
+    } else if (op <= 5) {  // a walk forward, record by record
       uint64_t pos = pick(0, model.size());
       const size_t rec = pick(1, 700);
       for (int k = 0; k < 200 && pos < model.size() + rec; ++k, pos += rec) checkRead(pos, rec, step);
-    } else {                             // a write, sometimes growing the file
+    } else {  // a write, sometimes growing the file
       const uint64_t pos = pick(0, model.size() + (op == 9 ? 3000 : 0));
       std::string bytes(length() % 5000 + 1, '\0');
       for (char& c : bytes) c = static_cast<char>(rng());
@@ -98,7 +98,7 @@ TEST(FileWindow, ChangesInPlaceReadBackThroughTheSameTable) {
     const uint32_t block = *t->record(r).memoBlock(1);
     t->setMany(r, {{0, Value("changed " + std::to_string(r))}, {1, Value("in place " + std::to_string(r))}});
     EXPECT_EQ(*t->record(r).memoBlock(1), block);
-    t->set(r, 2, Value(std::string(500, 'z')));   // no longer fits: to the end of the file
+    t->set(r, 2, Value(std::string(500, 'z')));  // no longer fits: to the end of the file
     if (r % 2) t->setDeleted(r, true);
   }
   walk();

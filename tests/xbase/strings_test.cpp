@@ -45,12 +45,8 @@ TEST(XbaseStrings, StrtranReplacesFromTheLeftWithoutOverlap) {
     const char* want;
   };
   const Case cases[] = {
-      {"a  b   c", "  ", " ", "a b  c"},
-      {"aaa", "aa", "b", "ba"},
-      {"abc", "b", "bb", "abbc"},
-      {"abc", "", "x", "abc"},
-      {"abc", "abc", "", ""},
-      {"x%20y%20", "%20", "+", "x+y+"},
+      {"a  b   c", "  ", " ", "a b  c"}, {"aaa", "aa", "b", "ba"}, {"abc", "b", "bb", "abbc"},
+      {"abc", "", "x", "abc"},           {"abc", "abc", "", ""},   {"x%20y%20", "%20", "+", "x+y+"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.s) + " / " + c.from + " -> " + c.to);

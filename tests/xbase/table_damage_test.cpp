@@ -21,7 +21,7 @@ struct HeaderDamage {
   const char* what;
   const char* fixture;
   std::function<void(const fs::path&)> damage;
-  const char* expected;   // part of the problem text
+  const char* expected;  // part of the problem text
 };
 
 class DamagedHeader : public ::testing::TestWithParam<HeaderDamage> {};
@@ -47,32 +47,38 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedHeader,
     ::testing::Values(
         HeaderDamage{"empty file", "dbf/foxprodb/calls.dbf", [](auto& p) { truncateTo(p, 0); }, "too short"},
-        HeaderDamage{"half a header", "dbf/foxprodb/calls.dbf", [](auto& p) { truncateTo(p, 20); }, "too short"},
-        HeaderDamage{"cut inside the descriptors", "dbf/foxprodb/calls.dbf", [](auto& p) { truncateTo(p, 200); },
-                     "header length 488 does not fit the file size 200"},
+        HeaderDamage{"half a header", "dbf/foxprodb/calls.dbf", [](auto& p) { truncateTo(p, 20); },
+                     "too short"},
+        HeaderDamage{"cut inside the descriptors", "dbf/foxprodb/calls.dbf",
+                     [](auto& p) { truncateTo(p, 200); }, "header length 488 does not fit the file size 200"},
         HeaderDamage{"cut inside the records", "dbf/foxprodb/calls.dbf", [](auto& p) { truncateTo(p, 3000); },
                      "record count 16 does not fit the file size 3000"},
         HeaderDamage{"record count too large", "dbf/foxprodb/types.dbf",
                      [](auto& p) { patchFile(p, 4, le32(1000)); }, "record count 1000 does not fit"},
         HeaderDamage{"record count at its maximum", "dbf/foxprodb/types.dbf",
-                     [](auto& p) { patchFile(p, 4, le32(0xFFFFFFFF)); }, "record count 4294967295 does not fit"},
+                     [](auto& p) { patchFile(p, 4, le32(0xFFFFFFFF)); },
+                     "record count 4294967295 does not fit"},
         HeaderDamage{"header length too small", "dbf/foxprodb/types.dbf",
                      [](auto& p) { patchFile(p, 8, le16(10)); }, "header length 10 is too small"},
         HeaderDamage{"record length 0", "dbf/foxprodb/types.dbf", [](auto& p) { patchFile(p, 10, le16(0)); },
                      "record length is 0"},
         HeaderDamage{"fields longer than the record", "dbf/foxprodb/calls.dbf",
-                     [](auto& p) { patchFile(p, 10, le16(100)); }, "the fields need 283 bytes but the record length is 100"},
+                     [](auto& p) { patchFile(p, 10, le16(100)); },
+                     "the fields need 283 bytes but the record length is 100"},
         HeaderDamage{"unknown type letter", "dbf/foxprodb/calls.dbf",
-                     [](auto& p) { patchFile(p, 32 + 32 * 4 + 11, "X"); }, "field SUBJECT has an unknown type 'X'"},
+                     [](auto& p) { patchFile(p, 32 + 32 * 4 + 11, "X"); },
+                     "field SUBJECT has an unknown type 'X'"},
         HeaderDamage{"unprintable type byte", "dbf/foxprodb/calls.dbf",
                      [](auto& p) { patchFile(p, 32 + 11, std::string(1, '\x01')); }, "unknown type 0x01"},
         HeaderDamage{"field length 0", "dbf/foxprodb/calls.dbf",
-                     [](auto& p) { patchFile(p, 32 + 32 * 4 + 16, std::string(1, '\0')); }, "field SUBJECT has length 0"},
+                     [](auto& p) { patchFile(p, 32 + 32 * 4 + 16, std::string(1, '\0')); },
+                     "field SUBJECT has length 0"},
         HeaderDamage{"date field of 7 bytes", "dbf/dbase_30.dbf",
                      [](auto& p) { patchFile(p, 32 + 32 * 8 + 16, std::string(1, '\x07')); },
                      "field CATDATE of type D must be 8 bytes long, not 7"},
         HeaderDamage{"descriptor without a name", "dbf/foxprodb/calls.dbf",
-                     [](auto& p) { patchFile(p, 32 + 32, std::string(11, '\0')); }, "field descriptor 2 has no name"},
+                     [](auto& p) { patchFile(p, 32 + 32, std::string(11, '\0')); },
+                     "field descriptor 2 has no name"},
         HeaderDamage{"not a table", "dbf/foxprodb/calls.FPT", [](auto&) {}, "not a FoxPro or dBASE table"}),
     [](const ::testing::TestParamInfo<HeaderDamage>& i) { return vxtest::caseName(i.param.what); });
 
@@ -100,7 +106,7 @@ struct MemoDamage {
   // Damages the copies of calls.dbf / calls.FPT; record 1's memo is the victim.
   std::function<void(const fs::path& dbf, const fs::path& fpt)> damage;
   const char* expected;
-  bool memoFileNamed;   // the error names the memo file (else the table)
+  bool memoFileNamed;  // the error names the memo file (else the table)
 };
 
 // Record 1's NOTES pointer is at header 488 + field offset 25.
@@ -140,13 +146,15 @@ TEST_P(DamagedMemo, OnlyThatMemoIsUnreadable) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedMemo,
     ::testing::Values(
-        MemoDamage{"pointer past the end", [](auto& d, auto&) { patchFile(d, kCallsNotes, le32(0x00FFFFFF)); },
+        MemoDamage{"pointer past the end",
+                   [](auto& d, auto&) { patchFile(d, kCallsNotes, le32(0x00FFFFFF)); },
                    "past the end of the memo file", true},
         MemoDamage{"pointer into the header", [](auto& d, auto&) { patchFile(d, kCallsNotes, le32(3)); },
                    "inside the memo file header", true},
-        MemoDamage{"impossible length",
-                   [](auto&, auto& f) { patchFile(f, uint64_t(callsFirstBlock()) * 64 + 4, be32(0x7FFFFFF0)); },
-                   "more than the memo file holds", true},
+        MemoDamage{
+            "impossible length",
+            [](auto&, auto& f) { patchFile(f, uint64_t(callsFirstBlock()) * 64 + 4, be32(0x7FFFFFF0)); },
+            "more than the memo file holds", true},
         MemoDamage{"pointer into the middle of a text",
                    [](auto&, auto& f) { patchFile(f, uint64_t(callsFirstBlock()) * 64, be32(0x4E616E63)); },
                    "is not the start of a memo", true}),
@@ -158,14 +166,16 @@ TEST(DamagedMemo, TenDigitPointerThatIsNoNumber) {
   copyFixture("dbf/dbase_f5.fpt", dir.path());
   auto probe = Table::open(dbf, true);
   const FieldDef& f = probe->fields()[static_cast<size_t>(probe->requireField("OBSE"))];
-  uint64_t at = probe->info().headerLength + uint64_t(probe->info().recordLength) + static_cast<uint64_t>(f.offset);
+  uint64_t at =
+      probe->info().headerLength + uint64_t(probe->info().recordLength) + static_cast<uint64_t>(f.offset);
   probe.reset();
   patchFile(dbf, at, "   12ab   ");
   auto t = Table::open(dbf, true);
   auto err = t->record(2).memoError(t->requireField("OBSE"));
   ASSERT_TRUE(err);
   EXPECT_NE(err->find("dbase_f5.dbf: record 2, field OBSE: memo pointer '   12ab   ' is not a block number"),
-            std::string::npos) << *err;
+            std::string::npos)
+      << *err;
 }
 
 TEST(DamagedMemo, DamagedMemoHeaderLeavesTheOtherFieldsReadable) {
@@ -245,7 +255,7 @@ TEST(UnfinishedAppend, IsCutAwayByTheFirstChangeWithANotice) {
     EXPECT_EQ(t->unfinishedAppend(), 2u);
     EXPECT_NE(t->unfinishedAppendNotice().find("2 records after the 16 its header counts"), std::string::npos)
         << t->unfinishedAppendNotice();
-    EXPECT_EQ(readFile(p), bytes);   // opening writes nothing
+    EXPECT_EQ(readFile(p), bytes);  // opening writes nothing
     EXPECT_EQ(t->append({}), 17u);
     auto notices = t->takeNotices();
     ASSERT_EQ(notices.size(), 1u);
@@ -314,8 +324,15 @@ TEST(DamagedTable, WritePathsRefuseAFileThatNoLongerMatchesItsHeader) {
   const std::vector<std::pair<const char*, std::function<void(Table&)>>> writes = {
       {"append", [](Table& t) { t.append({}); }},
       {"set", [](Table& t) { t.set(1, "CALL_ID", Value(99.0)); }},
-      {"add a field", [](Table& t) { t.addField({"EXTRA", 'C', 5}); }},
-      {"purge", [](Table& t) { t.setDeleted(1, true); t.purgeDeleted(); }},
+      {"add a field",
+       [](Table& t) {
+         t.addField({"EXTRA", 'C', 5});
+       }},
+      {"purge",
+       [](Table& t) {
+         t.setDeleted(1, true);
+         t.purgeDeleted();
+       }},
   };
   for (const auto& [what, write] : writes) {
     SCOPED_TRACE(what);

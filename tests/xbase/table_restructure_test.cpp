@@ -23,13 +23,18 @@ using namespace vx::xbase::test;
 
 namespace {
 
-std::string note(int i) { return "note " + std::to_string(i) + std::string(static_cast<size_t>(i * 13 % 150), '.'); }
+std::string note(int i) {
+  return "note " + std::to_string(i) + std::string(static_cast<size_t>(i * 13 % 150), '.');
+}
 
 // 10 records: id, name C(22), note memo (empty for every third), deleted marks on 3, 6, 9.
 std::unique_ptr<Table> makeSample(const fs::path& p) {
-  auto t = Table::create(p, {{"id", 'N', 4, 0}, {"name", 'C', 22, 0}, {"note", 'M', 4, 0}, {"flag", 'L', 1, 0}});
+  auto t =
+      Table::create(p, {{"id", 'N', 4, 0}, {"name", 'C', 22, 0}, {"note", 'M', 4, 0}, {"flag", 'L', 1, 0}});
   for (int i = 1; i <= 10; ++i) {
-    t->append({{0, Value(i)}, {1, Value("name " + std::to_string(i))}, {2, Value(i % 3 ? note(i) : "")},
+    t->append({{0, Value(i)},
+               {1, Value("name " + std::to_string(i))},
+               {2, Value(i % 3 ? note(i) : "")},
                {3, Value(i % 2 == 0)}});
     if (i % 3 == 0) t->setDeleted(static_cast<uint32_t>(i), true);
   }
@@ -63,7 +68,7 @@ TEST(Restructure, AddFieldsWithInitialValuesKeepsEverythingElse) {
   t->addField({"fammodif", 'C', 7, 0});
   t->addField({"geouncert", 'N', 4, 0}, Value(0));
   t->addField({"origin", 'M', 4, 0});
-  EXPECT_EQ(readFile(dir / "s.fpt"), memoBefore);   // no memo text added, none copied
+  EXPECT_EQ(readFile(dir / "s.fpt"), memoBefore);  // no memo text added, none copied
   t->addField({"permit", 'M', 4, 0}, Value("none given"));
   EXPECT_EQ(rb.count, 4);
   ASSERT_EQ(t->fields().size(), 8u);
@@ -94,17 +99,17 @@ TEST(Restructure, WidenAndRenameKeepPlaceAndValues) {
   ASSERT_EQ(t->fields()[1].name, "NAME");
   EXPECT_EQ(t->fields()[1].length, 30);
   for (uint32_t r = 1; r <= 10; ++r) expectSample(*t, r, static_cast<int>(r), 30);
-  t->widenField("name", 30);                                   // same width: nothing
-  EXPECT_THROW(t->widenField("name", 20), XbaseError);          // never narrowed
+  t->widenField("name", 30);                            // same width: nothing
+  EXPECT_THROW(t->widenField("name", 20), XbaseError);  // never narrowed
   EXPECT_THROW(t->widenField("name", 255), XbaseError);
-  EXPECT_THROW(t->widenField("id", 10), XbaseError);            // not character
+  EXPECT_THROW(t->widenField("id", 10), XbaseError);  // not character
   EXPECT_THROW(t->widenField("nope", 10), XbaseError);
 
   t->renameField("note", "ancestry");
   EXPECT_EQ(t->fields()[2].name, "ANCESTRY");
   EXPECT_EQ(t->get(1, "ancestry"), Value(note(1)));
   t->renameField("ancestry", "note");
-  EXPECT_THROW(t->renameField("note", "name"), XbaseError);     // taken
+  EXPECT_THROW(t->renameField("note", "name"), XbaseError);  // taken
   EXPECT_THROW(t->renameField("note", "no good"), XbaseError);
   EXPECT_THROW(t->renameField("note", "waytoolongname"), XbaseError);
   for (uint32_t r = 1; r <= 10; ++r) expectSample(*t, r, static_cast<int>(r), 30);
@@ -132,10 +137,10 @@ TEST(Restructure, WidenedNumberStaysRightAligned) {
     EXPECT_EQ(tt.record(1).raw(tt.requireField("amount")), "    1.25");
   };
   check(*t);
-  t->widenNumericField("id", 6);                                // same width: nothing
-  EXPECT_THROW(t->widenNumericField("id", 3), XbaseError);      // never narrowed
+  t->widenNumericField("id", 6);                            // same width: nothing
+  EXPECT_THROW(t->widenNumericField("id", 3), XbaseError);  // never narrowed
   EXPECT_THROW(t->widenNumericField("id", 21), XbaseError);
-  EXPECT_THROW(t->widenNumericField("name", 30), XbaseError);   // not a number
+  EXPECT_THROW(t->widenNumericField("name", 30), XbaseError);  // not a number
   t.reset();
   check(*Table::open(dir / "n.dbf", true));
 }
@@ -152,7 +157,7 @@ TEST(Restructure, FoxProTwoTablesStayFoxProTwo) {
   t.reset();
   auto u = Table::open(dir / "dbase_f5.dbf", true);
   EXPECT_EQ(u->info().version, 0xF5);
-  EXPECT_EQ(u->info().headerLength, 32 + 32 * 61 + 1);       // no backlink
+  EXPECT_EQ(u->info().headerLength, 32 + 32 * 61 + 1);  // no backlink
   EXPECT_EQ(u->record(1).raw(u->requireField("MORE")).size(), 10u);
   EXPECT_EQ(u->get(2, "OBSE"), Value(obse2));
   EXPECT_EQ(u->get(975, "MORE"), Value("added"));
@@ -182,7 +187,7 @@ TEST(Restructure, NewFieldsGoBeforeNullFlagsAndAutoincrementContinues) {
   EXPECT_EQ(t->fields()[10].name, "NOTE");
   EXPECT_EQ(t->fields()[11].name, "_NullFlags");
   EXPECT_EQ(t->info().version, 0x31);
-  EXPECT_EQ(t->info().tableFlags, 0x01);   // the index flag is kept for the index to follow
+  EXPECT_EQ(t->info().tableFlags, 0x01);  // the index flag is kept for the index to follow
   EXPECT_EQ(t->get(77, "UNITPRICE"), Value(13.0));
   EXPECT_EQ(t->get(77, "NOTE"), Value("n         "));
   EXPECT_EQ(t->get(t->appendBlank(), "PRODUCTID"), Value(78.0));
@@ -198,14 +203,14 @@ TEST(Restructure, BacklinkOfADatabaseTableIsKept) {
   std::string after = readFile(p);
   const size_t oldEnd = 32 + 32 * 6 + 1, newEnd = oldEnd + 32;
   EXPECT_EQ(after.substr(newEnd, 263), before.substr(oldEnd, 263));
-  EXPECT_NE(before.substr(oldEnd, 263), std::string(263, '\0'));   // the DBC's name is there
+  EXPECT_NE(before.substr(oldEnd, 263), std::string(263, '\0'));  // the DBC's name is there
   EXPECT_EQ(t->get(16, "NOTES"), Value("Margaret's shipment went to Steven, oops."));
 }
 
 TEST(Purge, DropsMarkedRecordsRenumbersAndKeepsOnlyLiveTexts) {
   ScratchDir dir;
   auto t = makeSample(dir / "p.dbf");
-  t->set(1, "note", Value(std::string(500, 'o')));   // leaves an orphaned run behind
+  t->set(1, "note", Value(std::string(500, 'o')));  // leaves an orphaned run behind
   t->set(1, "note", Value(note(1)));
   Rebuilt rb;
   t->setListener(&rb);
@@ -249,7 +254,7 @@ TEST(Purge, UnreadableMemoStopsItBeforeAnythingChanges) {
   ScratchDir dir;
   fs::path dbf = copyFixture("dbf/foxprodb/calls.dbf", dir.path());
   fs::path fpt = copyFixture("dbf/foxprodb/calls.FPT", dir.path());
-  patchFile(dbf, 488 + 279 + 283 * 4, le32(0x00FFFFFF));   // record 5's memo points nowhere
+  patchFile(dbf, 488 + 279 + 283 * 4, le32(0x00FFFFFF));  // record 5's memo points nowhere
   auto t = Table::open(dbf);
   t->setDeleted(1, true);
   const std::string d = readFile(dbf), m = readFile(fpt);
@@ -276,7 +281,7 @@ TEST(Purge, DbtTablesAreRefused) {
   EXPECT_THROW(t->purgeDeleted(), XbaseError);
   EXPECT_EQ(t->recordCount(), 67u);
   EXPECT_THROW(t->addField({"more", 'M', 4, 0}), XbaseError);
-  t->addField({"code2", 'C', 4, 0});   // the memo file is left as it is
+  t->addField({"code2", 'C', 4, 0});  // the memo file is left as it is
   EXPECT_EQ(t->get(67, "PRICE"), Value(29.75));
 }
 
@@ -298,7 +303,7 @@ void runUntil(const char* step, const std::function<void()>& change) {
     } catch (...) {
       _exit(2);
     }
-    _exit(1);   // never reached the step
+    _exit(1);  // never reached the step
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -307,8 +312,12 @@ void runUntil(const char* step, const std::function<void()>& change) {
 }
 
 TEST(Purge, StoppedAtAnyStepLeavesTheOldTableOrTheNew) {
-  struct Step { const char* name; bool purged; };
-  for (Step s : {Step{"written", false}, Step{"committed", true}, Step{"memo-swapped", true}, Step{"swapped", true}}) {
+  struct Step {
+    const char* name;
+    bool purged;
+  };
+  for (Step s :
+       {Step{"written", false}, Step{"committed", true}, Step{"memo-swapped", true}, Step{"swapped", true}}) {
     SCOPED_TRACE(s.name);
     ScratchDir dir;
     makeSample(dir / "p.dbf");

@@ -33,7 +33,7 @@ struct Structure {
   uint32_t records;
   size_t fields;
   uint16_t headerLength, recordLength;
-  uint32_t memoBlockSize;   // 0: no memo file
+  uint32_t memoBlockSize;  // 0: no memo file
 };
 
 class FixtureStructure : public ::testing::TestWithParam<Structure> {};
@@ -74,29 +74,28 @@ TEST_P(FixtureStructure, HeaderAndFieldsAsStored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, FixtureStructure,
-    ::testing::Values(
-        Structure{"dbf/dbase_f5.dbf", 0xF5, 975, 59, 1921, 969, 64},
-        Structure{"dbf/dbase_30.dbf", 0x30, 34, 145, 4936, 3907, 64},
-        Structure{"dbf/dbase_31.dbf", 0x31, 77, 11, 648, 95, 0},
-        Structure{"dbf/dbase_32.dbf", 0x32, 1, 2, 360, 252, 0},
-        Structure{"dbf/dbase_83.dbf", 0x83, 67, 15, 513, 805, 512},
-        Structure{"dbf/dbase_8b.dbf", 0x8B, 10, 6, 225, 160, 512},
-        Structure{"dbf/dbase_03.dbf", 0x03, 14, 31, 1025, 590, 0},
-        Structure{"dbf/foxprodb/calls.dbf", 0x30, 16, 6, 488, 283, 64},
-        Structure{"dbf/foxprodb/contacts.dbf", 0x30, 5, 29, 1224, 1845, 64},
-        Structure{"dbf/foxprodb/FOXPRO-DB-TEST.DBC", 0x30, 58, 8, 552, 165, 64},
-        Structure{"dbf/polygon.dbf", 0x03, 1, 0, 33, 1, 0},
-        Structure{"DBFFile/vfp9_30_memo.dbf", 0x30, 3, 6, 488, 51, 64},
-        Structure{"DBFFile/vfp9_memo_bs1.dbf", 0x30, 5, 2, 360, 15, 1},
-        Structure{"DBFFile/vfp9_30.dbf", 0x30, 3, 6, 488, 60, 0},
-        Structure{"DBFFile/PYACFL.DBF", 0x03, 45, 20, 674, 94, 0},
-        Structure{"foxbin2prg/fb2p_free.dbf", 0x32, 4, 19, 904, 249, 64},
-        Structure{"foxbin2prg/fb2p_dbf.dbf", 0x31, 5, 5, 456, 52, 64},
-        Structure{"foxbin2prg/test_report.frx", 0x30, 8, 75, 2696, 229, 64},
-        Structure{"foxbin2prg/fb2p_foxuser.lbx", 0x30, 11, 75, 2696, 229, 64},
-        Structure{"foxbin2prg/encuestas.dbf", 0x30, 2, 5, 456, 61, 0},
-        Structure{"go-foxpro-dbf/testdata/TEST.DBF", 0x30, 4, 13, 712, 127, 64},
-        Structure{"go-foxpro-dbf/testdata/dbase_03.dbf", 0x03, 77, 11, 648, 95, 0}),
+    ::testing::Values(Structure{"dbf/dbase_f5.dbf", 0xF5, 975, 59, 1921, 969, 64},
+                      Structure{"dbf/dbase_30.dbf", 0x30, 34, 145, 4936, 3907, 64},
+                      Structure{"dbf/dbase_31.dbf", 0x31, 77, 11, 648, 95, 0},
+                      Structure{"dbf/dbase_32.dbf", 0x32, 1, 2, 360, 252, 0},
+                      Structure{"dbf/dbase_83.dbf", 0x83, 67, 15, 513, 805, 512},
+                      Structure{"dbf/dbase_8b.dbf", 0x8B, 10, 6, 225, 160, 512},
+                      Structure{"dbf/dbase_03.dbf", 0x03, 14, 31, 1025, 590, 0},
+                      Structure{"dbf/foxprodb/calls.dbf", 0x30, 16, 6, 488, 283, 64},
+                      Structure{"dbf/foxprodb/contacts.dbf", 0x30, 5, 29, 1224, 1845, 64},
+                      Structure{"dbf/foxprodb/FOXPRO-DB-TEST.DBC", 0x30, 58, 8, 552, 165, 64},
+                      Structure{"dbf/polygon.dbf", 0x03, 1, 0, 33, 1, 0},
+                      Structure{"DBFFile/vfp9_30_memo.dbf", 0x30, 3, 6, 488, 51, 64},
+                      Structure{"DBFFile/vfp9_memo_bs1.dbf", 0x30, 5, 2, 360, 15, 1},
+                      Structure{"DBFFile/vfp9_30.dbf", 0x30, 3, 6, 488, 60, 0},
+                      Structure{"DBFFile/PYACFL.DBF", 0x03, 45, 20, 674, 94, 0},
+                      Structure{"foxbin2prg/fb2p_free.dbf", 0x32, 4, 19, 904, 249, 64},
+                      Structure{"foxbin2prg/fb2p_dbf.dbf", 0x31, 5, 5, 456, 52, 64},
+                      Structure{"foxbin2prg/test_report.frx", 0x30, 8, 75, 2696, 229, 64},
+                      Structure{"foxbin2prg/fb2p_foxuser.lbx", 0x30, 11, 75, 2696, 229, 64},
+                      Structure{"foxbin2prg/encuestas.dbf", 0x30, 2, 5, 456, 61, 0},
+                      Structure{"go-foxpro-dbf/testdata/TEST.DBF", 0x30, 4, 13, 712, 127, 64},
+                      Structure{"go-foxpro-dbf/testdata/dbase_03.dbf", 0x03, 77, 11, 648, 95, 0}),
     [](const ::testing::TestParamInfo<Structure>& i) { return vxtest::caseName(i.param.file); });
 
 struct Spot {
@@ -113,10 +112,8 @@ TEST_P(FixtureValues, FieldReadsAsTheOtherReadersSay) {
   auto t = Table::open(fixture(s.file), true);
   Value v = t->get(s.recno, s.field);
   ASSERT_EQ(v.kind(), s.expected.kind()) << s.field;
-  if (v.isNum())
-    EXPECT_NEAR(v.num(), s.expected.num(), 1e-6);
-  else
-    EXPECT_EQ(v, s.expected);
+  if (v.isNum()) EXPECT_NEAR(v.num(), s.expected.num(), 1e-6);
+  else EXPECT_EQ(v, s.expected);
 }
 
 Date d(int y, int m, int dd) { return Date::fromYmd(y, m, dd); }
@@ -139,8 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
         Spot{"dbf/foxprodb/calls.dbf", 1, "NOTES",
              Value("Nancy told me about their blends. Thinking about it. Should call back later.")},
         Spot{"dbf/foxprodb/calls.dbf", 16, "NOTES", Value("Margaret's shipment went to Steven, oops.")},
-        Spot{"DBFFile/vfp9_30_memo.dbf", 1, "MEMO",
-             Value("Memo of record 1. Which needs to be very long to be bigger than 64 bytes and take 2 memo blocks")},
+        Spot{
+            "DBFFile/vfp9_30_memo.dbf", 1, "MEMO",
+            Value(
+                "Memo of record 1. Which needs to be very long to be bigger than 64 bytes and take 2 memo blocks")},
         Spot{"DBFFile/vfp9_30_memo.dbf", 1, "NUM", Value(999.5)},
         Spot{"DBFFile/vfp9_memo_bs1.dbf", 1, "NOTES", Value("Some notes here\r\n")},
         Spot{"DBFFile/vfp9_memo_bs1.dbf", 5, "NOTES", Value(" ")},
@@ -170,13 +169,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Varchar: the length VFP keeps in the slot's last byte (FB2P_FREE.DB2 shows it).
         Spot{"foxbin2prg/fb2p_free.dbf", 2, "VAR_CHAR", Value("var char 6.\xe1\xe9\xed\xf3\xfa\xdc\xd1")},
         Spot{"dbf/dbase_32.dbf", 1, "NAME", Value("Bad Meets Evil")},
-        Spot{"foxbin2prg/fb2p_free.dbf", 2, "NOTAS", Value("6.notas TXT.\r\n\xe1\xe9\xed\xf3\xfa\xc4\xcb\xcf\xd6\xdc\xd1\xf1\xe4\xeb\xef\xf6\xfc.\r\n^Fin\xc7\xe7")},
+        Spot{
+            "foxbin2prg/fb2p_free.dbf", 2, "NOTAS",
+            Value(
+                "6.notas TXT.\r\n\xe1\xe9\xed\xf3\xfa\xc4\xcb\xcf\xd6\xdc\xd1\xf1\xe4\xeb\xef\xf6\xfc.\r\n^Fin\xc7\xe7")},
         Spot{"foxbin2prg/fb2p_free.dbf", 2, "MONEDA", Value(12345.6786)},
         Spot{"foxbin2prg/fb2p_free.dbf", 1, "FECHA", Value(Date{})},
         // A dBASE year byte of 114 is 2014.
         Spot{"DBFFile/PYACFL.DBF", 1, "AFCRDA", Value(d(1991, 4, 15))}),
     [](const ::testing::TestParamInfo<Spot>& i) {
-      return vxtest::caseName(std::string(i.param.file) + "_" + std::to_string(i.param.recno) + "_" + i.param.field);
+      return vxtest::caseName(std::string(i.param.file) + "_" + std::to_string(i.param.recno) + "_" +
+                              i.param.field);
     });
 
 TEST(TableRead, HeaderDateFollowsBothYearConventions) {
@@ -198,7 +201,7 @@ TEST(TableRead, FlagsCodePageAndDeletionMarks) {
 }
 
 TEST(TableRead, TablesWithoutEndMarkAndAutoincrement) {
-  auto t = Table::open(fixture("dbf/dbase_31.dbf"), true);   // ends right after the last record
+  auto t = Table::open(fixture("dbf/dbase_31.dbf"), true);  // ends right after the last record
   EXPECT_EQ(t->get(77, "PRODUCTNAM").str().substr(0, 12), "Original Fra");
   const FieldDef& id = t->fields()[static_cast<size_t>(t->requireField("PRODUCTID"))];
   EXPECT_EQ(id.flags & 0x08, 0x08);
@@ -271,7 +274,7 @@ TEST(TableRead, RecordNumbersOutOfRangeAndUnknownFields) {
   EXPECT_THROW(t->record(3), XbaseError);
   EXPECT_THROW(t->get(1, "NOPE"), XbaseError);
   EXPECT_EQ(t->fieldIndex("contact_t2"), 1);
-  EXPECT_THROW(t->set(1, 1, Value("x")), XbaseError);   // read-only
+  EXPECT_THROW(t->set(1, 1, Value("x")), XbaseError);  // read-only
 }
 
 TEST(FileCase, FindsCompanionFilesInAnyLetterCase) {
@@ -284,7 +287,7 @@ TEST(FileCase, FindsCompanionFilesInAnyLetterCase) {
   EXPECT_FALSE(findFileNoCase(dir.path(), "calls.cdx"));
   EXPECT_FALSE(findFileNoCase(dir / "missing", "calls.fpt"));
   fs::create_directory(dir / "sub.fpt");
-  EXPECT_FALSE(findFileNoCase(dir.path(), "SUB.FPT"));   // directories are not files
+  EXPECT_FALSE(findFileNoCase(dir.path(), "SUB.FPT"));  // directories are not files
 }
 
 TEST(FileCase, TableFindsItsMemoFileInAnyCase) {

@@ -16,8 +16,8 @@ using namespace vx::xbase::test;
 namespace {
 
 std::vector<FieldSpec> sampleFields() {
-  return {{"name", 'C', 10, 0}, {"amount", 'N', 8, 2}, {"ok", 'L', 1, 0}, {"born", 'D', 8, 0},
-          {"notes", 'M', 4, 0}, {"count", 'I', 4, 0}, {"pic", 'G', 4, 0}, {"rate", 'F', 6, 1}};
+  return {{"name", 'C', 10, 0}, {"amount", 'N', 8, 2}, {"ok", 'L', 1, 0},  {"born", 'D', 8, 0},
+          {"notes", 'M', 4, 0}, {"count", 'I', 4, 0},  {"pic", 'G', 4, 0}, {"rate", 'F', 6, 1}};
 }
 
 uint32_t le32At(const std::string& s, size_t off) {
@@ -42,15 +42,16 @@ TEST(TableCreate, WritesAVisualFoxProHeaderOthersRead) {
   const size_t n = 8;
   ASSERT_EQ(b.size(), 32 + 32 * n + 1 + 263 + 1);
   EXPECT_EQ(static_cast<uint8_t>(b[0]), 0x30);
-  EXPECT_EQ(le32At(b, 4), 0u);                                  // no records
+  EXPECT_EQ(le32At(b, 4), 0u);  // no records
   EXPECT_EQ(static_cast<uint8_t>(b[8]) | (static_cast<uint8_t>(b[9]) << 8), 32 + 32 * n + 1 + 263);
-  EXPECT_EQ(static_cast<uint8_t>(b[10]) | (static_cast<uint8_t>(b[11]) << 8), 1 + 10 + 8 + 1 + 8 + 4 + 4 + 4 + 6);
-  EXPECT_EQ(static_cast<uint8_t>(b[28]), 0x02);                 // memo, no index yet
-  EXPECT_EQ(static_cast<uint8_t>(b[29]), 0x03);                 // Windows-1252
-  EXPECT_GE(static_cast<uint8_t>(b[2]), 1);                     // a real month
-  EXPECT_EQ(b.substr(32, 11), std::string("NAME\0\0\0\0\0\0\0", 11));   // upper case, NUL padded
+  EXPECT_EQ(static_cast<uint8_t>(b[10]) | (static_cast<uint8_t>(b[11]) << 8),
+            1 + 10 + 8 + 1 + 8 + 4 + 4 + 4 + 6);
+  EXPECT_EQ(static_cast<uint8_t>(b[28]), 0x02);                        // memo, no index yet
+  EXPECT_EQ(static_cast<uint8_t>(b[29]), 0x03);                        // Windows-1252
+  EXPECT_GE(static_cast<uint8_t>(b[2]), 1);                            // a real month
+  EXPECT_EQ(b.substr(32, 11), std::string("NAME\0\0\0\0\0\0\0", 11));  // upper case, NUL padded
   EXPECT_EQ(b[32 + 11], 'C');
-  EXPECT_EQ(le32At(b, 32 + 12), 1u);                            // displacement
+  EXPECT_EQ(le32At(b, 32 + 12), 1u);  // displacement
   EXPECT_EQ(le32At(b, 64 + 12), 11u);
   EXPECT_EQ(b[32 + 32 * n], '\x0D');
   EXPECT_EQ(b.substr(33 + 32 * n, 263), std::string(263, '\0'));  // free table backlink
@@ -58,7 +59,7 @@ TEST(TableCreate, WritesAVisualFoxProHeaderOthersRead) {
 
   std::string m = readFile(dir / "new.fpt");
   ASSERT_EQ(m.size(), 512u);
-  EXPECT_EQ(be32At(m, 0), 8u);                                  // first free block
+  EXPECT_EQ(be32At(m, 0), 8u);  // first free block
   EXPECT_EQ(static_cast<uint8_t>(m[6]) << 8 | static_cast<uint8_t>(m[7]), 64);
 }
 
@@ -88,9 +89,13 @@ TEST(TableWrite, ValuesRoundTripAndAreStoredAsFoxProStoresThem) {
   ScratchDir dir;
   {
     auto t = Table::create(dir / "rt.dbf", sampleFields());
-    uint32_t r = t->append({{0, Value("Alpha")}, {1, Value(3.14159)}, {2, Value(true)},
-                            {3, Value(Date::fromYmd(2024, 1, 31))}, {4, Value("two\r\nlines")},
-                            {5, Value(-42)}, {7, Value(2.25)}});
+    uint32_t r = t->append({{0, Value("Alpha")},
+                            {1, Value(3.14159)},
+                            {2, Value(true)},
+                            {3, Value(Date::fromYmd(2024, 1, 31))},
+                            {4, Value("two\r\nlines")},
+                            {5, Value(-42)},
+                            {7, Value(2.25)}});
     EXPECT_EQ(r, 1u);
     EXPECT_EQ(t->appendBlank(), 2u);
     t->set(2, "name", Value("a value longer than ten"));
@@ -107,7 +112,7 @@ TEST(TableWrite, ValuesRoundTripAndAreStoredAsFoxProStoresThem) {
   EXPECT_EQ(r1.field(4), Value("two\r\nlines"));
   EXPECT_EQ(r1.raw(5), std::string("\xD6\xFF\xFF\xFF", 4));
   EXPECT_EQ(r1.field(5), Value(-42.0));
-  EXPECT_EQ(r1.raw(7), "   2.3");                  // F like N, half away from zero
+  EXPECT_EQ(r1.raw(7), "   2.3");  // F like N, half away from zero
   EXPECT_EQ(r1.field(6), Value(""));
   // The blank record: blanks, zero pointers and integers; then the changed fields.
   EXPECT_EQ(r2.field(0), Value("a value lo"));
@@ -126,13 +131,27 @@ TEST(TableWrite, ValuesRoundTripAndAreStoredAsFoxProStoresThem) {
 }
 
 TEST(TableWrite, NumbersAreRoundedHalfAwayFromZeroOrStarred) {
-  struct Case { double v; int w, d; const char* out; };
+  struct Case {
+    double v;
+    int w, d;
+    const char* out;
+  };
   const Case cases[] = {
-      {2.675, 5, 2, " 2.68"},   {-2.675, 6, 2, " -2.68"}, {2.5, 3, 0, "  3"},
-      {-2.5, 3, 0, " -3"},      {0.5, 1, 0, "1"},         {99.995, 6, 2, "100.00"},
-      {99.995, 5, 2, "*****"},  {123456, 5, 0, "*****"},  {-0.001, 5, 2, " 0.00"},
-      {0, 4, 0, "   0"},        {1e300, 10, 2, "**********"}, {NAN, 3, 0, "***"},
-      {1234.5, 6, 0, "  1235"}, {0.1 + 0.2, 4, 2, "0.30"}, {-1234567.891, 12, 3, "-1234567.891"},
+      {2.675, 5, 2, " 2.68"},
+      {-2.675, 6, 2, " -2.68"},
+      {2.5, 3, 0, "  3"},
+      {-2.5, 3, 0, " -3"},
+      {0.5, 1, 0, "1"},
+      {99.995, 6, 2, "100.00"},
+      {99.995, 5, 2, "*****"},
+      {123456, 5, 0, "*****"},
+      {-0.001, 5, 2, " 0.00"},
+      {0, 4, 0, "   0"},
+      {1e300, 10, 2, "**********"},
+      {NAN, 3, 0, "***"},
+      {1234.5, 6, 0, "  1235"},
+      {0.1 + 0.2, 4, 2, "0.30"},
+      {-1234567.891, 12, 3, "-1234567.891"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatFixed(c.v, c.w, c.d), c.out) << c.v << " " << c.w << "," << c.d;
   EXPECT_EQ(parseNumber("   -12.50"), -12.5);
@@ -147,9 +166,9 @@ TEST(TableWrite, WrongKindsAreRefusedAndNothingIsWritten) {
   auto t = Table::create(dir / "k.dbf", sampleFields());
   t->append({{0, Value("keep")}});
   const std::string before = readFile(dir / "k.dbf");
-  const std::vector<std::pair<int, Value>> bad = {
-      {0, Value(1.0)}, {1, Value("1")}, {2, Value(1.0)}, {3, Value("20240101")},
-      {4, Value(true)}, {5, Value(3e10)}, {5, Value("x")}, {-1, Value("x")}, {8, Value("x")}};
+  const std::vector<std::pair<int, Value>> bad = {{0, Value(1.0)},        {1, Value("1")},  {2, Value(1.0)},
+                                                  {3, Value("20240101")}, {4, Value(true)}, {5, Value(3e10)},
+                                                  {5, Value("x")},        {-1, Value("x")}, {8, Value("x")}};
   for (const auto& [f, v] : bad) {
     // The good value in the same step is not written either.
     EXPECT_THROW(t->setMany(1, {{0, Value("changed")}, {f, v}}), XbaseError) << f;
@@ -162,8 +181,12 @@ TEST(TableWrite, WrongKindsAreRefusedAndNothingIsWritten) {
 TEST(TableWrite, NullWritesTheBlank) {
   ScratchDir dir;
   auto t = Table::create(dir / "n.dbf", sampleFields());
-  t->append({{0, Value("x")}, {1, Value(5)}, {2, Value(true)}, {3, Value(Date::fromYmd(2000, 1, 1))},
-             {4, Value("memo")}, {5, Value(9)}});
+  t->append({{0, Value("x")},
+             {1, Value(5)},
+             {2, Value(true)},
+             {3, Value(Date::fromYmd(2000, 1, 1))},
+             {4, Value("memo")},
+             {5, Value(9)}});
   t->setMany(1, {{0, Value()}, {1, Value()}, {2, Value()}, {3, Value()}, {4, Value()}, {5, Value()}});
   Record r = t->record(1);
   EXPECT_EQ(r.raw(0), std::string(10, ' '));
@@ -202,16 +225,16 @@ TEST(TableWrite, ListenerSeesEveryChangeAndCanRefuseIt) {
   t->append({{0, Value("a")}, {4, Value("first")}});
   t->set(1, 0, Value("b"));
   t->setDeleted(1, true);
-  t->setDeleted(1, true);   // no change, no calls
-  EXPECT_EQ(rec.calls, (std::vector<std::string>{
-                           "check new 1 first", "applied new->a         ",
-                           "check 1 1 first", "applied a         ->b         ",
-                           "check 1 1* first", "applied b         ->b         "}));
+  t->setDeleted(1, true);  // no change, no calls
+  EXPECT_EQ(rec.calls, (std::vector<std::string>{"check new 1 first", "applied new->a         ",
+                                                 "check 1 1 first", "applied a         ->b         ",
+                                                 "check 1 1* first", "applied b         ->b         "}));
 
   // A refused change writes nothing: not the record, not its memo, not the count.
   const std::string dbf = readFile(dir / "l.dbf"), fpt = readFile(dir / "l.fpt");
   rec.refuse = true;
-  EXPECT_THROW(t->append({{0, Value("c")}, {4, Value("a long text that needs new memo blocks")}}), KeyViolation);
+  EXPECT_THROW(t->append({{0, Value("c")}, {4, Value("a long text that needs new memo blocks")}}),
+               KeyViolation);
   EXPECT_THROW(t->setMany(1, {{0, Value("d")}, {4, Value("another new text")}}), KeyViolation);
   EXPECT_THROW(t->setDeleted(1, false), KeyViolation);
   EXPECT_EQ(readFile(dir / "l.dbf"), dbf);
@@ -237,7 +260,7 @@ TEST(TableWrite, DeletionMarksAndStructuralIndexFlag) {
 TEST(MemoWrite, RewrittenTextReusesItsBlocksWhenItFitsElseGoesToTheEnd) {
   ScratchDir dir;
   auto t = Table::create(dir / "m.dbf", {{"id", 'N', 3, 0}, {"txt", 'M', 4, 0}});
-  const std::string hundred(100, 'a');   // 8 + 100 bytes: 2 blocks of 64
+  const std::string hundred(100, 'a');  // 8 + 100 bytes: 2 blocks of 64
   t->append({{1, Value(hundred)}});
   t->append({{1, Value("next record")}});
   auto block = [&](uint32_t r) { return *t->record(r).memoBlock(1); };
@@ -246,21 +269,21 @@ TEST(MemoWrite, RewrittenTextReusesItsBlocksWhenItFitsElseGoesToTheEnd) {
   const auto size0 = fs::file_size(dir / "m.fpt");
   EXPECT_EQ(size0, 11u * 64);
 
-  t->set(1, 1, Value(std::string(120, 'b')));   // 128 bytes: still 2 blocks, in place
+  t->set(1, 1, Value(std::string(120, 'b')));  // 128 bytes: still 2 blocks, in place
   EXPECT_EQ(block(1), 8u);
   EXPECT_EQ(fs::file_size(dir / "m.fpt"), size0);
-  t->set(1, 1, Value("short"));                 // in place; the old text's bytes are cleared
+  t->set(1, 1, Value("short"));  // in place; the old text's bytes are cleared
   EXPECT_EQ(block(1), 8u);
   EXPECT_EQ(readFile(dir / "m.fpt").find("bbb"), std::string::npos);
-  t->set(1, 1, Value(std::string(121, 'c')));   // 129 bytes: 3 blocks, no longer fits
+  t->set(1, 1, Value(std::string(121, 'c')));  // 129 bytes: 3 blocks, no longer fits
   EXPECT_EQ(block(1), 11u);
   EXPECT_EQ(fs::file_size(dir / "m.fpt"), 14u * 64);
-  EXPECT_EQ(be32At(readFile(dir / "m.fpt"), 0), 14u);   // next free
-  t->set(1, 1, Value(""));                      // empty text: no pointer
+  EXPECT_EQ(be32At(readFile(dir / "m.fpt"), 0), 14u);  // next free
+  t->set(1, 1, Value(""));                             // empty text: no pointer
   EXPECT_EQ(block(1), 0u);
   EXPECT_EQ(t->get(1, 1), Value(""));
   EXPECT_EQ(t->get(2, 1), Value("next record"));
-  t->set(1, 1, Value("back"));                  // nothing to reuse: at the end
+  t->set(1, 1, Value("back"));  // nothing to reuse: at the end
   EXPECT_EQ(block(1), 14u);
 }
 
@@ -279,7 +302,7 @@ TEST(MemoWrite, FoxProTwoTablesGetTenDigitPointersAndKeepTheirFormat) {
   EXPECT_EQ(t->info().version, 0xF5);
   Record r1 = t->record(1);
   std::string_view ptr = r1.raw(t->requireField("OBSE"));
-  EXPECT_EQ(ptr, "       566");   // the first block past FoxPro's short last block
+  EXPECT_EQ(ptr, "       566");  // the first block past FoxPro's short last block
   EXPECT_EQ(r1.field(t->requireField("OBSE")), Value(text));
   EXPECT_EQ(t->record(976).raw(t->requireField("OBSE")), "       567");
   EXPECT_EQ(t->record(976).raw(t->requireField("DATN")), "        ");
@@ -298,14 +321,14 @@ TEST(MemoWrite, BlockSizeOfTheFileIsKept) {
   EXPECT_EQ(*t->record(3).memoBlock(1), old);
   auto size = fs::file_size(dir / "vfp9_memo_bs1.fpt");
   t->set(3, "NOTES", Value(std::string(300, 'z')));
-  EXPECT_EQ(*t->record(3).memoBlock(1), size);   // one byte per block: the file's end
+  EXPECT_EQ(*t->record(3).memoBlock(1), size);  // one byte per block: the file's end
   EXPECT_EQ(t->get(3, "NOTES"), Value(std::string(300, 'z')));
   EXPECT_EQ(t->get(1, "NOTES"), Value("Some notes here\r\n"));
 }
 
 TEST(TableWrite, AutoincrementFieldsTakeTheNextValue) {
   ScratchDir dir;
-  copyFixture("foxbin2prg/fb2p_dbf.dbf", dir.path());   // ID: next 30, step 2 (FB2P_DBF.DB2)
+  copyFixture("foxbin2prg/fb2p_dbf.dbf", dir.path());  // ID: next 30, step 2 (FB2P_DBF.DB2)
   copyFixture("foxbin2prg/fb2p_dbf.fpt", dir.path());
   uint32_t r;
   {
@@ -330,10 +353,10 @@ TEST(TableWrite, NullableFieldsGetTheirNullMarkSetAndCleared) {
   t->set(2, c, Value());
   EXPECT_TRUE(t->record(2).isNull(c));
   EXPECT_EQ(t->get(2, c), Value(std::string(30, ' ')));
-  EXPECT_EQ(t->get(2, "VAR_CHAR"), Value("var char 6.\xe1\xe9\xed\xf3\xfa\xdc\xd1"));   // other bits kept
+  EXPECT_EQ(t->get(2, "VAR_CHAR"), Value("var char 6.\xe1\xe9\xed\xf3\xfa\xdc\xd1"));  // other bits kept
   t->set(2, c, Value("again"));
   EXPECT_FALSE(t->record(2).isNull(c));
-  EXPECT_THROW(t->set(2, "VAR_CHAR", Value("x")), XbaseError);   // V is read-only here
+  EXPECT_THROW(t->set(2, "VAR_CHAR", Value("x")), XbaseError);  // V is read-only here
 }
 
 TEST(TableWrite, AppendOverwritesWhatACrashedAppendLeftPastTheCount) {
@@ -360,12 +383,12 @@ TEST(TableWrite, MemoWritesNeedAWritableFptFile) {
   copyFixture("dbf/dbase_83.dbt", dir.path());
   auto t = Table::open(dir / "dbase_83.dbf");
   EXPECT_THROW(t->set(1, "DESC", Value("new")), XbaseError);
-  t->set(1, "CODE", Value("X1"));   // the rest of a dBASE table is writable
+  t->set(1, "CODE", Value("X1"));  // the rest of a dBASE table is writable
   EXPECT_EQ(t->get(1, "CODE").str().substr(0, 2), "X1");
   copyFixture("dbf/dbase_83_missing_memo.dbf", dir.path());
   auto m = Table::open(dir / "dbase_83_missing_memo.dbf");
   EXPECT_THROW(m->set(1, "DESC", Value("new")), XbaseError);
-  m->set(1, "DESC", Value(""));     // clearing needs no memo file
+  m->set(1, "DESC", Value(""));  // clearing needs no memo file
   EXPECT_EQ(m->get(1, "DESC"), Value(""));
 }
 

@@ -23,7 +23,6 @@ namespace tu = vx::testutil;
 
 namespace {
 
-
 std::string joinLines(const std::vector<std::string>& v) {
   std::string s;
   for (const auto& l : v) s += l + "\n";
@@ -48,10 +47,14 @@ const std::vector<FixtureTable>& fixtureTables() {
       {"dbf/foxprodb", "setup", "setup.dbf", {"KEY_NAME"}},
       {"dbf/foxprodb", "types", "types.dbf", {"TYPE_ID"}},
       {"dbf/foxprodb", "FOXPRO-DB-TEST", "FOXPRO-DB-TEST.DBC", {"OBJECTNAME", "OBJECTTYPE"}},
-      {"foxbin2prg", "foxuser_fdbozzo", "foxuser_fdbozzo.dbf",
+      {"foxbin2prg",
+       "foxuser_fdbozzo",
+       "foxuser_fdbozzo.dbf",
        {"WIZARD_1", "UPDATED", "TYPE", "READONLY", "NAME"}},
       {"foxbin2prg", "fb2p_depto", "fb2p_depto.dbf", {"DEPTO", "DESCRIP"}},
-      {"foxbin2prg", "fb2p_dbf", "fb2p_dbf.dbf",
+      {"foxbin2prg",
+       "fb2p_dbf",
+       "fb2p_dbf.dbf",
        {"ID", "EDAD_ND", "NOTDELETED", "EDAD", "DEPTO", "NOMBRE", "I_NOMBRE"}},
       {"foxbin2prg", "fb2p_free", "fb2p_free.dbf", {"CARACTER", "ENTERO", "LOGICO"}},
   };
@@ -91,7 +94,7 @@ void expectWalksInKeyOrder(WorkArea& wa) {
     try {
       if (!walked.empty()) wa.keyOf(info.name, walked[0]);
     } catch (const XbaseError&) {
-      continue;   // an expression this table cannot evaluate (contacts.CDX's TYPE_ID)
+      continue;  // an expression this table cannot evaluate (contacts.CDX's TYPE_ID)
     }
     std::string prev;
     for (size_t k = 0; k < walked.size(); ++k) {
@@ -186,9 +189,13 @@ TEST(WorkAreaFixtures, DamagedIndexIsRebuiltWithANotice) {
   ASSERT_EQ(fox.stem, "foxuser_fdbozzo");
   const std::vector<Damage> damages = {
       {"a tag root outside the file",
-       [](const fs::path& cdx, const auto& tags) { tu::patchU32(cdx, tagNamed(tags, "NAME").headerOffset, 0x00FFFE00); }},
+       [](const fs::path& cdx, const auto& tags) {
+         tu::patchU32(cdx, tagNamed(tags, "NAME").headerOffset, 0x00FFFE00);
+       }},
       {"a root not on a page boundary",
-       [](const fs::path& cdx, const auto& tags) { tu::patchU32(cdx, tagNamed(tags, "TYPE").headerOffset, 1000); }},
+       [](const fs::path& cdx, const auto& tags) {
+         tu::patchU32(cdx, tagNamed(tags, "TYPE").headerOffset, 1000);
+       }},
       {"a leaf whose right sibling is itself",
        [](const fs::path& cdx, const auto& tags) {
          const TagInfo& t = twoLevelTag(cdx, tags);
@@ -281,7 +288,8 @@ TEST(WorkAreaFixtures, UnreadableIndexFileFallsBackToTheCallersOrders) {
       c.apply(cdxOf(dbf));
       std::string notice;
       std::unique_ptr<WorkArea> wa;
-      ASSERT_NO_THROW(wa = WorkArea::open(dbf, "calls", withOrders ? orders : std::vector<OrderDef>{}, &notice));
+      ASSERT_NO_THROW(
+          wa = WorkArea::open(dbf, "calls", withOrders ? orders : std::vector<OrderDef>{}, &notice));
       EXPECT_FALSE(notice.empty());
       EXPECT_EQ(wa->recordCount(), 16u);
       if (withOrders) {
@@ -306,7 +314,8 @@ TEST(WorkAreaFixtures, UnreadableIndexFileFallsBackToTheCallersOrders) {
 // behind. The copy taken while the work area is open is what such a process leaves on disk.
 TEST(WorkAreaCrash, IndexLeftOpenIsRebuiltOnTheNextOpening) {
   TempDir dir;
-  const std::vector<OrderDef> orders = {orderDef("collno", kCollnoKeyExpr), orderDef("sciname", kSciNameKeyExpr)};
+  const std::vector<OrderDef> orders = {orderDef("collno", kCollnoKeyExpr),
+                                        orderDef("sciname", kSciNameKeyExpr)};
   auto wa = WorkArea::create(dir / "labels.vxw", "labels", vx::data::labelFields(), orders);
   for (int i = 0; i < 200; ++i) {
     wa->appendBlank();
@@ -351,7 +360,8 @@ TEST(WorkAreaCrash, IndexLeftOpenIsRebuiltOnTheNextOpening) {
 TEST(WorkAreaCrash, KeyCountThatDiffersFromTheRecordCountIsRebuilt) {
   TempDir dir;
   {
-    auto wa = WorkArea::create(dir / "t.dbf", "t", {{"a", 'C', 4}}, {orderDef("a", "a"), orderDef("b", "a", "a = \"x\"")});
+    auto wa = WorkArea::create(dir / "t.dbf", "t", {{"a", 'C', 4}},
+                               {orderDef("a", "a"), orderDef("b", "a", "a = \"x\"")});
     for (int i = 0; i < 5; ++i) wa->appendBlank();
   }
   {
@@ -409,7 +419,7 @@ TEST(WorkAreaForeignTags, ConvertedAtTheFirstChange) {
   wa->setOrder("caracter");
   EXPECT_NO_THROW(wa->seek("A"));
 #ifdef _WIN32
-  return;   // Perl's reader is a Linux package; the Linux build runs this comparison
+  return;  // Perl's reader is a Linux package; the Linux build runs this comparison
 #endif
   ASSERT_TRUE(tu::perlIndexAvailable()) << "Perl's XBase::Index is not installed (libdbd-xbase-perl)";
   auto perl = tu::perlReadTag(wa->index()->path(), "CARACTER", 'C');
@@ -420,7 +430,8 @@ TEST(WorkAreaForeignTags, ConvertedAtTheFirstChange) {
 TEST(WorkAreaForeignTags, TagWithAnExpressionWeDoNotKnow) {
   TempDir dir;
   {
-    auto wa = WorkArea::create(dir / "t.dbf", "t", {{"a", 'C', 4}}, {orderDef("up", "UPPER(a)"), orderDef("plain", "a")});
+    auto wa = WorkArea::create(dir / "t.dbf", "t", {{"a", 'C', 4}},
+                               {orderDef("up", "UPPER(a)"), orderDef("plain", "a")});
     for (const char* v : {"b", "a", "c"}) {
       wa->appendBlank();
       wa->set("a", Value(std::string(v)));

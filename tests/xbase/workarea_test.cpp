@@ -26,12 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 std::vector<OrderDef> labelOrders() {
-  return {orderDef("collno", kCollnoKeyExpr),
-          orderDef("collector", kCollectorKeyExpr),
-          orderDef("sciname", kSciNameKeyExpr),
-          orderDef("family", kFamilyKeyExpr),
+  return {orderDef("collno", kCollnoKeyExpr), orderDef("collector", kCollectorKeyExpr),
+          orderDef("sciname", kSciNameKeyExpr), orderDef("family", kFamilyKeyExpr),
           orderDef("locality", kLocalityKeyExpr)};
 }
 
@@ -63,7 +60,7 @@ std::vector<uint32_t> walkBack(WorkArea& wa) {
 void expectPerlReadsSame(WorkArea& wa) {
 #ifdef _WIN32
   (void)wa;
-  return;   // Perl's reader is a Linux package; the Linux build runs this comparison
+  return;  // Perl's reader is a Linux package; the Linux build runs this comparison
 #endif
   ASSERT_TRUE(vx::testutil::perlIndexAvailable())
       << "Perl's XBase::Index is not installed (libdbd-xbase-perl; ./vx installs it)";
@@ -128,7 +125,7 @@ LabelChange randomLabelChange(std::mt19937& rng) {
       {"country", {"U.S.A.", "Mexico", "M\xE9xico", "", "Canada"}},
       {"state", {"Texas", "Oaxaca", "", "ontario"}},
       {"county", {"Travis", "", "Brewster", "travis"}},
-      {"det", {"R. Keller", "", "somebody"}},          // in no key
+      {"det", {"R. Keller", "", "somebody"}},              // in no key
       {"habitat", {"oak woods", "", "a long memo text"}},  // a memo, in no key
   };
   if (std::uniform_int_distribution<int>(0, 9)(rng) < 3) return {"collno", randomCollno(rng)};
@@ -218,7 +215,8 @@ TEST(WorkAreaLabelOrders, SequentialAppendsKeepTheTreesShallow) {
               {t.requireField("collno"), Value(std::to_string(i))},
               {t.requireField("country"), Value(std::string("Mexico"))}});
   }
-  for (size_t k = 0; k < wa->orders().size(); ++k) EXPECT_NO_THROW(wa->index()->validate(static_cast<int>(k)));
+  for (size_t k = 0; k < wa->orders().size(); ++k)
+    EXPECT_NO_THROW(wa->index()->validate(static_cast<int>(k)));
   EXPECT_TRUE(wa->check().empty());
   // Full leaves of these keys hold a dozen or more; 3,000 records fit in well under 2 MB.
   EXPECT_LT(fs::file_size(wa->index()->path()), 2u << 20);
@@ -228,8 +226,8 @@ TEST(WorkAreaLabelOrders, SequentialAppendsKeepTheTreesShallow) {
 // walking each of them in both directions.
 TEST(WorkAreaTags, EveryKindOfTagFollowsRandomChanges) {
   TempDir dir;
-  std::vector<FieldSpec> fields = {
-      {"name", 'C', 8}, {"n", 'N', 5}, {"d", 'D', 8}, {"flag", 'L', 1}, {"i", 'I', 4}, {"memo", 'M', 4}};
+  std::vector<FieldSpec> fields = {{"name", 'C', 8}, {"n", 'N', 5}, {"d", 'D', 8},
+                                   {"flag", 'L', 1}, {"i", 'I', 4}, {"memo", 'M', 4}};
   std::vector<OrderDef> orders = {
       orderDef("namedesc", "UPPER(name)", "", false, false, true),
       orderDef("bign", "name", "n > 50"),
@@ -265,7 +263,8 @@ TEST(WorkAreaTags, EveryKindOfTagFollowsRandomChanges) {
       int op = std::uniform_int_distribution<int>(0, 9)(rng);
       uint32_t r = n ? std::uniform_int_distribution<uint32_t>(1, n)(rng) : 0;
       if (n == 0 || op < 3) {
-        t.append({{0, Value(pick(rng, names))}, {1, Value(std::uniform_int_distribution<int>(-20, 100)(rng))}});
+        t.append(
+            {{0, Value(pick(rng, names))}, {1, Value(std::uniform_int_distribution<int>(-20, 100)(rng))}});
       } else if (op < 5) {
         t.set(r, "name", Value(pick(rng, names)));
       } else if (op < 6) {
@@ -305,11 +304,10 @@ TEST(WorkAreaLabelOrders, CollectorNumberOrderSortsTheEdgeCases) {
   auto wa = WorkArea::create(dir / "labels.vxw", "labels", vx::data::labelFields(), labelOrders());
   // collno, expected key (· for a blank)
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"123", "·········123·"},         {"045", "··········45·"},  {"A123", "A········123·"},
-      {"a123", "A········123·"},        {"AB123", "AB·······123·"}, {"AB 123", "AB·······123·"},
-      {"123a", "·········123·"},        {"12345678901a", "·12345678901A"},
-      {"K123b", "K········123·"},       {"123.5", "·········124·"}, {"s.n.", "S··········0·"},
-      {"", "···········0·"},
+      {"123", "·········123·"},   {"045", "··········45·"},          {"A123", "A········123·"},
+      {"a123", "A········123·"},  {"AB123", "AB·······123·"},        {"AB 123", "AB·······123·"},
+      {"123a", "·········123·"},  {"12345678901a", "·12345678901A"}, {"K123b", "K········123·"},
+      {"123.5", "·········124·"}, {"s.n.", "S··········0·"},         {"", "···········0·"},
   };
   for (const auto& [collno, key] : cases) {
     uint32_t r = wa->appendBlank();
@@ -323,21 +321,20 @@ TEST(WorkAreaLabelOrders, CollectorNumberOrderSortsTheEdgeCases) {
   for (wa->goTop(); !wa->eof(); wa->skip()) seen.push_back(rtrim(wa->get("collno").str()));
   // Plain numbers first by value (blank is 0), equal keys in record order (123 before 123a),
   // then one-letter prefixes before two-letter ones under the same first letter.
-  EXPECT_EQ(seen, (std::vector<std::string>{"", "045", "123", "123a", "123.5", "12345678901a",
-                                            "A123", "a123", "AB123", "AB 123", "K123b", "s.n."}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"", "045", "123", "123a", "123.5", "12345678901a", "A123", "a123",
+                                            "AB123", "AB 123", "K123b", "s.n."}));
 }
 
 // The nearest look-up: the first key that begins with the value, else the first key after
 // it, else past the end; the value is compared over its own length, blanks included.
 TEST(WorkAreaSeek, NearestSeekLandsWhereTheLookUpsSay) {
   TempDir dir;
-  auto wa = WorkArea::create(dir / "vxfamily.dbf", "families",
-                             {{"famcode", 'C', 4}, {"family", 'C', 30}},
+  auto wa = WorkArea::create(dir / "vxfamily.dbf", "families", {{"famcode", 'C', 4}, {"family", 'C', 30}},
                              {orderDef("famcode", "UPPER(famcode)"), orderDef("famname", "UPPER(family)"),
                               orderDef("famdesc", "UPPER(family)", "", false, false, true)});
   const std::vector<std::pair<std::string, std::string>> rows = {
-      {"0010", "Apiaceae"}, {"0200", "Asteraceae"}, {"0150", "Aster"},  {"0300", "Brassicaceae"},
-      {"0301", "Brassicaceae"}, {"P012", "Polypodiaceae"}, {"0020", "Ast"}, {"0500", "Zygophyllaceae"}};
+      {"0010", "Apiaceae"},     {"0200", "Asteraceae"},    {"0150", "Aster"}, {"0300", "Brassicaceae"},
+      {"0301", "Brassicaceae"}, {"P012", "Polypodiaceae"}, {"0020", "Ast"},   {"0500", "Zygophyllaceae"}};
   for (const auto& [code, name] : rows) {
     wa->appendBlank();
     wa->set("famcode", Value(code));
@@ -345,29 +342,29 @@ TEST(WorkAreaSeek, NearestSeekLandsWhereTheLookUpsSay) {
   }
   struct Case {
     std::string order, value;
-    std::string landsOn;   // family name, "" = past the end
+    std::string landsOn;  // family name, "" = past the end
     bool found;
   };
   const std::vector<Case> cases = {
-      {"famname", "AST ", "Ast", true},            // AST and a blank: the family named Ast
+      {"famname", "AST ", "Ast", true},  // AST and a blank: the family named Ast
       {"famname", "ASTE", "Aster", true},
       {"famname", "ASTER ", "Aster", true},
       {"famname", "ASTERA", "Asteraceae", true},
-      {"famname", "ASTB", "Aster", false},          // no key begins with it: the next one
+      {"famname", "ASTB", "Aster", false},  // no key begins with it: the next one
       {"famname", "AS", "Ast", true},
-      {"famname", "B", "Brassicaceae", true},       // the first of two equal keys
+      {"famname", "B", "Brassicaceae", true},  // the first of two equal keys
       {"famname", "C", "Polypodiaceae", false},
-      {"famname", "ZZ", "", false},                 // after every key: past the end
+      {"famname", "ZZ", "", false},  // after every key: past the end
       {"famname", "", "Apiaceae", true},
-      {"famcode", "0400", "Zygophyllaceae", false}, // a code not in the table: the next higher
-      {"famcode", "    ", "Apiaceae", false},       // an empty code: the first row
+      {"famcode", "0400", "Zygophyllaceae", false},  // a code not in the table: the next higher
+      {"famcode", "    ", "Apiaceae", false},        // an empty code: the first row
       {"famcode", "P", "Polypodiaceae", true},
       // Walking backwards, "after" is "below": the first key met is the greatest one at or
       // under the value.
       {"famdesc", "B", "Brassicaceae", true},
       {"famdesc", "C", "Brassicaceae", false},
       {"famdesc", "AST ", "Ast", true},
-      {"famdesc", "A", "Asteraceae", true},         // Asteraceae, Aster, Ast, Apiaceae walking down
+      {"famdesc", "A", "Asteraceae", true},  // Asteraceae, Aster, Ast, Apiaceae walking down
       {"famdesc", "0", "", false},
       {"famdesc", "ZZ", "Zygophyllaceae", false},
   };
@@ -417,11 +414,8 @@ TEST(WorkAreaSeek, QuickSearchInCollectorNumberOrder) {
     bool found;
   };
   const std::vector<Case> cases = {
-      {"123", "123b", true},   // the first record numbered 123, trailing letter or not
-      {"124", "124", true},
-      {"a7", "A7", true},
-      {"ab7", "AB 7", true},
-      {"Z1", "", false},
+      {"123", "123b", true},  // the first record numbered 123, trailing letter or not
+      {"124", "124", true},  {"a7", "A7", true}, {"ab7", "AB 7", true}, {"Z1", "", false},
   };
   for (const Case& c : cases) {
     bool found = wa->seek(collnoKey(c.typed));
@@ -456,9 +450,9 @@ TEST(WorkAreaSeek, TypedTrailingLetterLandsOnTheNextNumber) {
 
 TEST(WorkAreaCandidate, DuplicateKeyIsRefusedAndNothingChanges) {
   TempDir dir;
-  auto wa = WorkArea::create(dir / "vxcountry.dbf", "countries",
-                             {{"country", 'C', 30}, {"statediv", 'C', 45}},
-                             {orderDef("country", "UPPER(country)", "", true), orderDef("div", "statediv")});
+  auto wa =
+      WorkArea::create(dir / "vxcountry.dbf", "countries", {{"country", 'C', 30}, {"statediv", 'C', 45}},
+                       {orderDef("country", "UPPER(country)", "", true), orderDef("div", "statediv")});
   EXPECT_TRUE(wa->orders()[0].candidate);
   for (const char* c : {"Argentina", "Brazil", "Chile"}) {
     wa->appendBlank();
@@ -474,8 +468,14 @@ TEST(WorkAreaCandidate, DuplicateKeyIsRefusedAndNothingChanges) {
   Table& t = wa->table();
   const std::vector<Attempt> attempts = {
       {"set", [&] { t.set(2, "country", Value(std::string("ARGENTINA"))); }},
-      {"setMany", [&] { t.setMany(3, {{1, Value(std::string("x"))}, {0, Value(std::string("brazil"))}}); }},
-      {"append", [&] { t.append({{0, Value(std::string("chile"))}}); }},
+      {"setMany",
+       [&] {
+         t.setMany(3, {{1, Value(std::string("x"))}, {0, Value(std::string("brazil"))}});
+       }},
+      {"append",
+       [&] {
+         t.append({{0, Value(std::string("chile"))}});
+       }},
   };
   for (const Attempt& a : attempts) {
     try {
@@ -526,7 +526,8 @@ TEST(WorkAreaCursor, MovesInRecordOrderAndInTags) {
     EXPECT_EQ(wa->recno(), 0u);
   }
   wa->setOrder("");
-  for (auto [name, n] : std::vector<std::pair<const char*, int>>{{"d", 1}, {"b", 2}, {"e", 3}, {"a", 4}, {"c", 5}}) {
+  for (auto [name, n] :
+       std::vector<std::pair<const char*, int>>{{"d", 1}, {"b", 2}, {"e", 3}, {"a", 4}, {"c", 5}}) {
     wa->appendBlank();
     wa->set("name", Value(std::string(name)));
     wa->set("n", Value(n));
@@ -567,20 +568,20 @@ TEST(WorkAreaCursor, MovesInRecordOrderAndInTags) {
 
   // The current record keeps its place in the table when its key changes: the cursor stays
   // on it and the next skip goes on from its new position.
-  wa->go(2);   // "b"
+  wa->go(2);  // "b"
   wa->set("name", Value(std::string("da")));
   EXPECT_EQ(wa->recno(), 2u);
   wa->skip();
-  EXPECT_EQ(wa->recno(), 3u);   // after "da" comes "e"
+  EXPECT_EQ(wa->recno(), 3u);  // after "da" comes "e"
   wa->go(2);
   wa->skip(-1);
-  EXPECT_EQ(wa->recno(), 1u);   // before "da" comes "d"
+  EXPECT_EQ(wa->recno(), 1u);  // before "da" comes "d"
   // In a FOR order, a record that leaves it still steps to its neighbours.
   wa->setOrder("odd");
-  wa->go(5);   // "c", n 5
+  wa->go(5);  // "c", n 5
   wa->set("n", Value(6));
   wa->skip();
-  EXPECT_EQ(wa->recno(), 1u);   // "d"
+  EXPECT_EQ(wa->recno(), 1u);  // "d"
 
   EXPECT_THROW(wa->go(0), XbaseError);
   EXPECT_THROW(wa->go(6), XbaseError);
@@ -634,7 +635,7 @@ TEST(WorkAreaOrders, BuildOrderAndReindexKeepTheSequence) {
   wa->buildOrder(orderDef("a", "a"));
   ASSERT_NE(wa->index(), nullptr);
   EXPECT_TRUE(wa->table().info().tableFlags & 0x01);
-  wa->buildOrder(orderDef("b", "UPPER(b)+a"));   // same name: rebuilt where it stands
+  wa->buildOrder(orderDef("b", "UPPER(b)+a"));  // same name: rebuilt where it stands
   auto tags = wa->orders();
   ASSERT_EQ(tags.size(), 2u);
   EXPECT_EQ(tags[0].name, "B");
@@ -661,7 +662,8 @@ TEST(WorkAreaOrders, TrimmingExpressionsKeepTheirStoredLength) {
                                {orderDef("trim", "TRIM(a)+b"), orderDef("all", "ALLTRIM(a)")});
     EXPECT_EQ(wa->orders()[0].keyLength, 10);
     EXPECT_EQ(wa->orders()[1].keyLength, 6);
-    for (auto [a, b] : std::vector<std::pair<const char*, const char*>>{{"ab", "x"}, {"  c", "y"}, {"abc", ""}}) {
+    for (auto [a, b] :
+         std::vector<std::pair<const char*, const char*>>{{"ab", "x"}, {"  c", "y"}, {"abc", ""}}) {
       wa->appendBlank();
       wa->set("a", Value(std::string(a)));
       wa->set("b", Value(std::string(b)));

@@ -91,8 +91,8 @@ std::optional<xbase::Date> parseDate(const std::string& text) {
   if (t.size() != 10 || t[4] != '-' || t[7] != '-' ||
       std::from_chars(t.data(), t.data() + 4, y).ptr != t.data() + 4 ||
       std::from_chars(t.data() + 5, t.data() + 7, m).ptr != t.data() + 7 ||
-      std::from_chars(t.data() + 8, t.data() + 10, d).ptr != t.data() + 10 || m < 1 || m > 12 ||
-      d < 1 || d > 31)
+      std::from_chars(t.data() + 8, t.data() + 10, d).ptr != t.data() + 10 || m < 1 || m > 12 || d < 1 ||
+      d > 31)
     throw SourceError("not a date (YYYY-MM-DD)");
   return xbase::Date::fromYmd(y, m, d);
 }
@@ -125,8 +125,7 @@ std::optional<Value> cellValue(const FieldSpec& f, const std::string& text, int&
     case 'D':
       if (auto v = parseDate(text)) return Value(*v);
       return std::nullopt;
-    default:
-      throw SourceError(std::string("field type ") + f.type + " cannot be written from text");
+    default: throw SourceError(std::string("field type ") + f.type + " cannot be written from text");
   }
 }
 
@@ -141,8 +140,8 @@ Written fill(xbase::Table& table, const std::vector<FieldSpec>& specs, const std
         if (auto v = cellValue(specs[columns[k]], row.fields[k], w.transliterated))
           values.emplace_back(columns[k], std::move(*v));
       } catch (const std::runtime_error& e) {
-        throw SourceError(sourceName + ":" + std::to_string(row.line) + ": field " +
-                          csv.header[k] + ": " + e.what());
+        throw SourceError(sourceName + ":" + std::to_string(row.line) + ": field " + csv.header[k] + ": " +
+                          e.what());
       }
     }
     const uint32_t recno = table.appendBlank();
@@ -221,8 +220,8 @@ Written writeRichTextReport(const std::filesystem::path& frx) {
                {rp::BandKind::Detail, 0, 2500, "", {}},
                {rp::BandKind::PageFooter, 0, 0, "", {}}};
   def.bands[1].objects.push_back(textObject(rp::ObjectKind::Label,
-                                            "Labels of this configuration are written to RichText_File.rtf.", 0, 0,
-                                            60000, 1667, arial(10)));
+                                            "Labels of this configuration are written to RichText_File.rtf.",
+                                            0, 0, 60000, 1667, arial(10)));
   rp::writeReportDefinition(frx, def);
   return written(frx);
 }
@@ -271,15 +270,19 @@ Written writeListReport(const std::filesystem::path& frx) {
       {"Name", "FmtSciName(\"N\")", 23000},
       {"Locality", "NoCRLF(ALLTRIM(locality))", 25000},
       {"Collector and number",
-       "ALLTRIM(ALLTRIM(coll_first)+\" \"+ALLTRIM(coll_last))+IIF(EMPTY(collno),\"\",\" \"+ALLTRIM(collno))", 18000},
+       "ALLTRIM(ALLTRIM(coll_first)+\" \"+ALLTRIM(coll_last))+IIF(EMPTY(collno),\"\",\" \"+ALLTRIM(collno))",
+       18000},
   };
   rp::Band header{rp::BandKind::PageHeader, 0, 4200, "", {}};
-  header.objects.push_back(textObject(rp::ObjectKind::Label, "Label list", 0, 0, 40000, 2200, arial(12, true)));
+  header.objects.push_back(
+      textObject(rp::ObjectKind::Label, "Label list", 0, 0, 40000, 2200, arial(12, true)));
   rp::Band detail{rp::BandKind::Detail, 0, 1600, "", {}};
   double left = 0;
   for (const Column& c : columns) {
-    header.objects.push_back(textObject(rp::ObjectKind::Label, c.caption, 2600, left, c.width - 300, 1300, arial(8, true)));
-    detail.objects.push_back(textObject(rp::ObjectKind::Field, c.expr, 200, left, c.width - 300, 1300, arial(8)));
+    header.objects.push_back(
+        textObject(rp::ObjectKind::Label, c.caption, 2600, left, c.width - 300, 1300, arial(8, true)));
+    detail.objects.push_back(
+        textObject(rp::ObjectKind::Field, c.expr, 200, left, c.width - 300, 1300, arial(8)));
     left += c.width;
   }
   rp::ReportObject rule;

@@ -19,8 +19,8 @@ class CsvError : public std::runtime_error {
 };
 
 struct CsvRow {
-  int line = 0;                      // line of the file on which the row starts (1-based)
-  std::vector<std::string> fields;   // as written, quotes removed; line breaks kept as in the file
+  int line = 0;                     // line of the file on which the row starts (1-based)
+  std::vector<std::string> fields;  // as written, quotes removed; line breaks kept as in the file
 };
 
 struct CsvTable {

@@ -25,8 +25,8 @@ using namespace vx::mkpdata;
 namespace {
 
 void report(const Written& w) {
-  std::printf("mkpdata: %-18s %6u records, %d names transliterated to Windows-1252\n",
-              w.file.c_str(), static_cast<unsigned>(w.records), w.transliterated);
+  std::printf("mkpdata: %-18s %6u records, %d names transliterated to Windows-1252\n", w.file.c_str(),
+              static_cast<unsigned>(w.records), w.transliterated);
 }
 
 }  // namespace
@@ -42,9 +42,11 @@ int main(int argc, char** argv) {
     for (const char* sub : {"pdata", "data", "print"}) fs::create_directories(stage / sub);
 
     // Record counts by alias, for the print settings to name only records that exist.
-    const std::map<std::string, std::string> aliases = {
-        {"vxprtconfig.dbf", "prtconfig"}, {"vxheadings.dbf", "headings"},     {"vxtitles.dbf", "titles"},
-        {"VXFootingsPr.dbf", "footingspr"}, {"VXFootingsIn.dbf", "footingsin"}};
+    const std::map<std::string, std::string> aliases = {{"vxprtconfig.dbf", "prtconfig"},
+                                                        {"vxheadings.dbf", "headings"},
+                                                        {"vxtitles.dbf", "titles"},
+                                                        {"VXFootingsPr.dbf", "footingspr"},
+                                                        {"VXFootingsIn.dbf", "footingsin"}};
     std::map<std::string, uint32_t> counts;
     for (const TableLayout& layout : installedTables()) {
       const fs::path csv = source / layout.source;
@@ -58,8 +60,7 @@ int main(int argc, char** argv) {
     report(writePrintSelection(readCsvFile(selection.string()), selection.string(), counts,
                                stage / "pdata" / "VXPrint.mem"));
     const fs::path sample = source / "sample" / "sample_labels.csv";
-    report(writeSampleLabels(readCsvFile(sample.string()), sample.string(),
-                             stage / "data" / "sample.vxw"));
+    report(writeSampleLabels(readCsvFile(sample.string()), sample.string(), stage / "data" / "sample.vxw"));
     report(writeRichTextReport(stage / "print" / "richtext_file.frx"));
     report(writeLabelReport(stage / "print" / "labels_a4.frx", 9));
     report(writeLabelReport(stage / "print" / "labels_letter.frx", 1));

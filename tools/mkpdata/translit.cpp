@@ -44,8 +44,7 @@ size_t nextChar(std::string_view s, size_t i, char32_t& cp) {
     cp = (cp << 6) | (c & 0x3F);
   }
   static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-    throw TextError("invalid UTF-8");
+  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) throw TextError("invalid UTF-8");
   return i + len;
 }
 
@@ -53,8 +52,8 @@ size_t nextChar(std::string_view s, size_t i, char32_t& cp) {
 
 const char* transliteration(char32_t cp) {
   const auto* end = std::end(kTable);
-  const auto* e = std::lower_bound(std::begin(kTable), end, cp,
-                                   [](const Entry& x, char32_t c) { return x.cp < c; });
+  const auto* e =
+      std::lower_bound(std::begin(kTable), end, cp, [](const Entry& x, char32_t c) { return x.cp < c; });
   return e != end && e->cp == cp ? e->utf8 : nullptr;
 }
 

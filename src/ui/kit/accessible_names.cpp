@@ -18,9 +18,8 @@ namespace vx::kit {
 namespace {
 
 bool isControl(QWidget* w) {
-  if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
-      qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
-      qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+  if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+      qobject_cast<QTextEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
       qobject_cast<QAbstractItemView*>(w))
     return true;
   // A caption that is a link is a control too (the look-ups).

@@ -106,7 +106,7 @@ void cusResizer::AdjustControls() {
 
 void cusResizer::ResizeControls(QWidget* control, double wr, double hr) {
   auto it = originals_.constFind(control);
-  if (it == originals_.constEnd()) return;   // created after the screen started: not ours
+  if (it == originals_.constEnd()) return;  // created after the screen started: not ours
   const Original& o = *it;
   if (o.hasGeometry)
     control->setGeometry(scaleExtent(o.nOriginalLeft, wr), scaleExtent(o.nOriginalTop, hr),
@@ -128,8 +128,8 @@ void cusResizer::ResizeControls(QWidget* control, double wr, double hr) {
     return;
   }
   if (auto* tree = qobject_cast<QTreeView*>(control)) {
-    const std::string widths = scaleColumnWidths(o.columnWidthList.toStdString(), o.columnCount,
-                                                 wr, control->width());
+    const std::string widths =
+        scaleColumnWidths(o.columnWidthList.toStdString(), o.columnCount, wr, control->width());
     if (o.columnCount >= 2) {
       const QStringList parts = QString::fromStdString(widths).split(',');
       for (int c = 0; c < parts.size() && c < tree->header()->count(); ++c)

@@ -43,12 +43,12 @@ class cusResizer : public QObject {
  private:
   struct Original {
     int nOriginalWidth = 0, nOriginalHeight = 0, nOriginalTop = 0, nOriginalLeft = 0;
-    bool hasGeometry = true;          // pages are placed by their page frame
-    int nOriginalFontSize = 0;        // points; 0: the control has no font size of its own
-    int nOriginalRowHeight = -1;      // grids
-    int nOriginalHeaderHeight = -1;   // grids
-    QVector<int> nOriginalColumnWidths;   // grids, multi-column lists
-    QString columnWidthList;          // combo and list boxes: "100,50,30"
+    bool hasGeometry = true;             // pages are placed by their page frame
+    int nOriginalFontSize = 0;           // points; 0: the control has no font size of its own
+    int nOriginalRowHeight = -1;         // grids
+    int nOriginalHeaderHeight = -1;      // grids
+    QVector<int> nOriginalColumnWidths;  // grids, multi-column lists
+    QString columnWidthList;             // combo and list boxes: "100,50,30"
     int columnCount = 0;
   };
 

@@ -62,8 +62,7 @@ void ModalScreen::done(int result) {
 }
 
 bool ModalScreen::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == g_host && event->type() == QEvent::Resize && isVisible())
-    placeIn(g_host->size());
+  if (watched == g_host && event->type() == QEvent::Resize && isVisible()) placeIn(g_host->size());
   return QWidget::eventFilter(watched, event);
 }
 

@@ -56,19 +56,17 @@ bool NotesEditor::save() {
   text.replace('\n', QStringLiteral("\r\n"));
   std::optional<std::string> bytes = toCore(text);
   if (!bytes) {
-    messages_.tell(unstorableCharMessage(text),
-                   "Notes", data::Icon::Error);
+    messages_.tell(unstorableCharMessage(text), "Notes", data::Icon::Error);
     return false;
   }
   QSaveFile f(path_);
   if (!f.open(QIODevice::WriteOnly) ||
-      f.write(bytes->data(), static_cast<qint64>(bytes->size())) !=
-          static_cast<qint64>(bytes->size()) ||
+      f.write(bytes->data(), static_cast<qint64>(bytes->size())) != static_cast<qint64>(bytes->size()) ||
       !f.commit()) {
-    messages_.tell(toCore("The notes could not be saved to " + QDir::toNativeSeparators(path_) +
-                          ": " + f.errorString())
-                       .value_or("The notes could not be saved."),
-                   "Notes", data::Icon::Error);
+    messages_.tell(
+        toCore("The notes could not be saved to " + QDir::toNativeSeparators(path_) + ": " + f.errorString())
+            .value_or("The notes could not be saved."),
+        "Notes", data::Icon::Error);
     return false;
   }
   edit_->document()->setModified(false);
@@ -77,9 +75,9 @@ bool NotesEditor::save() {
 
 bool NotesEditor::maySave() {
   if (!edit_->document()->isModified()) return true;
-  const data::Button b = messages_.ask(
-      toCore("Save the changes to " + QFileInfo(path_).fileName() + "?").value_or("Save?"),
-      "Notes", data::Icon::Question, data::Buttons::YesNoCancel);
+  const data::Button b =
+      messages_.ask(toCore("Save the changes to " + QFileInfo(path_).fileName() + "?").value_or("Save?"),
+                    "Notes", data::Icon::Question, data::Buttons::YesNoCancel);
   if (b == data::Button::Cancel) return false;
   if (b == data::Button::Yes) return save();
   return true;

@@ -27,7 +27,7 @@ class NotesEditor : public QDialog {
   void reject() override;
 
  private:
-  bool maySave();   // asks about unsaved changes; false: stay open
+  bool maySave();  // asks about unsaved changes; false: stay open
   QString path_;
   data::MessageBoxes& messages_;
   QPlainTextEdit* edit_;

@@ -12,9 +12,9 @@
 #include <QScreen>
 #include <QUrl>
 
+#include "data/open_choice.h"
 #include "ui/kit/notes_editor.h"
 #include "ui/kit/qt_text.h"
-#include "data/open_choice.h"
 #include "ui_vxnofile.h"
 #include "ui_vxwnewfile.h"
 #include "xbase/cp1252.h"
@@ -120,8 +120,7 @@ std::optional<std::string> QtServices::openFile(const data::FileDialogRequest& r
   QFileDialog dialog(parent_, fromCore(request.title));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setNameFilter(filterOf(request));
-  if (!request.startDirectory.empty())
-    dialog.setDirectory(fromNativePath(request.startDirectory));
+  if (!request.startDirectory.empty()) dialog.setDirectory(fromNativePath(request.startDirectory));
   if (!request.prompt.empty()) dialog.setLabelText(QFileDialog::FileName, fromCore(request.prompt));
   if (request.allowNewName) {
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -166,10 +165,10 @@ void QtServices::showStatus(const std::string& text) {
   status_->setText(fromCore(text));
   status_->adjustSize();
   QWidget* over = parent_ ? parent_->window() : nullptr;
-  const QRect area = over ? over->geometry()
-                          : (QGuiApplication::primaryScreen()
-                                 ? QGuiApplication::primaryScreen()->availableGeometry()
-                                 : QRect(0, 0, 800, 600));
+  const QRect area =
+      over ? over->geometry()
+           : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                               : QRect(0, 0, 800, 600));
   status_->move(area.center() - status_->rect().center());
   status_->show();
   status_->repaint();
@@ -182,8 +181,8 @@ void QtServices::clearStatus() {
 
 void QtServices::beginProgress(const std::string& text, long total, bool cancellable) {
   delete progress_;
-  progress_ = new QProgressDialog(fromCore(text), cancellable ? QStringLiteral("Stop") : QString(),
-                                  0, total > 0 ? static_cast<int>(total) : 0, parent_);
+  progress_ = new QProgressDialog(fromCore(text), cancellable ? QStringLiteral("Stop") : QString(), 0,
+                                  total > 0 ? static_cast<int>(total) : 0, parent_);
   progress_->setWindowModality(Qt::WindowModal);
   progress_->setMinimumDuration(500);
   progress_->setAutoClose(false);
@@ -229,10 +228,10 @@ void QtServices::vxnofile() {
   ui.setupUi(&dialog);
   dialog.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   QObject::connect(ui.btnOK, &QPushButton::clicked, &dialog, &QDialog::accept);
-  const QRect area = parent_ ? parent_->window()->geometry()
-                             : (QGuiApplication::primaryScreen()
-                                    ? QGuiApplication::primaryScreen()->availableGeometry()
-                                    : QRect(0, 0, 800, 600));
+  const QRect area =
+      parent_ ? parent_->window()->geometry()
+              : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                  : QRect(0, 0, 800, 600));
   dialog.move(area.center() - dialog.rect().center());
   dialog.exec();
 }

@@ -36,8 +36,7 @@ class QtServices : public data::MessageBoxes,
   data::Services& services() { return all_; }
   void setParent(QWidget* parent) { parent_ = parent; }
 
-  data::Button ask(const std::string& text, const std::string& title, data::Icon icon,
-                   data::Buttons buttons,
+  data::Button ask(const std::string& text, const std::string& title, data::Icon icon, data::Buttons buttons,
                    std::optional<data::Button> defaultButton = std::nullopt) override;
   std::optional<std::string> openFile(const data::FileDialogRequest& request) override;
   void showStatus(const std::string& text) override;

@@ -8,9 +8,7 @@
 
 namespace vx::kit {
 
-QString fromCore(const std::string& text) {
-  return QString::fromStdString(xbase::cp1252::toUtf8(text));
-}
+QString fromCore(const std::string& text) { return QString::fromStdString(xbase::cp1252::toUtf8(text)); }
 
 std::optional<std::string> toCore(const QString& text, QString* badChar) {
   std::string bad;
@@ -23,7 +21,9 @@ std::string unstorableCharMessage(const QString& text) {
   const QList<uint> chars = text.toUcs4();
   qsizetype at = 0;
   for (; at < chars.size(); ++at)
-    if (!xbase::cp1252::fromUtf8(QString::fromUcs4(reinterpret_cast<const char32_t*>(&chars[at]), 1).toStdString())) break;
+    if (!xbase::cp1252::fromUtf8(
+            QString::fromUcs4(reinterpret_cast<const char32_t*>(&chars[at]), 1).toStdString()))
+      break;
   if (at == chars.size()) return "A character cannot be stored.";
   const QString code = QStringLiteral("U+%1").arg(chars[at], 4, 16, QLatin1Char('0')).toUpper();
   QString where;

@@ -14,9 +14,7 @@ std::optional<ResizeRatios> resizeRatios(int dw, int dh, int cw, int ch) {
   return r;
 }
 
-int scaleExtent(int designed, double ratio) {
-  return static_cast<int>(std::lround(designed * ratio));
-}
+int scaleExtent(int designed, double ratio) { return static_cast<int>(std::lround(designed * ratio)); }
 
 int scaleFontSize(int designed, double wr) {
   // The small allowance keeps 10 x 0.7 (6.9999...) at 7, as the arithmetic means it.
@@ -24,8 +22,7 @@ int scaleFontSize(int designed, double wr) {
   return size < 1 ? 1 : size;
 }
 
-std::string scaleColumnWidths(const std::string& designed, int columnCount, double wr,
-                              int newWidth) {
+std::string scaleColumnWidths(const std::string& designed, int columnCount, double wr, int newWidth) {
   if (columnCount < 2) return std::to_string(newWidth);
   std::string out;
   std::stringstream in(designed);
@@ -43,8 +40,7 @@ std::string scaleColumnWidths(const std::string& designed, int columnCount, doub
 int minimumExtent(int designed) { return (designed + 1) / 2; }
 
 ScreenSize fiveByFourSize(int w, int h) {
-  if (h > 0 && static_cast<double>(w) / h > 1.25)
-    return {static_cast<int>(std::lround(1.25 * h)), h};
+  if (h > 0 && static_cast<double>(w) / h > 1.25) return {static_cast<int>(std::lround(1.25 * h)), h};
   return {w, h};
 }
 

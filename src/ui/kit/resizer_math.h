@@ -36,8 +36,7 @@ int scaleFontSize(int designed, double wr);
 // The column-width list of a combo or list box ("100,50,30") for a resize: with fewer than two
 // columns the list is just the control's new width; otherwise each designed width times wr,
 // rounded, joined with commas in the same order. Entries that are no number count as 0.
-std::string scaleColumnWidths(const std::string& designed, int columnCount, double wr,
-                              int newWidth);
+std::string scaleColumnWidths(const std::string& designed, int columnCount, double wr, int newWidth);
 
 // The smallest size a resizable screen accepts: half its designed size, rounded up.
 int minimumExtent(int designed);

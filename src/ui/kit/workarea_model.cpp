@@ -33,11 +33,10 @@ bool isTextType(char t) { return t == 'C' || t == 'M' || t == 'V'; }
 
 }  // namespace
 
-WorkAreaModel::WorkAreaModel(xbase::WorkArea& wa, std::vector<GridColumn> columns,
-                             bool deletionMarks, QObject* parent)
+WorkAreaModel::WorkAreaModel(xbase::WorkArea& wa, std::vector<GridColumn> columns, bool deletionMarks,
+                             QObject* parent)
     : QAbstractTableModel(parent), wa_(wa), columns_(std::move(columns)), marks_(deletionMarks) {
-  for (const GridColumn& c : columns_)
-    fieldIndex_.push_back(c.text ? -1 : wa_.table().fieldIndex(c.field));
+  for (const GridColumn& c : columns_) fieldIndex_.push_back(c.text ? -1 : wa_.table().fieldIndex(c.field));
 }
 
 WorkAreaModel::~WorkAreaModel() = default;
@@ -92,7 +91,7 @@ void WorkAreaModel::ensureEnds() const {
   std::optional<xbase::IndexEntry> top = descending_ ? cdx->last(tag_) : cdx->first(tag_);
   std::optional<xbase::IndexEntry> end = descending_ ? cdx->first(tag_) : cdx->last(tag_);
   if (!top || !end) {
-    rows_ = 0;   // an empty index over a table with records: nothing to show
+    rows_ = 0;  // an empty index over a table with records: nothing to show
     return;
   }
   Segment s;
@@ -129,7 +128,7 @@ bool WorkAreaModel::extendForward(size_t i) const {
   }
   std::optional<xbase::IndexEntry> e = stepForward(s.tail);
   if (!e) {
-    rows_ = s.last() + 1;   // the index holds fewer entries than it should: show what it has
+    rows_ = s.last() + 1;  // the index holds fewer entries than it should: show what it has
     return false;
   }
   s.recnos.push_back(e->recno);
@@ -178,7 +177,7 @@ uint32_t WorkAreaModel::recnoOfRow(int row) const {
       while (j < segs_.size() && segs_[j].first > target) {
         const size_t before = segs_.size();
         if (!extendBackward(j)) break;
-        if (segs_.size() < before) j = below;   // merged into the segment above
+        if (segs_.size() < before) j = below;  // merged into the segment above
       }
     }
     for (const Segment& s : segs_)
@@ -207,7 +206,7 @@ int WorkAreaModel::rowOfRecno(uint32_t recno) const {
         const Segment& s = segs_[i];
         for (size_t k = 0; k < s.recnos.size(); ++k)
           if (s.recnos[k] == recno) return s.first + static_cast<int>(k);
-        return -1;   // within read rows but not there: the order leaves it out
+        return -1;  // within read rows but not there: the order leaves it out
       }
       if (i == 0 || i >= segs_.size()) return -1;
       if (side == 0) {
@@ -247,14 +246,12 @@ int WorkAreaModel::columnCount(const QModelIndex& parent) const {
 
 const GridColumn* WorkAreaModel::columnAt(int column) const {
   const int i = column - (marks_ ? 1 : 0);
-  return i >= 0 && i < static_cast<int>(columns_.size()) ? &columns_[static_cast<size_t>(i)]
-                                                          : nullptr;
+  return i >= 0 && i < static_cast<int>(columns_.size()) ? &columns_[static_cast<size_t>(i)] : nullptr;
 }
 
 int WorkAreaModel::fieldIndexOf(int column) const {
   const int i = column - (marks_ ? 1 : 0);
-  return i >= 0 && i < static_cast<int>(fieldIndex_.size()) ? fieldIndex_[static_cast<size_t>(i)]
-                                                             : -1;
+  return i >= 0 && i < static_cast<int>(fieldIndex_.size()) ? fieldIndex_[static_cast<size_t>(i)] : -1;
 }
 
 int WorkAreaModel::columnOf(std::string_view field) const {
@@ -308,7 +305,10 @@ QString WorkAreaModel::cellText(const xbase::Record& r, int fi) const {
       if (v.date().empty()) return {};
       int y, m, d;
       v.date().toYmd(y, m, d);
-      return QStringLiteral("%1/%2/%3").arg(m, 2, 10, QChar('0')).arg(d, 2, 10, QChar('0')).arg(y, 4, 10, QChar('0'));
+      return QStringLiteral("%1/%2/%3")
+          .arg(m, 2, 10, QChar('0'))
+          .arg(d, 2, 10, QChar('0'))
+          .arg(y, 4, 10, QChar('0'));
     }
   } catch (const std::exception&) {
     // A memo that cannot be read shows nothing; the entry page says why.
@@ -321,8 +321,7 @@ QVariant WorkAreaModel::data(const QModelIndex& index, int role) const {
   const uint32_t recno = recnoOfRow(index.row());
   if (recno == 0) return {};
   if (marks_ && index.column() == 0) {
-    if (role == Qt::CheckStateRole)
-      return wa_.table().isDeleted(recno) ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::CheckStateRole) return wa_.table().isDeleted(recno) ? Qt::Checked : Qt::Unchecked;
     return {};
   }
   const GridColumn* c = columnAt(index.column());
@@ -332,7 +331,7 @@ QVariant WorkAreaModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-    case Qt::ToolTipRole: {   // the whole value, when the column is too narrow for it
+    case Qt::ToolTipRole: {  // the whole value, when the column is too narrow for it
       std::optional<xbase::Record> r = recordOf(recno);
       return r ? cellText(*r, fi) : QString();
     }
@@ -351,8 +350,8 @@ QVariant WorkAreaModel::headerData(int section, Qt::Orientation o, int role) con
   if (o == Qt::Vertical) {
     // The record-pointer column: a marker on the row of the current record.
     if (role != Qt::DisplayRole) return {};
-    const bool current = wa_.recordCount() > 0 && !wa_.eof() && !wa_.bof() &&
-                         recnoOfRow(section) == wa_.recno();
+    const bool current =
+        wa_.recordCount() > 0 && !wa_.eof() && !wa_.bof() && recnoOfRow(section) == wa_.recno();
     return current ? QStringLiteral("\u25B6") : QString();
   }
   if (role != Qt::DisplayRole) return {};
@@ -363,8 +362,7 @@ QVariant WorkAreaModel::headerData(int section, Qt::Orientation o, int role) con
 Qt::ItemFlags WorkAreaModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   if (marks_ && index.column() == 0)
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable |
-           (readOnly_ ? Qt::NoItemFlags : Qt::ItemIsUserCheckable);
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (readOnly_ ? Qt::NoItemFlags : Qt::ItemIsUserCheckable);
   const int fi = fieldIndexOf(index.column());
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   if (fi >= 0 && !readOnly_ && !wa_.table().readOnly()) {
@@ -442,8 +440,7 @@ bool WorkAreaModel::commit(const QModelIndex& index, const QString& text, bool l
     // An editor takes no more than the column's limit, so a longer value merely passed through
     // comes back cut: that is no change, and the record keeps its whole value.
     const int limit = inputLimitOf(index.column());
-    if (changed && limit > 0 && shown.size() > limit && typed == shown.left(limit).trimmed())
-      changed = false;
+    if (changed && limit > 0 && shown.size() > limit && typed == shown.left(limit).trimmed()) changed = false;
     if (f.type == 'M') {
       std::string crlf;
       for (char ch : core) {
@@ -525,13 +522,12 @@ void WorkAreaModel::recordChanged(uint32_t recno) {
         const uint32_t wantPrev = k > 0 ? s.recnos[k - 1] : 0;
         const uint32_t wantNext = k + 1 < s.recnos.size() ? s.recnos[k + 1] : 0;
         const int row = s.first + static_cast<int>(k);
-        stays = (k > 0 ? prev && prev->recno == wantPrev : (row == 0 ? !prev : true)) &&
-                (k + 1 < s.recnos.size() ? next && next->recno == wantNext
-                                         : (row == rows_ - 1 ? !next : true));
+        stays =
+            (k > 0 ? prev && prev->recno == wantPrev : (row == 0 ? !prev : true)) &&
+            (k + 1 < s.recnos.size() ? next && next->recno == wantNext : (row == rows_ - 1 ? !next : true));
         // A record at a segment's end has no cached neighbour on that side: only a neighbour
         // check on both sides proves that it stayed, so such a record starts the rows anew.
-        if (stays && ((k == 0 && row != 0) || (k + 1 == s.recnos.size() && row != rows_ - 1)))
-          stays = false;
+        if (stays && ((k == 0 && row != 0) || (k + 1 == s.recnos.size() && row != rows_ - 1))) stays = false;
         if (stays) {
           if (k == 0) s.head = now;
           if (k + 1 == s.recnos.size()) s.tail = now;

@@ -43,9 +43,9 @@
 namespace vx::kit {
 
 struct GridColumn {
-  std::string field;     // field name of the work area's table
+  std::string field;  // field name of the work area's table
   QString header;
-  int inputLimit = 0;    // characters a cell's editor takes; 0: the field's width
+  int inputLimit = 0;  // characters a cell's editor takes; 0: the field's width
   // The cell's background for a record; nothing: the view's own.
   std::function<std::optional<QColor>(uint32_t recno)> background;
   // A column worked out from the record rather than stored in a field (`field` is then left
@@ -66,14 +66,12 @@ class WorkAreaModel : public QAbstractTableModel {
   // --- The caller's hooks on a committed cell. ---
   // Before the text is stored: a message refusing it, or nothing. `leftByF4`: the cell is left
   // by F4 (to open a pick list).
-  std::function<std::optional<std::string>(uint32_t recno, const GridColumn& column,
-                                           const std::string& text, bool leftByF4)>
+  std::function<std::optional<std::string>(uint32_t recno, const GridColumn& column, const std::string& text,
+                                           bool leftByF4)>
       checkEdit;
   // After the text is stored, with the row's record current: follow-on changes; returns the
   // fields they rewrote.
-  std::function<std::vector<std::string>(uint32_t recno, const GridColumn& column,
-                                          bool leftByF4)>
-      afterEdit;
+  std::function<std::vector<std::string>(uint32_t recno, const GridColumn& column, bool leftByF4)> afterEdit;
   // A change of a cell or of a deletion mark that the table refused (the exception it threw);
   // `column` is null for a deletion mark. Nothing was stored.
   std::function<void(const GridColumn* column, const std::exception& error)> writeFailed;
@@ -136,7 +134,7 @@ class WorkAreaModel : public QAbstractTableModel {
   struct Segment {
     int first = 0;
     std::deque<uint32_t> recnos;
-    xbase::IndexEntry head, tail;   // the index entries of the first and last row
+    xbase::IndexEntry head, tail;  // the index entries of the first and last row
     int last() const { return first + static_cast<int>(recnos.size()) - 1; }
   };
   void lookAtOrder() const;
@@ -146,8 +144,8 @@ class WorkAreaModel : public QAbstractTableModel {
   std::optional<xbase::IndexEntry> stepBackward(const xbase::IndexEntry& e) const;
   void ensureEnds() const;
   void mergeAt(size_t i) const;
-  bool extendForward(size_t i) const;    // one row after segment i; false at the end
-  bool extendBackward(size_t i) const;   // one row before segment i
+  bool extendForward(size_t i) const;   // one row after segment i; false at the end
+  bool extendBackward(size_t i) const;  // one row before segment i
   std::optional<xbase::Record> recordOf(uint32_t recno) const;
   QString cellText(const xbase::Record& r, int fieldIndex) const;
   int fieldIndexOf(int column) const;
@@ -156,7 +154,7 @@ class WorkAreaModel : public QAbstractTableModel {
 
   xbase::WorkArea& wa_;
   std::vector<GridColumn> columns_;
-  std::vector<int> fieldIndex_;   // per field column, -1 when the table has no such field
+  std::vector<int> fieldIndex_;  // per field column, -1 when the table has no such field
   bool marks_;
   bool readOnly_ = false;
 

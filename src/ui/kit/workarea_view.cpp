@@ -24,10 +24,8 @@ bool leavesCell(int key) {
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-      return true;
-    default:
-      return false;
+    case Qt::Key_PageDown: return true;
+    default: return false;
   }
 }
 
@@ -50,8 +48,8 @@ QWidget* WorkAreaDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     const int limit = m->inputLimitOf(index.column());
     if (limit > 0) e->setMaxLength(limit);
     if (m->isNumeric(index.column()))
-      e->setValidator(new QRegularExpressionValidator(
-          QRegularExpression(QStringLiteral("-?\\d*\\.?\\d*")), e));
+      e->setValidator(
+          new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?\\d*\\.?\\d*")), e));
     if (const GridColumn* c = m->columnAt(index.column())) e->setAccessibleName(c->header);
   }
   view_->editor_ = e;
@@ -92,8 +90,7 @@ bool WorkAreaDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         return true;
       }
       case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonDblClick:
-        return true;
+      case QEvent::MouseButtonDblClick: return true;
       case QEvent::KeyPress: {
         auto* ke = static_cast<QKeyEvent*>(event);
         if (ke->key() == Qt::Key_Space || ke->key() == Qt::Key_Select) {
@@ -102,8 +99,7 @@ bool WorkAreaDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         }
         return false;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
   return QStyledItemDelegate::editorEvent(event, model, option, index);
@@ -127,8 +123,7 @@ bool WorkAreaDelegate::eventFilter(QObject* object, QEvent* event) {
   } else if (event->type() == QEvent::FocusOut) {
     const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
     // A message box or a menu took the focus for a while: the editor stays as it is.
-    if (r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason ||
-        QApplication::activeModalWidget())
+    if (r == Qt::ActiveWindowFocusReason || r == Qt::PopupFocusReason || QApplication::activeModalWidget())
       return true;
     if (!view_->mayLeave(editor)) {
       view_->justRefused_ = true;

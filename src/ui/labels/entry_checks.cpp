@@ -1,7 +1,7 @@
 #include "ui/labels/entry_checks.h"
 
-#include "xbase/cp1252.h"
 #include "ui/labels/field_value.h"
+#include "xbase/cp1252.h"
 
 namespace vx::labels {
 
@@ -23,11 +23,9 @@ int tagOf(xbase::WorkArea& wa, std::string_view order) {
   return cdx ? cdx->tagIndex(order) : -1;
 }
 
-
 }  // namespace
 
-std::optional<uint32_t> findEqualKey(xbase::WorkArea& wa, std::string_view order,
-                                     std::string_view value) {
+std::optional<uint32_t> findEqualKey(xbase::WorkArea& wa, std::string_view order, std::string_view value) {
   const int tag = tagOf(wa, order);
   if (tag < 0) return std::nullopt;
   const std::string v = rtrim(value);
@@ -36,8 +34,7 @@ std::optional<uint32_t> findEqualKey(xbase::WorkArea& wa, std::string_view order
   return e->recno;
 }
 
-std::optional<uint32_t> findKeyPrefix(xbase::WorkArea& wa, std::string_view order,
-                                      std::string_view prefix) {
+std::optional<uint32_t> findKeyPrefix(xbase::WorkArea& wa, std::string_view order, std::string_view prefix) {
   const int tag = tagOf(wa, order);
   if (tag < 0) return std::nullopt;
   std::optional<xbase::IndexEntry> e = wa.index()->seek(tag, prefix);
@@ -91,49 +88,45 @@ Mark genusMark(xbase::WorkArea& genera, std::string_view genus) {
   return findEqualKey(genera, "genus", cp::upper(genus)) ? Mark::White : Mark::Lavender;
 }
 
-
 Mark speciesMark(xbase::WorkArea& taxa, std::string_view genus, std::string_view species) {
   if (alltrim(species).empty()) return Mark::White;
-  const std::string prefix = cp::upper(padToField(taxa, "genus", rtrim(genus)) +
-                                       padToField(taxa, "species", rtrim(species)));
+  const std::string prefix =
+      cp::upper(padToField(taxa, "genus", rtrim(genus)) + padToField(taxa, "species", rtrim(species)));
   return findKeyPrefix(taxa, "species", prefix) ? Mark::White : Mark::Lavender;
 }
 
 Mark infra1Mark(xbase::WorkArea& taxa, std::string_view genus, std::string_view species,
                 std::string_view infra1) {
   if (alltrim(infra1).empty()) return Mark::White;
-  const std::string prefix = cp::upper(padToField(taxa, "genus", rtrim(genus)) +
-                                       padToField(taxa, "species", rtrim(species)) +
-                                       padToField(taxa, "infra1", rtrim(infra1)));
+  const std::string prefix =
+      cp::upper(padToField(taxa, "genus", rtrim(genus)) + padToField(taxa, "species", rtrim(species)) +
+                padToField(taxa, "infra1", rtrim(infra1)));
   return findKeyPrefix(taxa, "species", prefix) ? Mark::White : Mark::Rose;
 }
 
 Mark infra2Mark(xbase::WorkArea& taxa, std::string_view genus, std::string_view species,
                 std::string_view infra1, std::string_view infra2) {
   if (alltrim(infra2).empty()) return Mark::White;
-  const std::string prefix = cp::upper(padToField(taxa, "genus", rtrim(genus)) +
-                                       padToField(taxa, "species", rtrim(species)) +
-                                       padToField(taxa, "infra1", rtrim(infra1)) +
-                                       padToField(taxa, "infra2", rtrim(infra2)));
+  const std::string prefix =
+      cp::upper(padToField(taxa, "genus", rtrim(genus)) + padToField(taxa, "species", rtrim(species)) +
+                padToField(taxa, "infra1", rtrim(infra1)) + padToField(taxa, "infra2", rtrim(infra2)));
   return findKeyPrefix(taxa, "species", prefix) ? Mark::White : Mark::Rose;
 }
 
 Mark reprostatMark(std::string_view value) {
   std::string v(value.substr(0, 3));
   v.resize(3, ' ');
-  return std::string_view(kReproStatCodes).find(v) != std::string_view::npos ? Mark::White
-                                                                              : Mark::Red;
+  return std::string_view(kReproStatCodes).find(v) != std::string_view::npos ? Mark::White : Mark::Red;
 }
 
-bool countyregioncheck(xbase::WorkArea* regions, std::string_view country,
-                       std::string_view state, std::string_view county) {
+bool countyregioncheck(xbase::WorkArea* regions, std::string_view country, std::string_view state,
+                       std::string_view county) {
   if (!regions) return true;
   const bool blank = alltrim(state).empty() || alltrim(county).empty();
   if (cp::upper(alltrim(country)) == "UNITED STATES" && blank) return false;
   if (blank) return true;
   const std::string key = cp::upper(padToField(*regions, "country", rtrim(country)) +
-                                    padToField(*regions, "statename", rtrim(state)) +
-                                    rtrim(county));
+                                    padToField(*regions, "statename", rtrim(state)) + rtrim(county));
   return findEqualKey(*regions, "country", key).has_value();
 }
 
@@ -159,8 +152,10 @@ DivisionCaptions divisionCaptions(xbase::WorkArea* countries, std::string_view c
   if (countries->eof() || rtrim(countries->keyOf("country", countries->recno())) != v) return c;
   const std::string statediv = textOf(countries->get("statediv"));
   const std::string countydiv = textOf(countries->get("countydiv"));
-  c.state = alltrim(statediv) == "*" ? "State/Prov." : alltrim(statediv).empty() ? "[not defined]" : rtrim(statediv);
-  c.county = alltrim(countydiv) == "*" ? "County/Municipio"
+  c.state = alltrim(statediv) == "*"    ? "State/Prov."
+            : alltrim(statediv).empty() ? "[not defined]"
+                                        : rtrim(statediv);
+  c.county = alltrim(countydiv) == "*"    ? "County/Municipio"
              : alltrim(countydiv).empty() ? "[not defined]"
                                           : rtrim(countydiv);
   return c;

@@ -22,11 +22,9 @@ namespace vx::labels {
 // The record of the first key of `order` that equals `value` (upper-case it first where the
 // order's key is upper-cased), trailing blanks of both ignored; nothing when there is none, or
 // when the table has no such order.
-std::optional<uint32_t> findEqualKey(xbase::WorkArea& wa, std::string_view order,
-                                     std::string_view value);
+std::optional<uint32_t> findEqualKey(xbase::WorkArea& wa, std::string_view order, std::string_view value);
 // The record of the first key of `order` that begins with `prefix` (compared over its length).
-std::optional<uint32_t> findKeyPrefix(xbase::WorkArea& wa, std::string_view order,
-                                      std::string_view prefix);
+std::optional<uint32_t> findKeyPrefix(xbase::WorkArea& wa, std::string_view order, std::string_view prefix);
 
 // `text` blank-padded (or cut) to the width of `field` in `wa`'s table; the text itself when
 // the table has no such field.
@@ -71,16 +69,15 @@ Mark infra2Mark(xbase::WorkArea& taxa, std::string_view genus, std::string_view 
                 std::string_view infra1, std::string_view infra2);
 
 // The reproductive-status codes, as one text in which a value must occur.
-inline constexpr const char* kReproStatCodes =
-    "   |FLW|FRT|FF |FLB|FRI|FFI|FBF|FBI|CON|STM|STF|VEG|FER";
+inline constexpr const char* kReproStatCodes = "   |FLW|FRT|FF |FLB|FRI|FFI|FBF|FBI|CON|STM|STF|VEG|FER";
 // Red when the three-character value (blank-padded) does not occur in kReproStatCodes.
 Mark reprostatMark(std::string_view value);
 
 // countyregioncheck: whether a country, state and county go together. Yes without a regions
 // table; no for "UNITED STATES" with a blank state or county; yes for any other blank state or
 // county; otherwise yes only when `regions` has an entry with this country, state and county.
-bool countyregioncheck(xbase::WorkArea* regions, std::string_view country,
-                       std::string_view state, std::string_view county);
+bool countyregioncheck(xbase::WorkArea* regions, std::string_view country, std::string_view state,
+                       std::string_view county);
 // Lavender while countyregioncheck answers no.
 Mark countyMark(xbase::WorkArea* regions, std::string_view country, std::string_view state,
                 std::string_view county);

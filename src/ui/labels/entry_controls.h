@@ -13,21 +13,21 @@
 namespace vx::labels {
 
 enum class ControlKind {
-  Text,     // one-line text box bound to a character field
-  Number,   // one-line box bound to a numeric field: digits only
-  Memo,     // multi-line box bound to a memo field; Enter moves on
-  Check,    // check box bound to a logical field
+  Text,    // one-line text box bound to a character field
+  Number,  // one-line box bound to a numeric field: digits only
+  Memo,    // multi-line box bound to a memo field; Enter moves on
+  Check,   // check box bound to a logical field
 };
 
 struct EntryControl {
-  std::string name;       // control name as saved in the lock lists ("GENUS", "chkDNA")
-  std::string field;      // label field ("genus")
-  std::string caption;    // caption shown with it; empty for the division captions
+  std::string name;     // control name as saved in the lock lists ("GENUS", "chkDNA")
+  std::string field;    // label field ("genus")
+  std::string caption;  // caption shown with it; empty for the division captions
   ControlKind kind = ControlKind::Text;
   // Digits a number box takes. A text box's limit and letter case are the field's rules
   // (field_rules.h), not the control's.
   int maxLength = 0;
-  bool selectOnEntry = false;   // the content is selected when the box is entered
+  bool selectOnEntry = false;  // the content is selected when the box is entered
   // The field name the taxon pick list is opened with from this box ("Genus"); empty when the
   // box does not open it.
   std::string taxonPickField;

@@ -34,7 +34,6 @@ namespace {
 
 QString lower(const QString& s) { return s.toLower(); }
 
-
 }  // namespace
 
 void setBaseColour(QWidget* w, int r, int g, int b) {
@@ -106,8 +105,7 @@ void EntryPageBase::bind() {
       link->installEventFilter(this);
     }
   famcode_ = control(QStringLiteral("FAMCODE"));
-  if (!captionRightClicked)
-    captionRightClicked = [this](const std::string& name) { toggleLock(name); };
+  if (!captionRightClicked) captionRightClicked = [this](const std::string& name) { toggleLock(name); };
   if (!captionDoubleClicked)
     captionDoubleClicked = [this](const std::string& name) { openPickListFor(name); };
   familyName_ = page_->findChild<QLabel*>(QStringLiteral("LblFamily"));
@@ -168,8 +166,7 @@ void EntryPageBase::showFamilyName() {
   xbase::WorkArea& wa = *table();
   xbase::WorkArea* families = form_.areas().find("families");
   std::optional<xbase::Value> code = valueIn(wa, wa.recno(), "famcode");
-  familyName_->setText(families && code ? fromCore(familyNameLabel(*families, textOf(*code)))
-                                        : QString());
+  familyName_->setText(families && code ? fromCore(familyNameLabel(*families, textOf(*code))) : QString());
 }
 
 void EntryPageBase::showDivisionCaptions() {
@@ -247,8 +244,8 @@ bool EntryPageBase::leaveBox(QWidget* box, bool byF4, std::string* message) {
   if (!c || c->kind == ControlKind::Check) return true;
   try {
     if (std::optional<std::string> text = toCore(boxText(box))) {
-      if (std::optional<std::string> refused = refusal(labelFieldOf(c->field), site_,
-                                                       RefTables::of(form_.areas()), *text, byF4)) {
+      if (std::optional<std::string> refused =
+              refusal(labelFieldOf(c->field), site_, RefTables::of(form_.areas()), *text, byF4)) {
         *message = *refused;
         return false;
       }
@@ -257,8 +254,8 @@ bool EntryPageBase::leaveBox(QWidget* box, bool byF4, std::string* message) {
     afterLeaving(*c, byF4);
   } catch (const std::exception& e) {
     // The disk refused the change: say so, and let the user go on.
-    form_.services().messages.tell(std::string("The change could not be stored: ") + e.what(),
-                                   "", data::Icon::Error);
+    form_.services().messages.tell(std::string("The change could not be stored: ") + e.what(), "",
+                                   data::Icon::Error);
   }
   return true;
 }
@@ -398,8 +395,8 @@ void EntryPageBase::openLookup(Lookup l) {
       std::optional<xbase::Value> v = valueIn(wa, wa.recno(), name);
       return v ? textOf(*v) : std::string();
     };
-    r = {field("genus"), field("species"), field("latcoord"), field("latns"), field("longcoord"),
-         field("longew")};
+    r = {field("genus"), field("species"),   field("latcoord"),
+         field("latns"), field("longcoord"), field("longew")};
   }
   const LookupAddress a = lookupAddress(l, form_.lookupSettings(), r);
   if (!a.refusal.empty()) {
@@ -515,8 +512,7 @@ bool EntryPageBase::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return false;
 }

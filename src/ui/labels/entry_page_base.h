@@ -138,10 +138,10 @@ class EntryPageBase : public QObject, public FormPage {
   QWidget* page_;
   const char* alias_;
   const std::vector<EntryControl>& controls_;
-  QHash<QString, QWidget*> byName_;                 // lower-cased control name -> box
+  QHash<QString, QWidget*> byName_;  // lower-cased control name -> box
   QHash<const QWidget*, const EntryControl*> bound_;
   QSet<const QWidget*> ownBoxes_;
-  QHash<const QWidget*, QString> captions_;          // caption -> control name
+  QHash<const QWidget*, QString> captions_;  // caption -> control name
   QHash<const QWidget*, Lookup> links_;
   QPointer<QLabel> stateCaption_, countyCaption_, familyName_;
   QPointer<QWidget> famcode_;

@@ -80,8 +80,8 @@ int inputLimit(const xbase::Table& table, std::string_view field, EditSite site)
   return limit;
 }
 
-std::optional<std::string> refusal(LabelField f, EditSite site, const RefTables& refs,
-                                   std::string_view text, bool leftByF4) {
+std::optional<std::string> refusal(LabelField f, EditSite site, const RefTables& refs, std::string_view text,
+                                   bool leftByF4) {
   (void)site;  // the family-code check guards the code on every site alike
   if (f != LabelField::Famcode || !refs.families) return std::nullopt;
   if (familyCodeAccepted(*refs.families, text, leftByF4)) return std::nullopt;
@@ -111,8 +111,7 @@ std::vector<std::string> applyAfterLeaving(LabelField f, EditSite site, const Re
     }
     case LabelField::Country:
       if (std::optional<std::string> n = normalisedCountryOn(site, fieldText(wa, r, "country")))
-        if (rtrim(fieldText(wa, r, "country")) != *n &&
-            storeValue(wa, "country", xbase::Value(*n)))
+        if (rtrim(fieldText(wa, r, "country")) != *n && storeValue(wa, "country", xbase::Value(*n)))
           changed.push_back("country");
       break;
     case LabelField::Latcoord:
@@ -123,8 +122,7 @@ std::vector<std::string> applyAfterLeaving(LabelField f, EditSite site, const Re
         changed.push_back(field);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return changed;
 }
@@ -145,14 +143,12 @@ bool affectsMarks(LabelField f) {
 
 bool affectsDivisionCaptions(LabelField f) { return f == LabelField::Country; }
 
-Mark markOf(LabelField f, EditSite site, const RefTables& refs, const xbase::WorkArea& wa,
-            uint32_t recno) {
+Mark markOf(LabelField f, EditSite site, const RefTables& refs, const xbase::WorkArea& wa, uint32_t recno) {
   // The boxes under the grid carry no mark.
   if (site == EditSite::BrowseBox) return Mark::White;
   auto text = [&](const char* field) { return fieldText(wa, recno, field); };
   switch (f) {
-    case LabelField::Genus:
-      return refs.genera ? genusMark(*refs.genera, text("genus")) : Mark::White;
+    case LabelField::Genus: return refs.genera ? genusMark(*refs.genera, text("genus")) : Mark::White;
     case LabelField::Species:
       return refs.taxa ? speciesMark(*refs.taxa, text("genus"), text("species")) : Mark::White;
     case LabelField::Infra1:
@@ -160,10 +156,8 @@ Mark markOf(LabelField f, EditSite site, const RefTables& refs, const xbase::Wor
       return infra1Mark(*refs.taxa, text("genus"), text("species"), text("infra1"));
     case LabelField::Infra2:
       if (site != EditSite::EntryPage || !refs.taxa) return Mark::White;
-      return infra2Mark(*refs.taxa, text("genus"), text("species"), text("infra1"),
-                        text("infra2"));
-    case LabelField::County:
-      return countyMark(refs.regions, text("country"), text("state"), text("county"));
+      return infra2Mark(*refs.taxa, text("genus"), text("species"), text("infra1"), text("infra2"));
+    case LabelField::County: return countyMark(refs.regions, text("country"), text("state"), text("county"));
     case LabelField::Reprostat:
       return site == EditSite::EntryPage ? reprostatMark(text("reprostat")) : Mark::White;
     default: return Mark::White;

@@ -81,8 +81,8 @@ int inputLimit(const xbase::Table& table, std::string_view field, EditSite site)
 // Whether the text may be stored: the family-code check (a code not in the families table
 // cannot be left, unless the field is being left by F4 to open the pick list). Returns the
 // message that refuses it, or nothing.
-std::optional<std::string> refusal(LabelField f, EditSite site, const RefTables& refs,
-                                   std::string_view text, bool leftByF4);
+std::optional<std::string> refusal(LabelField f, EditSite site, const RefTables& refs, std::string_view text,
+                                   bool leftByF4);
 
 // The follow-on changes after the field's value has been stored into the current record of
 // `wa`: the genus fills the family code, the country is normalised, the letter o of a
@@ -100,8 +100,7 @@ bool affectsDivisionCaptions(LabelField f);
 
 // The colour of field `f`'s box or cell for record `recno` of `wa`. The look-ups never move
 // the reference tables.
-Mark markOf(LabelField f, EditSite site, const RefTables& refs, const xbase::WorkArea& wa,
-            uint32_t recno);
+Mark markOf(LabelField f, EditSite site, const RefTables& refs, const xbase::WorkArea& wa, uint32_t recno);
 
 // The country normalisation of a site: "United States" for the spellings it knows, else
 // nothing.

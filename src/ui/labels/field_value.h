@@ -14,8 +14,14 @@ inline std::string textOf(const xbase::Value& v) { return v.isChar() ? v.str() :
 // saved settings never write a value the field would refuse).
 inline bool fits(char type, const xbase::Value& v) {
   switch (type) {
-    case 'C': case 'M': case 'V': return v.isChar();
-    case 'N': case 'F': case 'I': case 'B': case 'Y': return v.isNum();
+    case 'C':
+    case 'M':
+    case 'V': return v.isChar();
+    case 'N':
+    case 'F':
+    case 'I':
+    case 'B':
+    case 'Y': return v.isNum();
     case 'L': return v.isLogical();
     case 'D': return v.isDate();
     default: return false;

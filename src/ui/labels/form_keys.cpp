@@ -3,9 +3,9 @@
 #include <cctype>
 
 #include "ui/labels/entry_checks.h"
+#include "ui/labels/field_value.h"
 #include "xbase/cp1252.h"
 #include "xbase/keys.h"
-#include "ui/labels/field_value.h"
 
 namespace vx::labels {
 
@@ -42,10 +42,8 @@ bool copiesIntoField(KeyAction a) {
     case KeyAction::CopyFromLastLabel:
     case KeyAction::CopyFromTemplate:
     case KeyAction::CopyFromAddRecord:
-    case KeyAction::CopyFromCurrentLabel:
-      return true;
-    default:
-      return false;
+    case KeyAction::CopyFromCurrentLabel: return true;
+    default: return false;
   }
 }
 
@@ -92,8 +90,7 @@ std::string orderCaption(const xbase::WorkArea& wa) {
   return xbase::cp1252::upper(wa.order());
 }
 
-std::optional<xbase::Value> valueIn(const xbase::WorkArea& wa, uint32_t recno,
-                                    std::string_view field) {
+std::optional<xbase::Value> valueIn(const xbase::WorkArea& wa, uint32_t recno, std::string_view field) {
   if (recno < 1 || recno > wa.recordCount()) return std::nullopt;
   const int i = wa.table().fieldIndex(field);
   if (i < 0) return std::nullopt;
@@ -132,16 +129,16 @@ void copyFields(const xbase::WorkArea& from, uint32_t recno, xbase::WorkArea& to
 }
 
 const std::vector<std::string>& nameBlockFields() {
-  static const std::vector<std::string> f = {
-      "famcode", "gnmodif", "genus",  "spmodif",    "species", "authority", "rank1", "infra1",
-      "infra1auth", "rank2", "infra2", "infra2auth", "det",    "detdate",   "common"};
+  static const std::vector<std::string> f = {"famcode",   "gnmodif",    "genus",  "spmodif",    "species",
+                                             "authority", "rank1",      "infra1", "infra1auth", "rank2",
+                                             "infra2",    "infra2auth", "det",    "detdate",    "common"};
   return f;
 }
 
 const std::vector<std::string>& placeBlockFields() {
-  static const std::vector<std::string> f = {
-      "country", "state",    "county", "locname", "utmzone", "utmeast", "utmnorth", "latcoord",
-      "latns",   "longcoord", "longew", "datum",  "str",     "elevstr", "locality"};
+  static const std::vector<std::string> f = {"country", "state",    "county",   "locname", "utmzone",
+                                             "utmeast", "utmnorth", "latcoord", "latns",   "longcoord",
+                                             "longew",  "datum",    "str",      "elevstr", "locality"};
   return f;
 }
 
@@ -162,8 +159,7 @@ void quickSearch(xbase::WorkArea& labels, std::string& cSrchText) {
   if (order == "collno") {
     if (cSrchText.size() > 12) cSrchText.resize(12);
     labels.seek(xbase::quickSearchCollnoKey(cSrchText));
-  } else if (order == "collector" || order == "sciname" || order == "family" ||
-             order == "locality") {
+  } else if (order == "collector" || order == "sciname" || order == "family" || order == "locality") {
     labels.seek(xbase::cp1252::upper(cSrchText));
   } else {
     return;

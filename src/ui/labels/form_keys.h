@@ -27,28 +27,34 @@ inline constexpr int Print = 8;
 }  // namespace page
 
 enum class FormKey {
-  PgUp, PgDn,       // without Shift, Ctrl, Alt
-  F5,               // without Shift, Ctrl, Alt
+  PgUp,
+  PgDn,  // without Shift, Ctrl, Alt
+  F5,    // without Shift, Ctrl, Alt
   F8,
-  CtrlP, CtrlN, CtrlM, CtrlS, CtrlL, CtrlW,
+  CtrlP,
+  CtrlN,
+  CtrlM,
+  CtrlS,
+  CtrlL,
+  CtrlW,
   Other,
 };
 
 enum class KeyAction {
-  PassOn,             // the focused control's ordinary handling
-  Consume,            // taken, nothing happens
-  PrevRecord,         // previous record of the page's table, from the first to the last
-  NextRecord,         // next record, from the last to the first
+  PassOn,      // the focused control's ordinary handling
+  Consume,     // taken, nothing happens
+  PrevRecord,  // previous record of the page's table, from the first to the last
+  NextRecord,  // next record, from the last to the first
   ToggleDeleted,
-  StepOrder,          // one step of the label table's order cycle
-  CopyFromPrevious,   // focused field from the previous record (current order)
-  CopyFromNext,       // focused field from the next record
-  CopyFromLastLabel,  // page 3: from the label with the highest record number
-  CopyFromTemplate,   // page 3, add record shown: from the template record
-  CopyFromAddRecord,  // page 3, template shown: from the add record
+  StepOrder,             // one step of the label table's order cycle
+  CopyFromPrevious,      // focused field from the previous record (current order)
+  CopyFromNext,          // focused field from the next record
+  CopyFromLastLabel,     // page 3: from the label with the highest record number
+  CopyFromTemplate,      // page 3, add record shown: from the template record
+  CopyFromAddRecord,     // page 3, template shown: from the add record
   CopyFromCurrentLabel,  // page 3: from the label record that pages 1 and 2 show
-  CopyNameBlock,      // page 3: the 15 name fields of the last label
-  CopyPlaceBlock,     // page 3: the 15 place fields of the last label
+  CopyNameBlock,         // page 3: the 15 name fields of the last label
+  CopyPlaceBlock,        // page 3: the 15 place fields of the last label
   Close,
 };
 
@@ -90,8 +96,7 @@ std::string orderCaption(const xbase::WorkArea& wa);
 std::optional<xbase::Value> neighbourValue(xbase::WorkArea& wa, std::string_view field, int dir);
 // The value of `field` in record `recno` of `wa`'s table; nothing when the table has no such
 // field or no such record.
-std::optional<xbase::Value> valueIn(const xbase::WorkArea& wa, uint32_t recno,
-                                    std::string_view field);
+std::optional<xbase::Value> valueIn(const xbase::WorkArea& wa, uint32_t recno, std::string_view field);
 // Stores `v` into `field` of the current record of `to`, when the field exists there and takes
 // a value of this kind. Returns whether it was stored.
 bool storeValue(xbase::WorkArea& to, std::string_view field, const xbase::Value& v);

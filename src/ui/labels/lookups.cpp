@@ -24,8 +24,8 @@ std::string trim(std::string_view s) {
 using xbase::lowerAscii;
 
 bool unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
 }
 
 // A base address as written in the file, without the trailing "/" the paths bring themselves.
@@ -123,8 +123,7 @@ LookupAddress lookupAddress(Lookup l, const LookupSettings& settings, const Look
   const LookupService& svc = settings.of(l);
   const std::string& b = svc.base;
   if (!isWebAddress(b))
-    return {"", "The look-up address \"" + settingName(l) + "=" + b + "\" in " +
-                    kLookupSettingsFile +
+    return {"", "The look-up address \"" + settingName(l) + "=" + b + "\" in " + kLookupSettingsFile +
                     " is not an http or https address, so it is not opened."};
   const std::string g = trim(r.genus), s = trim(r.species);
   std::string url;
@@ -140,9 +139,7 @@ LookupAddress lookupAddress(Lookup l, const LookupSettings& settings, const Look
       url = g.empty() ? b + "/" : b + svc.search + percentEncode(g) + "+" + percentEncode(s);
       break;
     case Lookup::ThePlantList:
-    case Lookup::Tropicos:
-      url = g.empty() ? b : b + svc.search + percentEncode(nameOf(g, s));
-      break;
+    case Lookup::Tropicos: url = g.empty() ? b : b + svc.search + percentEncode(nameOf(g, s)); break;
     case Lookup::Google:
       if (g.empty()) url = b;
       else {
@@ -155,9 +152,9 @@ LookupAddress lookupAddress(Lookup l, const LookupSettings& settings, const Look
     case Lookup::GoogleMaps: {
       const std::string la = trim(r.latcoord), ns = trim(r.latns), lo = trim(r.longcoord),
                         ew = trim(r.longew);
-      url = !la.empty() && !lo.empty() ? b + "/maps/place/" + percentEncode(la + ns) + "," +
-                                             percentEncode(lo + ew)
-                                       : b + "/maps";
+      url = !la.empty() && !lo.empty()
+                ? b + "/maps/place/" + percentEncode(la + ns) + "," + percentEncode(lo + ew)
+                : b + "/maps";
       break;
     }
   }
@@ -201,7 +198,9 @@ LookupSettingsRead readLookupSettings(const std::string& path) {
     return {defaults, ""};
   }
   std::ifstream in(file, std::ios::binary);
-  if (!in || !fs::is_regular_file(file, ec)) return {defaults, "The look-up settings " + path + " could not be read; the standard addresses are used."};
+  if (!in || !fs::is_regular_file(file, ec))
+    return {defaults,
+            "The look-up settings " + path + " could not be read; the standard addresses are used."};
   LookupSettings s = defaults;
   std::string line;
   int n = 0;
@@ -229,7 +228,9 @@ LookupSettingsRead readLookupSettings(const std::string& path) {
       return {defaults, "The look-up settings " + path + " have a line that is not name=address (line " +
                             std::to_string(n) + ": " + t + "); the standard addresses are used."};
   }
-  if (in.bad()) return {defaults, "The look-up settings " + path + " could not be read; the standard addresses are used."};
+  if (in.bad())
+    return {defaults,
+            "The look-up settings " + path + " could not be read; the standard addresses are used."};
   return {s, ""};
 }
 

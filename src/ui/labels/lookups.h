@@ -28,9 +28,8 @@ namespace vx::labels {
 
 enum class Lookup { IPNI, FLAtlas, ThePlantList, Tropicos, Google, GoogleMaps };
 
-inline constexpr std::array<Lookup, 6> kAllLookups = {Lookup::IPNI,   Lookup::FLAtlas,
-                                                      Lookup::ThePlantList, Lookup::Tropicos,
-                                                      Lookup::Google, Lookup::GoogleMaps};
+inline constexpr std::array<Lookup, 6> kAllLookups = {Lookup::IPNI,     Lookup::FLAtlas, Lookup::ThePlantList,
+                                                      Lookup::Tropicos, Lookup::Google,  Lookup::GoogleMaps};
 
 inline constexpr const char* kLookupSettingsFile = "VXLookups.txt";
 
@@ -40,8 +39,8 @@ struct LookupRecord {
 };
 
 struct LookupService {
-  std::string base;     // scheme and host, no trailing "/"
-  std::string search;   // the path before the name, for the services whose path is one piece
+  std::string base;    // scheme and host, no trailing "/"
+  std::string search;  // the path before the name, for the services whose path is one piece
 };
 
 struct LookupSettings {
@@ -65,7 +64,7 @@ std::string percentEncode(std::string_view cp1252);
 // or https, named by its setting).
 struct LookupAddress {
   std::string url;
-  std::string refusal;   // non-empty: nothing is to be opened
+  std::string refusal;  // non-empty: nothing is to be opened
 };
 LookupAddress lookupAddress(Lookup l, const LookupSettings& s, const LookupRecord& r);
 
@@ -77,7 +76,7 @@ bool isWebAddress(std::string_view url);
 // and a message naming the file (and the line).
 struct LookupSettingsRead {
   LookupSettings settings;
-  std::string message;   // empty when the file was read as it stands
+  std::string message;  // empty when the file was read as it stands
 };
 LookupSettingsRead readLookupSettings(const std::string& path);
 // The file's text with these settings.

@@ -54,9 +54,7 @@ bool PgLabels::leaveBox(QWidget* box, bool byF4, std::string* message) {
   return true;
 }
 
-bool PgLabels::locksOnBoxRightClick(const std::string& controlName) const {
-  return controlName == "Elevstr";
-}
+bool PgLabels::locksOnBoxRightClick(const std::string& controlName) const { return controlName == "Elevstr"; }
 
 void PgLabels::boxLeft(QWidget* box) {
   if (!isQuickSearch(box) || alltrim(form_.cSrchText()).empty()) return;

@@ -38,8 +38,8 @@ namespace {
 struct GridColumnDef {
   const char* field;
   const char* header;
-  int width;          // at the designed size; the columns share the grid's width in proportion
-  bool copies;        // Ctrl+P and Ctrl+N copy from the neighbouring record
+  int width;    // at the designed size; the columns share the grid's width in proportion
+  bool copies;  // Ctrl+P and Ctrl+N copy from the neighbouring record
 };
 
 // The grid's columns in the order shown.
@@ -60,7 +60,6 @@ const GridColumnDef* columnDef(std::string_view field) {
     if (field == c.field) return &c;
   return nullptr;
 }
-
 
 EntryControl box(const char* name, const char* field, const char* caption,
                  ControlKind kind = ControlKind::Text) {
@@ -127,8 +126,7 @@ PgLabelsBrow::PgLabelsBrow(QWidget* page, VelloxMain& form)
   ui_->QuickSearch->installEventFilter(this);
   page_->installEventFilter(this);
 
-  connect(ui_->OrderLabel, &QPushButton::clicked, this,
-          [this] { form_.runKeyAction(KeyAction::StepOrder); });
+  connect(ui_->OrderLabel, &QPushButton::clicked, this, [this] { form_.runKeyAction(KeyAction::StepOrder); });
   using M = VelloxMain::LabelsMove;
   connect(ui_->btnTop, &QPushButton::clicked, this, [this] { form_.moveLabels(M::First); });
   connect(ui_->btnPrev, &QPushButton::clicked, this, [this] { form_.moveLabels(M::Previous); });
@@ -171,8 +169,8 @@ void PgLabelsBrow::buildGrid() {
     if (f == LabelField::Genus || f == LabelField::Species || f == LabelField::County) {
       // Each row is marked from its own record; the look-ups leave the reference tables alone.
       c.background = [this, f](uint32_t recno) -> std::optional<QColor> {
-        const Rgb rgb = colourOf(
-            markOf(f, EditSite::BrowseGrid, RefTables::of(form_.areas()), form_.labels(), recno));
+        const Rgb rgb =
+            colourOf(markOf(f, EditSite::BrowseGrid, RefTables::of(form_.areas()), form_.labels(), recno));
         return QColor(rgb.r, rgb.g, rgb.b);
       };
     }
@@ -180,15 +178,12 @@ void PgLabelsBrow::buildGrid() {
     designedWidths_.push_back(d.width);
   }
   model_ = std::make_unique<kit::WorkAreaModel>(wa, std::move(cols), true);
-  model_->checkEdit = [this](uint32_t, const kit::GridColumn& c, const std::string& text,
-                             bool byF4) {
-    return refusal(labelFieldOf(c.field), EditSite::BrowseGrid, RefTables::of(form_.areas()),
-                   text, byF4);
+  model_->checkEdit = [this](uint32_t, const kit::GridColumn& c, const std::string& text, bool byF4) {
+    return refusal(labelFieldOf(c.field), EditSite::BrowseGrid, RefTables::of(form_.areas()), text, byF4);
   };
   model_->afterEdit = [this](uint32_t, const kit::GridColumn& c, bool byF4) {
-    std::vector<std::string> changed =
-        applyAfterLeaving(labelFieldOf(c.field), EditSite::BrowseGrid,
-                          RefTables::of(form_.areas()), form_.labels(), byF4);
+    std::vector<std::string> changed = applyAfterLeaving(labelFieldOf(c.field), EditSite::BrowseGrid,
+                                                         RefTables::of(form_.areas()), form_.labels(), byF4);
     showRecord();
     // The edit may have moved the row in the order: the highlight goes after it once the
     // editor has closed.
@@ -293,8 +288,7 @@ void PgLabelsBrow::followRecordInGrid() {
   const QModelIndex at = model_->index(row, column);
   if (g->currentIndex() != at) {
     following_ = true;
-    g->selectionModel()->setCurrentIndex(
-        at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    g->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     following_ = false;
   }
   g->scrollTo(at);
@@ -357,12 +351,11 @@ bool PgLabelsBrow::cellKey(const QModelIndex& index, QKeyEvent* k) {
     if (recno == 0) return true;
     if (!onRecord() || wa.recno() != recno) wa.go(recno);
     try {
-      if (std::optional<xbase::Value> v =
-              neighbourValue(wa, col->field, k->key() == Qt::Key_P ? -1 : 1))
+      if (std::optional<xbase::Value> v = neighbourValue(wa, col->field, k->key() == Qt::Key_P ? -1 : 1))
         storeValue(wa, col->field, *v);
     } catch (const std::exception& e) {
-      form_.services().messages.tell(std::string("The change could not be made: ") + e.what(),
-                                     "", data::Icon::Error);
+      form_.services().messages.tell(std::string("The change could not be made: ") + e.what(), "",
+                                     data::Icon::Error);
     }
     refresh();
     return true;
@@ -417,8 +410,7 @@ bool PgLabelsBrow::leaveBox(QWidget* w, std::string* message) {
       // A box takes no more than its limit; a longer stored value passed through unchanged
       // keeps its whole text.
       auto* line = qobject_cast<QLineEdit*>(w);
-      if (store && line && stored.size() > static_cast<size_t>(line->maxLength()) &&
-          !line->isModified() &&
+      if (store && line && stored.size() > static_cast<size_t>(line->maxLength()) && !line->isModified() &&
           rtrim(stored.substr(0, static_cast<size_t>(line->maxLength()))) == rtrim(*text))
         store = false;
       v = xbase::Value(*text);
@@ -433,8 +425,8 @@ bool PgLabelsBrow::leaveBox(QWidget* w, std::string* message) {
           }
     model_->recordChanged(wa.recno());
   } catch (const std::exception& e) {
-    form_.services().messages.tell(std::string("The change could not be stored: ") + e.what(),
-                                   "", data::Icon::Error);
+    form_.services().messages.tell(std::string("The change could not be stored: ") + e.what(), "",
+                                   data::Icon::Error);
   }
   return true;
 }
@@ -512,8 +504,7 @@ bool PgLabelsBrow::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return false;
 }

@@ -92,11 +92,11 @@ class PgLabelsBrow : public QObject, public FormPage {
   VelloxMain& form_;
   std::unique_ptr<Ui::pgLabelsBrow> ui_;
   std::unique_ptr<kit::WorkAreaModel> model_;
-  std::vector<int> designedWidths_;             // per grid column, at the designed size
-  QHash<QString, QWidget*> byName_;             // lower-cased control name -> box
+  std::vector<int> designedWidths_;  // per grid column, at the designed size
+  QHash<QString, QWidget*> byName_;  // lower-cased control name -> box
   QHash<const QWidget*, const EntryControl*> bound_;
-  uint32_t pointer_ = 0;                        // the record the pointer column marks
-  bool following_ = false;                      // the grid is being moved to the record
+  uint32_t pointer_ = 0;    // the record the pointer column marks
+  bool following_ = false;  // the grid is being moved to the record
   bool suppressLeave_ = false;
 };
 

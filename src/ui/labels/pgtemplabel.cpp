@@ -44,9 +44,7 @@ PgTempLabel::PgTempLabel(QWidget* page, VelloxMain& form)
 
 PgTempLabel::~PgTempLabel() = default;
 
-bool PgTempLabel::templateShown() const {
-  return onRecord() && table()->recno() == kTemplateRecord;
-}
+bool PgTempLabel::templateShown() const { return onRecord() && table()->recno() == kTemplateRecord; }
 
 bool PgTempLabel::locksOnLeftClick(const std::string& controlName) const {
   return controlName == kCountyControl;
@@ -55,8 +53,8 @@ bool PgTempLabel::locksOnLeftClick(const std::string& controlName) const {
 void PgTempLabel::refreshPageControls() {
   const bool tmpl = templateShown();
   if (QTabWidget* tabs = form_.pageFrame())
-    tabs->setTabText(page::TempLabel - 1, tmpl ? QStringLiteral("Template Label")
-                                               : QStringLiteral("Add Label"));
+    tabs->setTabText(page::TempLabel - 1,
+                     tmpl ? QStringLiteral("Template Label") : QStringLiteral("Add Label"));
   ui_->lblRecordCaption->setText(tmpl ? QStringLiteral("DEFAULT ") : QStringLiteral("Record #"));
   // The number the new label will get: records marked deleted count.
   ui_->nRecordNo->setText(tmpl ? QStringLiteral("TEMPLATE")
@@ -80,8 +78,7 @@ void PgTempLabel::refreshPageControls() {
 bool PgTempLabel::ask(const std::string& question, bool noIsDefault) {
   return form_.services().messages.ask(
              question, "", data::Icon::Question, data::Buttons::YesNo,
-             noIsDefault ? std::optional<data::Button>(data::Button::No) : std::nullopt) ==
-         data::Button::Yes;
+             noIsDefault ? std::optional<data::Button>(data::Button::No) : std::nullopt) == data::Button::Yes;
 }
 
 void PgTempLabel::done() {
@@ -91,13 +88,12 @@ void PgTempLabel::done() {
 
 void PgTempLabel::clearThisEntry() {
   if (!storeFocused()) return;
-  if (onRecord() &&
-      ask("Do you want to blank out the current entry and start over?", /*noIsDefault=*/true)) {
+  if (onRecord() && ask("Do you want to blank out the current entry and start over?", /*noIsDefault=*/true)) {
     try {
       clearTemplabelsRecord(*table(), table()->recno(), templateOn_);
     } catch (const std::exception& e) {
-      form_.services().messages.tell(std::string("The entry could not be cleared: ") + e.what(),
-                                     "", data::Icon::Error);
+      form_.services().messages.tell(std::string("The entry could not be cleared: ") + e.what(), "",
+                                     data::Icon::Error);
     }
   }
   done();
@@ -115,8 +111,8 @@ void PgTempLabel::copyFromMain() {
     try {
       copyFields(labels, labels.recno(), *table(), labelRecordFields());
     } catch (const std::exception& e) {
-      form_.services().messages.tell(std::string("The entry could not be copied: ") + e.what(),
-                                     "", data::Icon::Error);
+      form_.services().messages.tell(std::string("The entry could not be copied: ") + e.what(), "",
+                                     data::Icon::Error);
     }
   }
   done();
@@ -145,8 +141,8 @@ void PgTempLabel::addThisEntry() {
     clearTemplabelsRecord(temp, add, templateOn_);
   } catch (const std::exception& e) {
     form_.services().messages.tell(
-        std::string("The entry was added, but the add record could not be emptied: ") + e.what(),
-        "", data::Icon::Warning);
+        std::string("The entry was added, but the add record could not be emptied: ") + e.what(), "",
+        data::Icon::Warning);
   }
   done();
 }
@@ -179,8 +175,8 @@ void PgTempLabel::saveTemplate() {
   try {
     saveTemplateRecord(*table(), xbase::pathFromUtf8(file));
   } catch (const std::exception& e) {
-    form_.services().messages.tell(std::string("The template could not be saved: ") + e.what(),
-                                   "", data::Icon::Error);
+    form_.services().messages.tell(std::string("The template could not be saved: ") + e.what(), "",
+                                   data::Icon::Error);
   }
   done();
 }
@@ -202,8 +198,8 @@ void PgTempLabel::loadTemplate() {
     // All or nothing: loadTemplateRecord writes the values in one change, or none.
     loaded = loadTemplateRecord(*table(), xbase::pathFromUtf8(*chosen));
   } catch (const std::exception& e) {
-    form_.services().messages.tell(std::string("The template could not be loaded: ") + e.what(),
-                                   "", data::Icon::Error);
+    form_.services().messages.tell(std::string("The template could not be loaded: ") + e.what(), "",
+                                   data::Icon::Error);
     return done();
   }
   if (!loaded)

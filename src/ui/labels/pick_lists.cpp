@@ -76,20 +76,18 @@ bool pickFamily(const xbase::WorkArea& families, xbase::WorkArea& target) {
 
 const std::vector<TaxaColumn>& taxaPickColumns() {
   static const std::vector<TaxaColumn> c = {
-      {"famcode", "FamC."},         {"gnmodif", "GM"},
-      {"genus", "Genus"},           {"spmodif", "SM"},
-      {"species", "Species"},       {"authority", "Authority"},
-      {"rank1", "Rank1"},           {"infra1", "Infra. Name 1"},
-      {"infra1auth", "Infra Auth 1"}, {"rank2", "Rank2"},
-      {"infra2", "Infra. Name 2"},  {"infra2auth", "Infra Auth 2"},
+      {"famcode", "FamC."}, {"gnmodif", "GM"},           {"genus", "Genus"},
+      {"spmodif", "SM"},    {"species", "Species"},      {"authority", "Authority"},
+      {"rank1", "Rank1"},   {"infra1", "Infra. Name 1"}, {"infra1auth", "Infra Auth 1"},
+      {"rank2", "Rank2"},   {"infra2", "Infra. Name 2"}, {"infra2auth", "Infra Auth 2"},
       {"namestat", "Stat"}};
   return c;
 }
 
 const std::vector<std::string>& taxonNameFields() {
-  static const std::vector<std::string> f = {"famcode", "gnmodif",    "genus", "spmodif",
-                                             "species", "authority",  "rank1", "infra1",
-                                             "infra1auth", "rank2",   "infra2", "infra2auth"};
+  static const std::vector<std::string> f = {"famcode",    "gnmodif",   "genus",  "spmodif",
+                                             "species",    "authority", "rank1",  "infra1",
+                                             "infra1auth", "rank2",     "infra2", "infra2auth"};
   return f;
 }
 

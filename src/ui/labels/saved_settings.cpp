@@ -1,9 +1,9 @@
 #include "ui/labels/saved_settings.h"
 
+#include "ui/labels/field_value.h"
 #include "xbase/error.h"
 #include "xbase/file_io.h"
 #include "xbase/memvars.h"
-#include "ui/labels/field_value.h"
 
 namespace vx::labels {
 
@@ -70,12 +70,12 @@ FieldLocks readFieldLocks(const std::string& BaseDataDir, const std::string& MnV
 }
 
 void writeFieldLocks(const std::string& BaseDataDir, const std::string& MnVelloxFile,
-                     const std::string& BasePDataDir, const FieldLocks& locks,
-                     const data::FileSystem& fsys) {
+                     const std::string& BasePDataDir, const FieldLocks& locks, const data::FileSystem& fsys) {
   std::vector<xbase::MemVar> vars;
   if (!locks.temp.empty()) vars.push_back(arrayOf(kTempDisabled, locks.temp));
   if (!locks.labels.empty()) vars.push_back(arrayOf(kLabelsDisabled, locks.labels));
-  xbase::writeMemFile(xbase::pathFromUtf8(perFileSettingsPath(BaseDataDir, MnVelloxFile, ".mem", fsys)), vars);
+  xbase::writeMemFile(xbase::pathFromUtf8(perFileSettingsPath(BaseDataDir, MnVelloxFile, ".mem", fsys)),
+                      vars);
   const std::string main = BasePDataDir + fsys.findFile(BasePDataDir, kMainMem).value_or(kMainMem);
   xbase::writeMemFile(xbase::pathFromUtf8(main), vars);
 }

@@ -30,8 +30,8 @@ inline constexpr const char* kMainMem = "VXMain.mem";
 inline constexpr const char* kPrintMem = "VXPrint.mem";
 
 struct FieldLocks {
-  std::vector<std::string> temp;     // PMainTempDisabled
-  std::vector<std::string> labels;   // PMainLabelsDisabled
+  std::vector<std::string> temp;    // PMainTempDisabled
+  std::vector<std::string> labels;  // PMainLabelsDisabled
 };
 
 // Where the per-file settings of a label file lie: BaseDataDir + MnVelloxFile + extension, in

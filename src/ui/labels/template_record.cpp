@@ -25,7 +25,7 @@ void clearTemplabelsRecord(xbase::WorkArea& templabels, uint32_t recno, bool ref
   std::vector<std::pair<int, xbase::Value>> values;
   const std::vector<xbase::FieldDef>& fields = t.fields();
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (fields[i].type == '0') continue;   // _NullFlags: no value of its own
+    if (fields[i].type == '0') continue;  // _NullFlags: no value of its own
     const int f = static_cast<int>(i);
     // A null value writes the field's blank.
     values.emplace_back(f, fromTemplate ? t.get(kTemplateRecord, f) : xbase::Value());

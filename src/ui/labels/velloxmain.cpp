@@ -8,20 +8,20 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "data/file_system.h"
 #include "ui/kit/cus_resizer.h"
 #include "ui/kit/qt_text.h"
-#include "data/file_system.h"
 #include "ui/labels/entry_checks.h"
+#include "ui/labels/field_value.h"
 #include "ui/labels/pglabels.h"
-#include "ui/labels/pgtemplabel.h"
 #include "ui/labels/pglabelsbrow.h"
+#include "ui/labels/pgtemplabel.h"
 #include "ui/labels/saved_settings.h"
 #include "ui/labels/vxfampick.h"
 #include "ui/labels/vxtaxapick.h"
 #include "ui_pglabels.h"
 #include "ui_velloxmain.h"
 #include "xbase/cp1252.h"
-#include "ui/labels/field_value.h"
 #include "xbase/file_io.h"
 
 namespace vx::labels {
@@ -29,15 +29,17 @@ namespace vx::labels {
 namespace {
 
 // The page widgets of Pageframe1 by tab position.
-const char* const kPageNames[] = {"pgLabelsBrow", "pgLabels", "pgTempLabel", "pgTaxa",
+const char* const kPageNames[] = {"pgLabelsBrow", "pgLabels",   "pgTempLabel", "pgTaxa",
                                   "pgGenera",     "pgFamilies", "pgCountries", "Print"};
-
 
 }  // namespace
 
 VelloxMain::VelloxMain(data::RunContext& ctx, xbase::WorkAreas& areas, data::Services& services,
                        QWidget* parent)
-    : ModalScreen(parent), ctx_(ctx), areas_(areas), services_(services),
+    : ModalScreen(parent),
+      ctx_(ctx),
+      areas_(areas),
+      services_(services),
       ui_(std::make_unique<Ui::velloxmain>()) {
   ui_->setupUi(this);
   setObjectName(QStringLiteral("velloxmain"));
@@ -95,9 +97,7 @@ void VelloxMain::showPage(int page) { ui_->Pageframe1->setCurrentIndex(page - 1)
 
 void VelloxMain::setPage(int page, FormPage* p) { pages_[page - 1] = p; }
 
-FormPage* VelloxMain::formPage(int page) const {
-  return page >= 1 && page <= 8 ? pages_[page - 1] : nullptr;
-}
+FormPage* VelloxMain::formPage(int page) const { return page >= 1 && page <= 8 ? pages_[page - 1] : nullptr; }
 
 void VelloxMain::moveLabels(LabelsMove m) {
   if (!storeFocusedBox()) return;
@@ -183,8 +183,8 @@ void VelloxMain::open(QSize area) {
       try {
         loadTemplateRecord(*temp, xbase::pathFromUtf8(file));
       } catch (const std::exception& e) {
-        services_.messages.tell(std::string("The template could not be restored: ") + e.what(),
-                                "", data::Icon::Warning);
+        services_.messages.tell(std::string("The template could not be restored: ") + e.what(), "",
+                                data::Icon::Warning);
       }
     }
     if (temp->recordCount() >= 2) temp->go(2);
@@ -250,8 +250,7 @@ void VelloxMain::leavePage(int p) {
     case page::Print:
       if (labels().recordCount() > 0) enableLabelPages();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -309,9 +308,9 @@ void VelloxMain::positionReferenceTables(xbase::WorkArea& shown) {
     wa->seek(value);
   };
   position(areas_.find("families"), "famcode", xbase::cp1252::upper(famcode));
-  position(areas_.find("taxa"), "famcode",
-           xbase::cp1252::upper(famcode + field("genus") + field("species") + field("infra1") +
-                                field("infra2")));
+  position(
+      areas_.find("taxa"), "famcode",
+      xbase::cp1252::upper(famcode + field("genus") + field("species") + field("infra1") + field("infra2")));
   position(areas_.find("genera"), "genus", xbase::cp1252::upper(field("genus")));
 }
 
@@ -400,8 +399,7 @@ bool VelloxMain::runKeyAction(KeyAction a) {
       default: break;
     }
   } catch (const std::exception& e) {
-    services_.messages.tell(std::string("The change could not be made: ") + e.what(), "",
-                            data::Icon::Error);
+    services_.messages.tell(std::string("The change could not be made: ") + e.what(), "", data::Icon::Error);
   }
   refreshPage();
   return true;
@@ -419,17 +417,15 @@ bool VelloxMain::eventFilter(QObject* watched, QEvent* event) {
   if (!w || !isVisible() || (w != this && !isAncestorOf(w))) return false;
   auto* k = static_cast<QKeyEvent*>(event);
   const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
-  if (mods == Qt::ControlModifier &&
-      (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab || k->key() == Qt::Key_PageUp ||
-       k->key() == Qt::Key_PageDown)) {
+  if (mods == Qt::ControlModifier && (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab ||
+                                      k->key() == Qt::Key_PageUp || k->key() == Qt::Key_PageDown)) {
     // Page switching from the keyboard: the focused box is left first.
     if (!storeFocusedBox()) return true;
     return false;
   }
   if (!formKeys_) return false;
   xbase::WorkArea* temp = areas_.find("templabels");
-  const bool templateShown =
-      currentPage() == page::TempLabel && temp && !temp->eof() && temp->recno() == 1;
+  const bool templateShown = currentPage() == page::TempLabel && temp && !temp->eof() && temp->recno() == 1;
   const KeyAction a = keyAction(currentPage(), formKeyOf(k->key(), k->modifiers()), templateShown);
   if (a == KeyAction::PassOn) return false;
   runKeyAction(a);
@@ -455,7 +451,7 @@ bool VelloxMain::closeForm() {
       if (temp->recordCount() >= 1) {
         temp->go(1);
         saveTemplateRecord(*temp, xbase::pathFromUtf8(perFileSettingsPath(ctx_.BaseDataDir, ctx_.MnVelloxFile,
-                                                                       ".vxwtemplate")));
+                                                                          ".vxwtemplate")));
       }
       if (temp->recordCount() >= 2) temp->go(2);
     }
@@ -465,12 +461,13 @@ bool VelloxMain::closeForm() {
   }
   try {
     // 4. The print selection.
-    savePrintSelection(areas_, xbase::pathFromUtf8(ctx_.BasePDataDir + data::RealFileSystem()
-                                                                          .findFile(ctx_.BasePDataDir, kPrintMem)
-                                                                          .value_or(kPrintMem)));
+    savePrintSelection(
+        areas_, xbase::pathFromUtf8(
+                    ctx_.BasePDataDir +
+                    data::RealFileSystem().findFile(ctx_.BasePDataDir, kPrintMem).value_or(kPrintMem)));
   } catch (const std::exception& e) {
-    services_.messages.tell(std::string("The print selection could not be saved: ") + e.what(),
-                            "", data::Icon::Warning);
+    services_.messages.tell(std::string("The print selection could not be saved: ") + e.what(), "",
+                            data::Icon::Warning);
   }
   // 5. The print-criteria variables are released.
   prtCrit = print::CriteriaValues{};

@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "ui/kit/modal_screen.h"
 #include "data/run_context.h"
 #include "data/services.h"
 #include "print/criteria.h"
+#include "ui/kit/modal_screen.h"
 #include "ui/labels/form_keys.h"
 #include "ui/labels/form_page.h"
 #include "ui/labels/lookups.h"
@@ -58,7 +58,7 @@ class VelloxMain : public kit::ModalScreen {
   bool closeForm();
   bool isClosed() const { return closed_; }
 
-  int currentPage() const;                 // 1 to 8
+  int currentPage() const;  // 1 to 8
   void showPage(int page);
   bool formKeysOn() const { return formKeys_; }
   QTabWidget* pageFrame() const;
@@ -102,8 +102,7 @@ class VelloxMain : public kit::ModalScreen {
   // Runs a key action; returns whether the key was taken.
   bool runKeyAction(KeyAction a);
   // The main form's region check, offered to its pages.
-  bool countyregioncheck(const std::string& country, const std::string& state,
-                         const std::string& county);
+  bool countyregioncheck(const std::string& country, const std::string& state, const std::string& county);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

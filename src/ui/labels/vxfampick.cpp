@@ -11,7 +11,9 @@
 namespace vx::labels {
 
 FamilyPick::FamilyPick(xbase::WorkAreas& areas, std::string ReplaceToAlias, QWidget* parent)
-    : PickWindow(parent), ui_(std::make_unique<Ui::vxfampick>()), areas_(areas),
+    : PickWindow(parent),
+      ui_(std::make_unique<Ui::vxfampick>()),
+      areas_(areas),
       alias_(std::move(ReplaceToAlias)) {
   ui_->setupUi(this);
   setObjectName(QStringLiteral("FamilyPick"));

@@ -42,7 +42,6 @@ class FamilyPick : public PickWindow {
   void windowKey(int key, Qt::KeyboardModifiers mods) override;
 
  private:
-
   std::unique_ptr<Ui::vxfampick> ui_;
   xbase::WorkAreas& areas_;
   std::string alias_;

@@ -1,13 +1,13 @@
 #include "ui/labels/vxtaxapick.h"
 
 #include <QFocusEvent>
-#include <algorithm>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 #include "data/services.h"
 #include "ui/kit/box_text.h"
@@ -31,8 +31,12 @@ bool onRow(const xbase::WorkArea& wa) {
 
 TaxaPick::TaxaPick(xbase::WorkAreas& areas, data::Services& services, std::string ReplaceToAlias,
                    std::string FocusField, QWidget* parent)
-    : PickWindow(parent), ui_(std::make_unique<Ui::vxtaxapick>()), areas_(areas),
-      services_(services), alias_(std::move(ReplaceToAlias)), focusField_(std::move(FocusField)) {
+    : PickWindow(parent),
+      ui_(std::make_unique<Ui::vxtaxapick>()),
+      areas_(areas),
+      services_(services),
+      alias_(std::move(ReplaceToAlias)),
+      focusField_(std::move(FocusField)) {
   ui_->setupUi(this);
   setObjectName(QStringLiteral("TaxaPick"));
   std::vector<kit::GridColumn> cols;
@@ -41,8 +45,7 @@ TaxaPick::TaxaPick(xbase::WorkAreas& areas, data::Services& services, std::strin
   model_ = std::make_unique<kit::WorkAreaModel>(areas_.get("taxa"), std::move(cols), true);
   // The taxa rows take what their fields take: the table's widths (the editors' limits), the
   // characters of Windows-1252 (the model's own check) and a family code of the list.
-  model_->checkEdit = [this](uint32_t, const kit::GridColumn& c, const std::string& text,
-                             bool leftByF4) {
+  model_->checkEdit = [this](uint32_t, const kit::GridColumn& c, const std::string& text, bool leftByF4) {
     return taxaEditRefusal(areas_.find("families"), c.field, text, leftByF4);
   };
   model_->afterEdit = [this](uint32_t, const kit::GridColumn&, bool) {
@@ -63,11 +66,11 @@ TaxaPick::TaxaPick(xbase::WorkAreas& areas, data::Services& services, std::strin
   // whole name fits on a screen 1024 wide, and a cell shows the rest while it is edited.
   const QFontMetrics fm = g->fontMetrics();
   const std::vector<std::pair<const char*, const char*>> samples = {
-      {"genus", "Pseudotsuga"},  {"species", "myrsinifolia"}, {"authority", "(Hayata) Masam."},
-      {"rank1", "subsp."},       {"rank2", "subsp."},      {"namestat", "Stat"}};
+      {"genus", "Pseudotsuga"}, {"species", "myrsinifolia"}, {"authority", "(Hayata) Masam."},
+      {"rank1", "subsp."},      {"rank2", "subsp."},         {"namestat", "Stat"}};
   int total = 0;
   for (int c = 0; c < model_->columnCount(); ++c) {
-    int w = 18;   // the deletion mark
+    int w = 18;  // the deletion mark
     if (const kit::GridColumn* col = model_->columnAt(c)) {
       w = fm.horizontalAdvance(col->header) + 14;
       for (const auto& [field, sample] : samples)
@@ -139,14 +142,12 @@ void TaxaPick::showNote() {
   noteRecno_ = now;
   const bool hasNote = now != 0 && taxa.table().fieldIndex("note") >= 0;
   box->setEnabled(hasNote);
-  kit::setBoxText(box, hasNote ? kit::memoForDisplay(textOf(taxa.table().get(now, "note")))
-                               : QString());
+  kit::setBoxText(box, hasNote ? kit::memoForDisplay(textOf(taxa.table().get(now, "note"))) : QString());
 }
 
 bool TaxaPick::storeNote(std::string* why) {
   const xbase::WorkArea& taxa = areas_.get("taxa");
-  if (noteRecno_ == 0 || noteRecno_ > taxa.recordCount() || taxa.table().fieldIndex("note") < 0)
-    return true;
+  if (noteRecno_ == 0 || noteRecno_ > taxa.recordCount() || taxa.table().fieldIndex("note") < 0) return true;
   const QString typed = ui_->NOTE->toPlainText();
   const std::string stored = textOf(taxa.table().get(noteRecno_, "note"));
   // A note read with lone CRs or LFs keeps them when the user did not change it.
@@ -192,8 +193,7 @@ void TaxaPick::leaveWith(bool (*exporter)(const xbase::WorkArea&, xbase::WorkAre
     // caller's box keeps the focus.
     if (target && exporter(areas_.get("taxa"), *target)) focusField_ = "DET";
   } catch (const std::exception& e) {
-    services_.messages.tell(std::string("The taxon could not be copied: ") + e.what(), "",
-                            data::Icon::Error);
+    services_.messages.tell(std::string("The taxon could not be copied: ") + e.what(), "", data::Icon::Error);
     return;
   }
   done(QDialog::Accepted);

@@ -38,8 +38,7 @@ class TaxaPick : public PickWindow {
   // Opens the list modally over `parent`, waits until it is closed and returns the name of
   // the caller's control to focus: "DET" after a taxon was returned, else `FocusField`.
   static std::string pick(xbase::WorkAreas& areas, data::Services& services,
-                          const std::string& ReplaceToAlias, const std::string& FocusField,
-                          QWidget* parent);
+                          const std::string& ReplaceToAlias, const std::string& FocusField, QWidget* parent);
 
   const std::string& ReplaceToAlias() const { return alias_; }
   const std::string& FocusField() const { return focusField_; }

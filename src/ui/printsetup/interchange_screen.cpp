@@ -31,21 +31,18 @@ void InterchangeScreen::startScreen(QPushButton* chooseFile, QPushButton* action
   chooseFile_ = chooseFile;
   action_ = action;
   // A title but no close box: the screen is left by Cancel or by its action.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowStaysOnTopHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
   setWindowModality(Qt::ApplicationModal);
   resizer_ = new kit::cusResizer(this);
 
   // The client area the program's screens are shown in (the main window's), and where it is.
   const QSize client = kit::ModalScreen::clientArea();
   QRect area;
-  if (QWidget* host = kit::ModalScreen::host())
-    area = QRect(host->mapToGlobal(QPoint(0, 0)), host->size());
-  else if (QScreen* s = QGuiApplication::primaryScreen())
-    area = s->availableGeometry();
-  else
-    area = QRect(QPoint(0, 0), client);
-  const QSize size = scaledFrom800x600(QSize(resizer_->nOriginalWidth(), resizer_->nOriginalHeight()), client);
+  if (QWidget* host = kit::ModalScreen::host()) area = QRect(host->mapToGlobal(QPoint(0, 0)), host->size());
+  else if (QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
+  else area = QRect(QPoint(0, 0), client);
+  const QSize size =
+      scaledFrom800x600(QSize(resizer_->nOriginalWidth(), resizer_->nOriginalHeight()), client);
   resize(size.expandedTo(minimumSize()));
   move(area.center() - QPoint(width() / 2, height() / 2));
   resizer_->AdjustControls();
@@ -80,8 +77,10 @@ void InterchangeScreen::showChosenFile() {
   const QString full = QDir::toNativeSeparators(kit::fromNativePath(chosen_));
   // A long path keeps its beginning and its file name; the whole of it is the tooltip and the
   // button's name.
-  const int room = chooseFile_->width() - 2 * QFontMetrics(chooseFile_->font()).horizontalAdvance(QLatin1Char('M'));
-  chooseFile_->setText(QFontMetrics(chooseFile_->font()).elidedText(full, Qt::ElideMiddle, std::max(room, 40)));
+  const int room =
+      chooseFile_->width() - 2 * QFontMetrics(chooseFile_->font()).horizontalAdvance(QLatin1Char('M'));
+  chooseFile_->setText(
+      QFontMetrics(chooseFile_->font()).elidedText(full, Qt::ElideMiddle, std::max(room, 40)));
   chooseFile_->setToolTip(full);
   chooseFile_->setAccessibleName(full);
 }
@@ -90,7 +89,7 @@ void InterchangeScreen::resizeEvent(QResizeEvent* e) {
   QDialog::resizeEvent(e);
   if (!resizer_) return;
   resizer_->AdjustControls();
-  showChosenFile();   // the caption is elided to the button's new width
+  showChosenFile();  // the caption is elided to the button's new width
 }
 
 void InterchangeScreen::closeEvent(QCloseEvent* e) {

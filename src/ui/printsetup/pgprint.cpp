@@ -16,19 +16,19 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "interchange/batch_check.h"
 #include "print/criteria.h"
 #include "print/print_run.h"
 #include "print/report_def.h"
 #include "ui/kit/box_text.h"
 #include "ui/kit/qt_text.h"
 #include "ui/kit/refocus.h"
-#include "ui/labels/field_value.h"
 #include "ui/kit/workarea_model.h"
+#include "ui/labels/field_value.h"
 #include "ui/labels/form_keys.h"
 #include "ui/labels/pglabelsbrow.h"
 #include "ui/labels/velloxmain.h"
 #include "ui/printsetup/print_controls.h"
-#include "interchange/batch_check.h"
 #include "ui/printsetup/vxcheck.h"
 #include "ui/printsetup/vxexport.h"
 #include "ui/printsetup/vximport.h"
@@ -83,7 +83,6 @@ std::string memoForStore(const std::string& typed) {
   return s;
 }
 
-
 // The criteria boxes whose whole content is selected when the box is entered.
 bool selectsOnEntry(const QString& name) {
   return name == QLatin1String("txtCollNoLow") || name == QLatin1String("txtCollNoHigh") ||
@@ -134,8 +133,9 @@ PgPrint::PgPrint(QWidget* tab, labels::VelloxMain& form)
       // field holds 10) would cut what the box showed: the box takes no more than is stored.
       if (xbase::WorkArea* wa = table(c.alias)) {
         const int i = wa->table().fieldIndex(c.field);
-        if (i >= 0 && wa->table().fields()[i].type == 'C') limit = std::min(limit, int(wa->table().fields()[i].length));
-        else if (i < 0) e->setEnabled(false);   // a field the table lacks cannot be edited
+        if (i >= 0 && wa->table().fields()[i].type == 'C')
+          limit = std::min(limit, int(wa->table().fields()[i].length));
+        else if (i < 0) e->setEnabled(false);  // a field the table lacks cannot be edited
       }
       e->setMaxLength(limit);
     }
@@ -397,7 +397,7 @@ bool PgPrint::storeCriteria(QWidget* box, std::string* message) {
 }
 
 bool PgPrint::storeLayout(const LayoutControl& c, QWidget* box, std::string* message) {
-  if (c.entry == Entry::Check) return true;   // stored when clicked
+  if (c.entry == Entry::Check) return true;  // stored when clicked
   const QString shown = boxText(box);
   std::optional<std::string> text = toCore(shown);
   if (!text) {
@@ -457,7 +457,8 @@ bool PgPrint::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::FocusOut: {
       auto* fe = static_cast<QFocusEvent*>(event);
-      if (suppressLeave_ || fe->reason() == Qt::ActiveWindowFocusReason || fe->reason() == Qt::PopupFocusReason)
+      if (suppressLeave_ || fe->reason() == Qt::ActiveWindowFocusReason ||
+          fe->reason() == Qt::PopupFocusReason)
         break;
       std::string message;
       if (!leaveBox(w, &message)) refocus(w, message);
@@ -482,8 +483,7 @@ bool PgPrint::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return false;
 }
@@ -507,9 +507,9 @@ void PgPrint::chooseReport() {
   // A file that is not a report definition would leave a configuration that cannot print:
   // refuse it and keep what the record holds.
   auto refuse = [&] {
-    form_.services().messages.tell(
-        "The file " + xbase::pathToUtf8(file.filename()) + " is not a report definition; the report stays as it was.",
-        "Select a report.", data::Icon::Warning);
+    form_.services().messages.tell("The file " + xbase::pathToUtf8(file.filename()) +
+                                       " is not a report definition; the report stays as it was.",
+                                   "Select a report.", data::Icon::Warning);
   };
   if (!name) return refuse();
   std::string type;
@@ -579,7 +579,8 @@ void PgPrint::openCheck() {
                                       interchange::TodayDayNumber());
   } catch (const std::exception& e) {
     services.status.clearStatus();
-    services.messages.tell(std::string("The labels could not be checked: ") + e.what(), "", data::Icon::Error);
+    services.messages.tell(std::string("The labels could not be checked: ") + e.what(), "",
+                           data::Icon::Error);
     return;
   }
   services.status.clearStatus();
@@ -587,7 +588,7 @@ void PgPrint::openCheck() {
     check_ = std::make_unique<VxCheck>(page_->window());
     connect(check_.get(), &VxCheck::goToRecord, this, [this](uint32_t recno) {
       xbase::WorkArea& labels = form_.labels();
-      if (recno < 1 || recno > labels.recordCount()) return;   // purged since the check
+      if (recno < 1 || recno > labels.recordCount()) return;  // purged since the check
       labels.go(recno);
       form_.showPage(2);
       form_.activateWindow();
@@ -600,7 +601,8 @@ void PgPrint::openImport() {
   if (!storeFocused()) return;
   data::RunContext& ctx = form_.context();
   VxImport screen(ctx.BaseDir, ctx.BaseDataDir, ctx.MnVelloxFile, form_.areas(), form_.services(), page_);
-  const bool imported = screen.exec() == QDialog::Accepted && screen.result() && screen.result()->appended > 0;
+  const bool imported =
+      screen.exec() == QDialog::Accepted && screen.result() && screen.result()->appended > 0;
   if (imported) {
     // The grid of the browse page counts its rows anew, and the imported records can be
     // reached on the label pages (leaving this page would enable them as well).

@@ -61,8 +61,8 @@ class PgPrint : public QObject, public labels::FormPage {
   struct Panel {
     QFrame* frame;
     const char* alias;
-    QPushButton* del;       // null for the criteria panel
-    QWidget* firstEditor;   // where the focus goes after Add
+    QPushButton* del;      // null for the criteria panel
+    QWidget* firstEditor;  // where the focus goes after Add
   };
   enum class Move { First, Previous, Next, Last };
 

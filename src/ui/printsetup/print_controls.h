@@ -21,11 +21,11 @@ enum class Entry {
 };
 
 struct LayoutControl {
-  const char* name;    // object name in pgprint.ui
-  const char* alias;   // headings, titles, footingspr, footingsin, prtconfig
+  const char* name;   // object name in pgprint.ui
+  const char* alias;  // headings, titles, footingspr, footingsin, prtconfig
   const char* field;
   Entry entry;
-  int length = 0;      // for Digits and UpTo
+  int length = 0;  // for Digits and UpTo
 };
 
 // Every bound control of the five layout panels, panel by panel, in tab order.

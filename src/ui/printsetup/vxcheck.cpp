@@ -60,8 +60,9 @@ void VxCheck::showResult(const interchange::CheckResult& result) {
   g->setRowCount(static_cast<int>(result_.findings.size()));
   for (int row = 0; row < g->rowCount(); ++row) {
     const interchange::CheckFinding& f = result_.findings[static_cast<size_t>(row)];
-    const QString cells[cColumns] = {QString::number(f.recno), kit::fromCore(f.field), kit::fromCore(f.problem),
-                                     kit::fromCore(f.value), QString::fromLatin1(interchange::nameOf(f.severity))};
+    const QString cells[cColumns] = {QString::number(f.recno), kit::fromCore(f.field),
+                                     kit::fromCore(f.problem), kit::fromCore(f.value),
+                                     QString::fromLatin1(interchange::nameOf(f.severity))};
     const QColor bg = colourOf(f.severity);
     for (int c = 0; c < cColumns; ++c) {
       auto* item = new QTableWidgetItem(cells[c]);

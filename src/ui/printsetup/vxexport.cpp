@@ -36,7 +36,8 @@ VxExport::VxExport(std::string BaseDir, std::string BaseDataDir, std::string MnV
   u.optText->setText(QString::fromLatin1(interchange::kExportFormatCaptions[1]));
   u.optSummary->setText(QString::fromLatin1(interchange::kExportFormatCaptions[2]));
   u.optDwca->setText(QString::fromLatin1(interchange::kExportFormatCaptions[3]));
-  for (int i = 0; i < 2; ++i) u.cboEncoding->setItemText(i, QString::fromLatin1(interchange::kEncodingCaptions[i]));
+  for (int i = 0; i < 2; ++i)
+    u.cboEncoding->setItemText(i, QString::fromLatin1(interchange::kEncodingCaptions[i]));
   u.cboEncoding->setCurrentIndex(0);
   u.edtCriteria->setPlainText(kit::fromCore(criteria_.text));
   u.optVxw->setChecked(true);

@@ -29,9 +29,8 @@ namespace vx::printsetup {
 class VxExport : public InterchangeScreen {
   Q_OBJECT
  public:
-  VxExport(std::string BaseDir, std::string BaseDataDir, std::string MnVelloxFile,
-           print::Criteria criteria, xbase::WorkAreas& areas, data::Services& services,
-           QWidget* parent = nullptr);
+  VxExport(std::string BaseDir, std::string BaseDataDir, std::string MnVelloxFile, print::Criteria criteria,
+           xbase::WorkAreas& areas, data::Services& services, QWidget* parent = nullptr);
   ~VxExport() override;
 
   Ui::vxexport& ui() { return *ui_; }

@@ -27,7 +27,8 @@ VxImport::VxImport(std::string /*BaseDir*/, std::string BaseDataDir, std::string
   u.optVxw->setText(QString::fromLatin1(interchange::kImportFormatCaptions[0]));
   u.optText->setText(QString::fromLatin1(interchange::kImportFormatCaptions[1]));
   u.lblWarning->setText(QString::fromLatin1(interchange::kImportWarning));
-  for (int i = 0; i < 2; ++i) u.cboEncoding->setItemText(i, QString::fromLatin1(interchange::kEncodingCaptions[i]));
+  for (int i = 0; i < 2; ++i)
+    u.cboEncoding->setItemText(i, QString::fromLatin1(interchange::kEncodingCaptions[i]));
   u.cboEncoding->setCurrentIndex(0);
   u.optVxw->setChecked(true);
 
@@ -73,8 +74,7 @@ void VxImport::importFile() {
   const ImportFormat f = format();
   // The label-file import tells nothing while it reads (the text import counts its records in
   // the status window): the status window says what is going on.
-  if (f == ImportFormat::LabelFile)
-    services_.status.showStatus("Importing " + data::PathText(path) + " ...");
+  if (f == ImportFormat::LabelFile) services_.status.showStatus("Importing " + data::PathText(path) + " ...");
   result_ = interchange::Import(f, path, MnVelloxFile_, areas_, services_, encoding());
   services_.status.clearStatus();
   accept();

@@ -25,8 +25,8 @@ namespace vx::printsetup {
 class VxImport : public InterchangeScreen {
   Q_OBJECT
  public:
-  VxImport(std::string BaseDir, std::string BaseDataDir, std::string MnVelloxFile,
-           xbase::WorkAreas& areas, data::Services& services, QWidget* parent = nullptr);
+  VxImport(std::string BaseDir, std::string BaseDataDir, std::string MnVelloxFile, xbase::WorkAreas& areas,
+           data::Services& services, QWidget* parent = nullptr);
   ~VxImport() override;
 
   Ui::vximport& ui() { return *ui_; }

@@ -18,15 +18,14 @@ PgCountries::PgCountries(QWidget* tab, labels::VelloxMain& form)
   page_->setObjectName(QStringLiteral("pgCountriesPage"));
   Ui::pgcountries& u = *ui_;
   std::vector<int> widths;
-  std::vector<kit::GridColumn> cols = gridColumns(
-      {{"country", "Country", 180, 30},
-       {"statediv", "State Division", 180, 45},
-       {"statefmt", "State Formatting", 140, 25},
-       {"countydiv", "County Division", 140, 25},
-       {"countyfmt", "County Formatting", 140, 25}},
-      widths);
-  bind({u.CountryGrid, u.Text1, u.OrderLabel, u.btnTop, u.btnPrev, u.btnNext, u.btnBottom,
-        u.nRecordNo, u.Command1},
+  std::vector<kit::GridColumn> cols = gridColumns({{"country", "Country", 180, 30},
+                                                   {"statediv", "State Division", 180, 45},
+                                                   {"statefmt", "State Formatting", 140, 25},
+                                                   {"countydiv", "County Division", 140, 25},
+                                                   {"countyfmt", "County Formatting", 140, 25}},
+                                                  widths);
+  bind({u.CountryGrid, u.Text1, u.OrderLabel, u.btnTop, u.btnPrev, u.btnNext, u.btnBottom, u.nRecordNo,
+        u.Command1},
        std::move(cols), std::move(widths));
   u.CountryGrid->setAccessibleName(QStringLiteral("Countries"));
   connect(u.btnRegions, &QPushButton::clicked, this, [this] { showRegions(); });

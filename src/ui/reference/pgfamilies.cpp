@@ -21,16 +21,15 @@ PgFamilies::PgFamilies(QWidget* tab, labels::VelloxMain& form)
   page_->setObjectName(QStringLiteral("pgFamiliesPage"));
   Ui::pgfamilies& u = *ui_;
   std::vector<int> widths;
-  std::vector<kit::GridColumn> cols = gridColumns(
-      {{"famcode", "Famcode", 70, 0},
-       {"family", "Family", 180, 22},
-       {"altfamcode", "Altfamcode", 80, 0},
-       {"famstd", "Famstd", 70, 0},
-       {"famcol", "Famcol", 60, 0},
-       {"apgorder", "APG Order", 180, 25}},
-      widths);
-  bind({u.FamilyGrid, u.Text1, u.OrderLabel, u.btnTop, u.btnPrev, u.btnNext, u.btnBottom,
-        u.nRecordNo, u.Command1},
+  std::vector<kit::GridColumn> cols = gridColumns({{"famcode", "Famcode", 70, 0},
+                                                   {"family", "Family", 180, 22},
+                                                   {"altfamcode", "Altfamcode", 80, 0},
+                                                   {"famstd", "Famstd", 70, 0},
+                                                   {"famcol", "Famcol", 60, 0},
+                                                   {"apgorder", "APG Order", 180, 25}},
+                                                  widths);
+  bind({u.FamilyGrid, u.Text1, u.OrderLabel, u.btnTop, u.btnPrev, u.btnNext, u.btnBottom, u.nRecordNo,
+        u.Command1},
        std::move(cols), std::move(widths));
   u.FamilyGrid->setAccessibleName(QStringLiteral("Families"));
   // Locked whenever the form opens; each click switches.
@@ -66,8 +65,8 @@ PgGenera::PgGenera(QWidget* tab, labels::VelloxMain& form)
   name.text = [this](uint32_t recno) { return familyNameOf(recno); };
   cols.push_back(std::move(name));
   widths.push_back(220);
-  bind({u.GeneraGrid, u.txtGeneraSrch, u.OrderLabel, u.btnTop, u.btnPrev, u.btnNext,
-        u.btnBottom, u.nRecordNo, u.Command1},
+  bind({u.GeneraGrid, u.txtGeneraSrch, u.OrderLabel, u.btnTop, u.btnPrev, u.btnNext, u.btnBottom, u.nRecordNo,
+        u.Command1},
        std::move(cols), std::move(widths));
   u.GeneraGrid->setAccessibleName(QStringLiteral("Genera"));
 }

@@ -23,26 +23,31 @@ PgTaxa::PgTaxa(QWidget* tab, labels::VelloxMain& form)
   page_->setObjectName(QStringLiteral("pgTaxaPage"));
   Ui::pgtaxa& u = *ui_;
   std::vector<int> widths;
-  std::vector<kit::GridColumn> cols = gridColumns(
-      {{"famcode", "FamC.", 46, 0},           {"gnmodif", "GM", 30, 0},
-       {"genus", "Genus", 92, 0},             {"spmodif", "SM", 30, 0},
-       {"species", "Species", 92, 0},         {"authority", "Authority", 110, 0},
-       {"rank1", "Rank1", 44, 0},             {"infra1", "Infra. Name 1", 84, 50},
-       {"infra1auth", "Infra Auth 1", 84, 0}, {"rank2", "Rank2", 44, 0},
-       {"infra2", "Infra. Name 2", 84, 0},    {"infra2auth", "Infra Auth 2", 84, 0},
-       {"namestat", "Stat", 40, 0},           {"editdate", "Editdate", 70, 0},
-       {"editor", "Edtr.", 46, 0}},
-      widths);
-  bind({u.TaxaGrid, u.Text1, u.OrderLabel, u.btnTop, u.btnPrev, u.btnNext, u.btnBottom,
-        u.nRecordNo, u.Command1},
+  std::vector<kit::GridColumn> cols = gridColumns({{"famcode", "FamC.", 46, 0},
+                                                   {"gnmodif", "GM", 30, 0},
+                                                   {"genus", "Genus", 92, 0},
+                                                   {"spmodif", "SM", 30, 0},
+                                                   {"species", "Species", 92, 0},
+                                                   {"authority", "Authority", 110, 0},
+                                                   {"rank1", "Rank1", 44, 0},
+                                                   {"infra1", "Infra. Name 1", 84, 50},
+                                                   {"infra1auth", "Infra Auth 1", 84, 0},
+                                                   {"rank2", "Rank2", 44, 0},
+                                                   {"infra2", "Infra. Name 2", 84, 0},
+                                                   {"infra2auth", "Infra Auth 2", 84, 0},
+                                                   {"namestat", "Stat", 40, 0},
+                                                   {"editdate", "Editdate", 70, 0},
+                                                   {"editor", "Edtr.", 46, 0}},
+                                                  widths);
+  bind({u.TaxaGrid, u.Text1, u.OrderLabel, u.btnTop, u.btnPrev, u.btnNext, u.btnBottom, u.nRecordNo,
+        u.Command1},
        std::move(cols), std::move(widths));
   u.TaxaGrid->setAccessibleName(QStringLiteral("Taxa"));
   u.NOTE->setAccessibleName(QStringLiteral("Note"));
   u.Label2->setText(QString::fromUtf8(kTaxaNoteHint));
   u.NOTE->installEventFilter(this);
   // The family-code check of the entry pages, on the taxon's code.
-  model()->checkEdit = [this](uint32_t, const kit::GridColumn& c, const std::string& text,
-                              bool byF4) {
+  model()->checkEdit = [this](uint32_t, const kit::GridColumn& c, const std::string& text, bool byF4) {
     return labels::refusal(labels::labelFieldOf(c.field), labels::EditSite::BrowseGrid,
                            labels::RefTables::of(form_.areas()), text, byF4);
   };
@@ -51,7 +56,7 @@ PgTaxa::PgTaxa(QWidget* tab, labels::VelloxMain& form)
     return std::vector<std::string>{};
   };
   for (labels::Lookup l : labels::kAllLookups) {
-    if (l == labels::Lookup::GoogleMaps) continue;   // this page has no map link
+    if (l == labels::Lookup::GoogleMaps) continue;  // this page has no map link
     if (auto* link = page_->findChild<QLabel*>(QString::fromStdString(labels::linkName(l)))) {
       link->setText(QString::fromStdString(labels::linkCaption(l)));
       link->setAccessibleName(link->text());
@@ -93,8 +98,7 @@ bool PgTaxa::leaveNote(std::string* message) {
   try {
     labels::storeValue(wa, "note", xbase::Value(crlf));
   } catch (const std::exception& e) {
-    form_.services().messages.tell(std::string(kit::kWriteFailedPrefix) + e.what(), "",
-                                   data::Icon::Error);
+    form_.services().messages.tell(std::string(kit::kWriteFailedPrefix) + e.what(), "", data::Icon::Error);
     kit::setBoxText(ui_->NOTE, kit::memoForDisplay(labels::textOf(*old)));
   }
   return true;
@@ -112,8 +116,7 @@ bool PgTaxa::storeOwnBox(QWidget* w) {
 bool PgTaxa::pageCellKey(const QModelIndex& index, QKeyEvent* k) {
   const kit::GridColumn* col = index.isValid() ? model()->columnAt(index.column()) : nullptr;
   if (!col || col->field != "famcode") return false;
-  if (k->key() != Qt::Key_F4 || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-    return false;
+  if (k->key() != Qt::Key_F4 || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
   // The letters typed so far go to the pick list unchecked, on this row's taxon (read first:
   // the letters may move the row in the order).
   const uint32_t recno = model()->recnoOfRow(index.row());

@@ -62,8 +62,7 @@ bool ReferencePage::onRecord() const {
   return wa.recordCount() > 0 && !wa.eof() && !wa.bof() && wa.recno() > 0;
 }
 
-void ReferencePage::bind(const Controls& c, std::vector<kit::GridColumn> columns,
-                         std::vector<int> widths) {
+void ReferencePage::bind(const Controls& c, std::vector<kit::GridColumn> columns, std::vector<int> widths) {
   c_ = c;
   widths_ = std::move(widths);
   page_->setGeometry(0, 0, page_->width(), page_->height());
@@ -156,8 +155,7 @@ void ReferencePage::refresh() {
   if (onRecord()) model_->recordChanged(table().recno());
   c_.recordNo->setText(onRecord() ? QString::number(table().recno()) : QString());
   c_.order->setText(fromCore(labels::orderCaption(table())));
-  if (c_.search->text() != fromCore(form_.cSrchText()))
-    c_.search->setText(fromCore(form_.cSrchText()));
+  if (c_.search->text() != fromCore(form_.cSrchText())) c_.search->setText(fromCore(form_.cSrchText()));
   showCurrent();
   if (!c_.grid->openEditor()) followRecordInGrid();
 }

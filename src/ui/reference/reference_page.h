@@ -124,7 +124,7 @@ class ReferencePage : public QObject, public labels::FormPage {
   void refuse(QWidget* box, const std::string& message);
   bool onRecord() const;
 
-  QWidget* page_;   // the page's own widget, filling the tab
+  QWidget* page_;  // the page's own widget, filling the tab
   labels::VelloxMain& form_;
 
  private:

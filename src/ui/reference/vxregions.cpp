@@ -18,17 +18,15 @@ namespace {
 constexpr int kMaxColumnChars = 25;
 }
 
-RegionsBrowse::RegionsBrowse(xbase::WorkArea& regions, data::MessageBoxes& messages,
-                             QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::vxregions>()), regions_(regions),
-      messages_(messages) {
+RegionsBrowse::RegionsBrowse(xbase::WorkArea& regions, data::MessageBoxes& messages, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::vxregions>()), regions_(regions), messages_(messages) {
   ui_->setupUi(this);
   setObjectName(QStringLiteral("vxregions"));
   setWindowTitle(QString::fromUtf8(kRegionsTitle));
   setAccessibleName(windowTitle());
   std::vector<kit::GridColumn> cols;
   for (const xbase::FieldDef& f : regions_.table().fields()) {
-    if (f.name.empty() || f.name[0] == '_') continue;   // _NullFlags
+    if (f.name.empty() || f.name[0] == '_') continue;  // _NullFlags
     kit::GridColumn c;
     c.field = f.name;
     c.header = kit::fromCore(f.name);
@@ -40,17 +38,15 @@ RegionsBrowse::RegionsBrowse(xbase::WorkArea& regions, data::MessageBoxes& messa
   g->setWorkAreaModel(model_.get());
   g->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   g->verticalHeader()->setFixedWidth(16);
-  g->onRefused = [this](const std::string& message) {
-    messages_.tell(message, "", data::Icon::Error);
-  };
+  g->onRefused = [this](const std::string& message) { messages_.tell(message, "", data::Icon::Error); };
   // Each column as wide as its field, up to 25 characters (and never narrower than its name).
   const QFontMetrics fm = g->fontMetrics();
   g->setColumnWidth(0, 22);
   for (size_t i = 0; i < cols.size(); ++i) {
     const int fi = regions_.table().fieldIndex(cols[i].field);
-    const int chars = std::min(kMaxColumnChars,
-                               std::max<int>(regions_.table().fields()[static_cast<size_t>(fi)].length,
-                                             static_cast<int>(cols[i].field.size())));
+    const int chars =
+        std::min(kMaxColumnChars, std::max<int>(regions_.table().fields()[static_cast<size_t>(fi)].length,
+                                                static_cast<int>(cols[i].field.size())));
     g->setColumnWidth(static_cast<int>(i) + 1, fm.horizontalAdvance(QLatin1Char('M')) * chars * 7 / 10 + 12);
   }
   g->setGeometry(rect());
@@ -120,7 +116,7 @@ bool RegionsBrowse::eventFilter(QObject* watched, QEvent* event) {
     close_();
     return true;
   }
-  if (k->key() == Qt::Key_Escape && w == this) return true;   // only Ctrl+W closes it
+  if (k->key() == Qt::Key_Escape && w == this) return true;  // only Ctrl+W closes it
   return false;
 }
 
