@@ -81,8 +81,6 @@ class Backup {
     for (size_t i = 0; i < files_.size(); ++i) {
       std::error_code ec;
       std::filesystem::rename(copies_[i], files_[i], ec);
-      // Windows renames over no open file: where the step failed before it changed anything,
-      // the copy is the file's own bytes and goes; otherwise it stays for the next opening.
       // Windows renames over no open file. Where the step failed before it changed anything
       // the copy is the file's own bytes and goes; otherwise the file is left part-migrated,
       // every value in it, as a killed migration leaves it: the next opening completes it.
