@@ -54,8 +54,8 @@ std::string CodeParagraph(const LabelContext& ctx) {
   if (!symbol.ok()) {
     // Nothing is lost: the text the code would carry is printed instead.
     if (place == CodePlace::Right)
-      return start + std::to_string(kCodeMaxTwips / 3) + "\\dxfrtext120\\dfrmtxtx120\\qr\\fs16 " +
-             escapeRTF(text) + "\\par }\r\n";
+      return start + std::to_string(kCodeMaxTwips / 3) + "\\dfrmtxtx120\\qr\\fs16 " + escapeRTF(text) +
+             "\\par }\r\n";
     return start + "\\fs16 " + escapeRTF(text) + "\\par }\r\n";
   }
 
@@ -79,7 +79,7 @@ std::string CodeParagraph(const LabelContext& ctx) {
   const int high = roundTwips(px.height * moduleTwips / pixelsPerModule);
   const std::string picture = PictPNG(png, px.width, px.height, wide, high);
   if (place == CodePlace::Right)
-    return start + std::to_string(wide) + "\\dxfrtext120\\dfrmtxtx120 " + picture + "\\par }\r\n";
+    return start + std::to_string(wide) + "\\dfrmtxtx120 " + picture + "\\par }\r\n";
   return start + picture + "\\par }\r\n";
 }
 

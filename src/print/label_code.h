@@ -36,7 +36,7 @@ CodePlace codePlace(const RecordFields& prtconfig);
 // character Code 128 lacks) prints as text in its place, so the label still shows it.
 // Below: "{\pard\keep\keepn\fi0\li0\ri3480\sb60\qc " + picture + "\par }".
 // Right: a frame at the column's right edge, text flowing beside it:
-// "{\pard\keep\keepn\pvpara\phcol\posxr\posy0\absw" + width + "\dxfrtext120\dfrmtxtx120 " +
+// "{\pard\keep\keepn\pvpara\phcol\posxr\posy0\absw" + width + "\dfrmtxtx120 " +
 // picture + "\par }".
 std::string CodeParagraph(const LabelContext& ctx);
 
