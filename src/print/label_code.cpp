@@ -69,14 +69,19 @@ std::string CodeParagraph(const LabelContext& ctx) {
   // About 600 pixels to the inch (2.4 twips a pixel), so the picture stays sharp when a word
   // processor prints it at its size.
   const int pixelsPerModule = std::clamp(static_cast<int>(std::lround(moduleTwips / 2.4)), 1, 16);
-  const int barRows = kind == barcode::Kind::Code128
-                          ? std::max(1, static_cast<int>(std::lround(heightMm * kTwipsPerMm / moduleTwips)))
-                          : 1;
+  // A Code 128 picture's rows are all alike: it needs no more of them than its pixels are
+  // wide, however high the bars print (its pixels need not be square).
+  const double heightTwips = heightMm * kTwipsPerMm;
+  const int barRows =
+      kind == barcode::Kind::Code128
+          ? std::max(1, static_cast<int>(std::lround(heightTwips / moduleTwips / pixelsPerModule)))
+          : 1;
   const std::string png = barcode::pngOf(symbol, pixelsPerModule, barRows);
   const barcode::PixelSize px = barcode::pngSize(symbol, pixelsPerModule, barRows);
   if (png.empty()) return start + "\\fs16 " + escapeRTF(text) + "\\par }\r\n";
   const int wide = roundTwips(px.width * moduleTwips / pixelsPerModule);
-  const int high = roundTwips(px.height * moduleTwips / pixelsPerModule);
+  const int high = kind == barcode::Kind::Code128 ? roundTwips(heightTwips)
+                                                  : roundTwips(px.height * moduleTwips / pixelsPerModule);
   const std::string picture = PictPNG(png, px.width, px.height, wide, high);
   if (place == CodePlace::Right)
     return start + std::to_string(wide) + "\\dfrmtxtx120 " + picture + "\\par }\r\n";

@@ -157,7 +157,8 @@ struct RtfLayout::Impl {
     struct Pic {
       QRectF box;
       qreal scaleX = 1, scaleY = 1;  // twips a pixel
-      std::vector<QRect> dark;
+      // Decoded when first painted: a sheet lays every label out once more than it paints it.
+      mutable std::optional<std::vector<QRect>> dark;
     };
     std::vector<Pic> pics;
     bool frame = false;  // a frame: beside the paragraphs after it, taking no height of its own
@@ -207,9 +208,11 @@ struct RtfLayout::Impl {
     border(para.bottomBorderY, para.source.format.bottom.width);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
-    for (const Para::Pic& pic : para.pics) {
+    for (size_t i = 0; i < para.pics.size(); ++i) {
+      const Para::Pic& pic = para.pics[i];
       if (!inside(pic.box.top(), pic.box.bottom())) continue;
-      for (const QRect& r : pic.dark)
+      if (!pic.dark) pic.dark = darkRects(para.source.pictures[i].png);
+      for (const QRect& r : *pic.dark)
         p.drawRect(QRectF(origin.x() + pic.box.x() + r.x() * pic.scaleX,
                           origin.y() + pic.box.y() + r.y() * pic.scaleY, r.width() * pic.scaleX,
                           r.height() * pic.scaleY));
@@ -234,7 +237,8 @@ RtfLayout::RtfLayout(const rtf::Document& doc, size_t first, size_t end) : d_(st
       if (pic.pixelsWide > 0 && pic.pixelsHigh > 0) {
         drawn.scaleX = static_cast<qreal>(pic.twipsWide) / pic.pixelsWide;
         drawn.scaleY = static_cast<qreal>(pic.twipsHigh) / pic.pixelsHigh;
-        drawn.dark = darkRects(pic.png);
+      } else {
+        drawn.dark.emplace();  // no size in pixels: nothing to draw it at
       }
       p.pics.push_back(std::move(drawn));
     }

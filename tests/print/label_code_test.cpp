@@ -96,6 +96,7 @@ TEST_F(TableCodes, LabelFileWithAndWithoutTheCatalogueNumberField) {
 }
 
 TEST(CodeParagraph, PlacedAsConfigured) {
+  if (!barcode::available()) GTEST_SKIP() << "this build has no libzint";
   struct Case {
     const char* name;
     const char* kind;
@@ -139,6 +140,7 @@ TEST(CodeParagraph, PlacedAsConfigured) {
 }
 
 TEST(CodeParagraph, SizeFromTheConfigurationWithinTheColumn) {
+  if (!barcode::available()) GTEST_SKIP() << "this build has no libzint";
   auto goal = [](const std::string& p, const char* word) {
     const size_t at = p.find(word);
     return at == std::string::npos ? -1 : std::stoi(p.substr(at + std::string(word).size()));
@@ -168,6 +170,7 @@ TEST(CodeParagraph, SizeFromTheConfigurationWithinTheColumn) {
 }
 
 TEST(CodeParagraph, TextTheCodeCannotCarryIsPrintedInstead) {
+  if (!barcode::available()) GTEST_SKIP() << "this build has no libzint";
   Composition comp = workedExample();
   comp.label.set("catalogno", "\x80{12}");  // a euro sign: no Code 128 has it
   comp.config.set("codekind", "C").set("codepos", "B");

@@ -18,6 +18,7 @@ namespace {
 bool dark(const QImage& img, int x, int y) { return qGray(img.pixel(x, y)) < 128; }
 
 TEST(CodeLayout, BarsArePaintedWhereTheModulesAre) {
+  if (!barcode::available()) GTEST_SKIP() << "this build has no libzint";
   for (barcode::Kind kind : {barcode::Kind::Code128, barcode::Kind::QR}) {
     SCOPED_TRACE(kind == barcode::Kind::QR ? "QR" : "Code 128");
     const barcode::Symbol s = barcode::encode(kind, "VX-000123");
@@ -54,6 +55,7 @@ TEST(CodeLayout, BarsArePaintedWhereTheModulesAre) {
 }
 
 TEST(CodeLayout, TextBesideAFrameKeepsClearOfIt) {
+  if (!barcode::available()) GTEST_SKIP() << "this build has no libzint";
   const barcode::Symbol s = barcode::encode(barcode::Kind::QR, "A. B. Smith 1234");
   const barcode::PixelSize px = barcode::pngSize(s, 1);
   const std::string frame = "{\\pard\\keep\\keepn\\pvpara\\phcol\\posxr\\posy0\\absw1000\\dfrmtxtx120 " +
