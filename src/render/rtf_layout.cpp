@@ -1,5 +1,11 @@
 // RtfLayout: each paragraph is one QTextLayout, its lines placed by hand so that RTF's indents,
 // tab stops, borders and spacing come out as a word processor draws them.
+//
+// Pictures (a label's barcode or QR code) stand on a line of their own above their paragraph's
+// text, aligned as the paragraph is, and are drawn as rectangles over their dark pixels, so that
+// bars and squares stay sharp in a PDF at any zoom. A frame (\absw, here always at the column's
+// right edge) is laid out where it stands at its own width and takes no height in the flow: the
+// lines that follow keep clear of it until its bottom, and the layout is at least as tall.
 #include "render/rtf_layout.h"
 
 #include <QColor>
