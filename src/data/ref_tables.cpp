@@ -46,6 +46,13 @@ std::vector<MigrationStep> prtconfigMigrations() {
       add({"projspaft", 'N', 3}, Value(0)),
       add({"projseplaw", 'N', 2}, Value(0)),
       add({"projseplbw", 'N', 2}, Value(0)),
+      // The code on each label and the marks of the sheet (see print/label_code.h).
+      add({"codekind", 'C', 1}, Value("N")),
+      add({"codepos", 'C', 1}, Value("B")),
+      add({"codemodule", 'N', 3}, Value(33)),
+      add({"codeheight", 'N', 2}, Value(10)),
+      add({"cutmarks", 'L', 1}, Value(false)),
+      add({"colrule", 'L', 1}, Value(false)),
   };
 }
 

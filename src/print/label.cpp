@@ -1,5 +1,6 @@
 #include "print/label.h"
 
+#include "print/label_code.h"
 #include "print/locality.h"
 #include "print/rtf.h"
 #include "print/sciname.h"
@@ -184,6 +185,10 @@ std::string LabelRTF(const LabelContext& ctx, std::string_view text) {
   // 6. Project after the titles.
   if (position == "T") out += project;
 
+  // A code at the label's right is a frame beside the lines from the name on.
+  const CodePlace codeAt = codePlace(cfg);
+  if (codeAt == CodePlace::Right) out += CodeParagraph(ctx);
+
   // 7-9. Family above or below the name.
   const std::string fampos = rtrim(cfg.text("fampos"));
   if (fampos == "A") out += FmtFamily(ctx, 0);
@@ -260,6 +265,9 @@ std::string LabelRTF(const LabelContext& ctx, std::string_view text) {
     out += kPard + border("t", fi.number("seplinewn"), fi.number("seplinesp")) + F(fi.number("fontsize")) +
            RTFAlign(fi.text("align")) + SpaceBefore(fi.number("spacebefor")) + " " +
            styled(fi, fi.text("footer")) + kParEnd + kCRLF;
+
+  // The code below everything else.
+  if (codeAt == CodePlace::Below) out += CodeParagraph(ctx);
 
   return out;
 }

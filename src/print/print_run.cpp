@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/file_system.h"
+#include "print/label_code.h"
 #include "print/report_data.h"
 #include "print/report_def.h"
 #include "print/report_model.h"
@@ -83,15 +84,16 @@ long copiesOf(const RecordFields& label, bool draft) {
 // Writes the two-column file from the work table. The text goes to a file beside the final
 // one first: a word processor that holds the old file open, or a full disk, then leaves the
 // old file whole instead of a cut one.
-bool writeTwoColumnFile(const xbase::Table& work, const fs::path& target) {
+bool writeTwoColumnFile(const xbase::Table& work, const fs::path& target, const SheetMarks& marks) {
   const int rtftext = work.requireField("rtftext");
   try {
     xbase::ReplacingFile file(target);
     std::ostream& out = file.stream();
-    out << RTFHeader() << kTwoColumnLine;
+    const std::string separator = labelSeparator(marks);
+    out << RTFHeader() << twoColumnLine(marks);
     for (uint32_t recno = 1; recno <= work.recordCount() && out; ++recno) {
       const xbase::Value v = work.get(recno, rtftext);
-      out << trim(v.isChar() ? v.str() : std::string()) << kCRLF << kLabelSeparator << kCRLF;
+      out << trim(v.isChar() ? v.str() : std::string()) << kCRLF << separator << kCRLF;
     }
     out << "}";
     file.commit();
@@ -334,7 +336,7 @@ void printRun(PrintRunResult& result, xbase::WorkAreas& areas, const std::string
         if (!ec) target = xbase::pathToUtf8(full);
       }
       const std::string shown = data::PathText(target);
-      if (writeTwoColumnFile(workTable, xbase::pathFromUtf8(target))) {
+      if (writeTwoColumnFile(workTable, xbase::pathFromUtf8(target), sheetMarksOf(source.prtconfig()))) {
         result.file = target;
         services.messages.tell(storedMessage(shown));
       } else {

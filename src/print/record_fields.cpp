@@ -117,4 +117,8 @@ bool RecordView::logical(std::string_view field) const {
 
 uint32_t RecordView::recno() const { return record_.recno(); }
 
+bool RecordView::has(std::string_view field) const {
+  return (numbers_ ? numbers_->find(field) : record_.table().fieldIndex(field)) >= 0;
+}
+
 }  // namespace vx::print

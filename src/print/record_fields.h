@@ -29,6 +29,9 @@ class RecordFields {
   virtual bool logical(std::string_view field) const = 0;
   // The record's number in its table, counted from 1 (record 1 of a layout table means "none").
   virtual uint32_t recno() const = 0;
+  // Whether the record has the field at all: a field that a later version added (which an
+  // older file lacks) is asked for through this first. Records in memory have every field.
+  virtual bool has(std::string_view) const { return true; }
 };
 
 // Field numbers of one table by the names the formatters ask for: a label asks for a hundred
@@ -78,6 +81,7 @@ class RecordView : public RecordFields {
   double number(std::string_view field) const override;
   bool logical(std::string_view field) const override;
   uint32_t recno() const override;
+  bool has(std::string_view field) const override;
 
  private:
   int indexOf(std::string_view field) const;

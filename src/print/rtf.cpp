@@ -185,4 +185,19 @@ std::string FreeNote(std::string_view note) {
   return trim(s);
 }
 
+std::string PictPNG(std::string_view png, int pixelsWide, int pixelsHigh, int twipsWide, int twipsHigh) {
+  static const char digits[] = "0123456789abcdef";
+  std::string s = "{\\pict\\pngblip\\picw" + std::to_string(pixelsWide) + "\\pich" +
+                  std::to_string(pixelsHigh) + "\\picwgoal" + std::to_string(twipsWide) + "\\pichgoal" +
+                  std::to_string(twipsHigh);
+  s.reserve(s.size() + png.size() * 2 + png.size() / 32 + 4);
+  for (size_t i = 0; i < png.size(); ++i) {
+    if (i % 64 == 0) s += "\r\n";
+    const auto b = static_cast<unsigned char>(png[i]);
+    s += digits[b >> 4];
+    s += digits[b & 15];
+  }
+  return s + "}";
+}
+
 }  // namespace vx::print

@@ -57,6 +57,11 @@ std::string RmvAFld(std::string_view tag, std::string_view text, std::string_vie
 // |LH| and |TI| values, trimmed again. Other tags stay and print as typed.
 std::string FreeNote(std::string_view note);
 
+// A PNG picture as an RTF group: "{\pict\pngblip\picwN\pichN\picwgoalN\pichgoalN" and the
+// bytes in hexadecimal, 128 digits to a line (CR LF between lines), then "}". The size in
+// pixels is the image's; the goal size, in twips, is how large it prints.
+std::string PictPNG(std::string_view png, int pixelsWide, int pixelsHigh, int twipsWide, int twipsHigh);
+
 // A whole number as the label's control words write it (rounded half away from zero).
 std::string numText(double n);
 

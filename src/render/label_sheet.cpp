@@ -2,6 +2,7 @@
 // and placed column after column. Only the placements are kept; a page is laid out again when
 // it is painted, so a sheet of ten thousand labels holds no ten thousand text layouts.
 #include <QPainter>
+#include <QPen>
 
 #include <algorithm>
 
@@ -143,6 +144,19 @@ void LabelSheet::paintPage(QPainter& painter, int page) const {
       laidOut = p.label;
     }
     layout->paintSlice(painter, p.at, p.fromY, p.toY);
+  }
+  // The rule between the columns (\linebetcol): half a point, down the whole column.
+  if (d_->page.lineBetween && d_->page.columns > 1) {
+    painter.save();
+    QPen pen(Qt::black);
+    pen.setWidthF(10);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    for (int c = 1; c < d_->page.columns; ++c) {
+      const qreal x = d_->columnX(c) - d_->page.columnSpace / 2.0;
+      painter.drawLine(QPointF(x, d_->page.marginTop), QPointF(x, d_->page.marginTop + d_->columnHeight));
+    }
+    painter.restore();
   }
 }
 

@@ -1,10 +1,17 @@
 // RtfLayout: each paragraph is one QTextLayout, its lines placed by hand so that RTF's indents,
 // tab stops, borders and spacing come out as a word processor draws them.
+//
+// Pictures (a label's barcode or QR code) stand on a line of their own above their paragraph's
+// text, aligned as the paragraph is, and are drawn as rectangles over their dark pixels, so that
+// bars and squares stay sharp in a PDF at any zoom. A frame (\absw, here always at the column's
+// right edge) is laid out where it stands at its own width and takes no height in the flow: the
+// lines that follow keep clear of it until its bottom, and the layout is at least as tall.
 #include "render/rtf_layout.h"
 
 #include <QColor>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
@@ -97,6 +104,46 @@ QString toQt(const std::string& cp1252) {
   return s;
 }
 
+// The dark pixels of a picture as rectangles in its pixel grid: the runs of each row, rows with
+// the same runs taken together. A barcode's picture is a few dozen of them, drawn as vectors
+// so that the bars stay sharp at any resolution.
+std::vector<QRect> darkRects(const std::string& png) {
+  std::vector<QRect> out;
+  QImage image;
+  if (!image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"))
+    return out;
+  image = image.convertToFormat(QImage::Format_Grayscale8);
+  const int w = image.width(), h = image.height();
+  if (static_cast<qint64>(w) * h > 64'000'000) return out;  // no barcode is that large
+  std::vector<std::pair<int, int>> previous, runs;
+  std::vector<QRect> open;  // the rectangles of the previous row's runs, growing down
+  for (int y = 0; y <= h; ++y) {
+    runs.clear();
+    if (y < h) {
+      const uchar* row = image.constScanLine(y);
+      for (int x = 0; x < w;) {
+        if (row[x] >= 128) {
+          ++x;
+          continue;
+        }
+        int e = x;
+        while (e < w && row[e] < 128) ++e;
+        runs.emplace_back(x, e);
+        x = e;
+      }
+    }
+    if (y > 0 && runs == previous) {
+      for (QRect& r : open) r.setBottom(y);
+      continue;
+    }
+    out.insert(out.end(), open.begin(), open.end());
+    open.clear();
+    for (const auto& [a, b] : runs) open.push_back(QRect(a, y, b - a, 1));
+    previous = runs;
+  }
+  return out;
+}
+
 QColor shadingColor(int shading) {
   const int g = 255 - static_cast<int>(255.0 * std::clamp(shading, 0, 10000) / 10000.0 + 0.5);
   return QColor(g, g, g);
@@ -112,6 +159,15 @@ struct RtfLayout::Impl {
     qreal top = 0, height = 0;
     qreal topBorderY = -1, bottomBorderY = -1;  // the lines' centres; -1: none
     qreal left = 0, right = 0;                  // the indents' edges, for the borders
+    // The pictures: where each is drawn (twips, from the layout's corner) and its dark parts.
+    struct Pic {
+      QRectF box;
+      qreal scaleX = 1, scaleY = 1;  // twips a pixel
+      // Decoded when first painted: a sheet lays every label out once more than it paints it.
+      mutable std::optional<std::vector<QRect>> dark;
+    };
+    std::vector<Pic> pics;
+    bool frame = false;  // a frame: beside the paragraphs after it, taking no height of its own
   };
   rtf::Document doc;  // fonts and page; the paragraphs live in `paras`
   std::vector<Para> paras;
@@ -156,6 +212,17 @@ struct RtfLayout::Impl {
     };
     border(para.topBorderY, para.source.format.top.width);
     border(para.bottomBorderY, para.source.format.bottom.width);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    for (size_t i = 0; i < para.pics.size(); ++i) {
+      const Para::Pic& pic = para.pics[i];
+      if (!inside(pic.box.top(), pic.box.bottom())) continue;
+      if (!pic.dark) pic.dark = darkRects(para.source.pictures[i].png);
+      for (const QRect& r : *pic.dark)
+        p.drawRect(QRectF(origin.x() + pic.box.x() + r.x() * pic.scaleX,
+                          origin.y() + pic.box.y() + r.y() * pic.scaleY, r.width() * pic.scaleX,
+                          r.height() * pic.scaleY));
+    }
     p.restore();
   }
 };
@@ -170,6 +237,18 @@ RtfLayout::RtfLayout(const rtf::Document& doc, size_t first, size_t end) : d_(st
   for (size_t i = first; i < end; ++i) {
     Impl::Para p;
     p.source = doc.paragraphs[i];
+    for (const rtf::Picture& pic : p.source.pictures) {
+      Impl::Para::Pic drawn;
+      drawn.box.setSize(QSizeF(pic.twipsWide, pic.twipsHigh));
+      if (pic.pixelsWide > 0 && pic.pixelsHigh > 0) {
+        drawn.scaleX = static_cast<qreal>(pic.twipsWide) / pic.pixelsWide;
+        drawn.scaleY = static_cast<qreal>(pic.twipsHigh) / pic.pixelsHigh;
+      } else {
+        drawn.dark.emplace();  // no size in pixels: nothing to draw it at
+      }
+      p.pics.push_back(std::move(drawn));
+    }
+    p.frame = p.source.format.frameWidth > 0;
     d_->paras.push_back(std::move(p));
   }
 }
@@ -185,9 +264,18 @@ void RtfLayout::layout(qreal width) {
   d.width = width;
   d.lines.clear();
   qreal y = 0;
+  // A frame beside the text: the lines above its bottom are narrowed by `reserved` on its side.
+  qreal frameBottom = -1, reserved = 0;
+  bool frameLeft = false;
+  qreal bottomMost = 0;  // the lowest frame's bottom
   for (size_t pi = 0; pi < d.paras.size(); ++pi) {
     Impl::Para& para = d.paras[pi];
     const rtf::ParagraphFormat& f = para.source.format;
+    // A frame is laid out at its own width, where the paragraph stands, and the text after it
+    // flows beside it.
+    const qreal frameX = para.frame && f.frameRight ? std::max<qreal>(0, width - f.frameWidth) : 0;
+    const qreal fullWidth = para.frame ? std::min<qreal>(f.frameWidth, width) : width;
+    const qreal startY = y;
     para.text = QString();
     for (const rtf::Run& r : para.source.runs) para.text += toQt(r.text);
     if (!para.layout) para.layout = std::make_unique<QTextLayout>();
@@ -238,24 +326,48 @@ void RtfLayout::layout(qreal width) {
     para.top = y;
     y += f.spaceBefore;
     para.topBorderY = para.bottomBorderY = -1;
-    para.left = f.leftIndent;
-    para.right = std::max<qreal>(para.left, width - f.rightIndent);
+    para.left = frameX + f.leftIndent;
+    para.right = std::max<qreal>(para.left, frameX + fullWidth - f.rightIndent);
     if (f.top.width > 0) {
       para.topBorderY = y + f.top.width / 2.0;
       y += f.top.width + f.top.space;
     }
+    // Pictures stand on a line of their own above the paragraph's text, side by side, aligned
+    // as the paragraph is.
+    if (!para.pics.empty()) {
+      qreal total = 0, tallest = 0;
+      for (const Impl::Para::Pic& pic : para.pics) {
+        total += pic.box.width();
+        tallest = std::max(tallest, pic.box.height());
+      }
+      qreal x = para.left + f.firstIndent;
+      if (f.align == rtf::Align::Right) x = para.right - total;
+      else if (f.align == rtf::Align::Center) x = (para.left + para.right - total) / 2;
+      x = std::max<qreal>(x, para.frame ? frameX : 0);
+      for (Impl::Para::Pic& pic : para.pics) {
+        pic.box.moveTopLeft(QPointF(x, y + tallest - pic.box.height()));
+        x += pic.box.width();
+      }
+      y += tallest;
+    }
+    const bool pictureOnly = !para.pics.empty() && para.text.isEmpty();
     tl.beginLayout();
     bool firstLine = true;
     // Guards against a damaged paragraph of thousands of lines one character wide.
     constexpr qreal kMinWidth = 144;
-    for (;;) {
+    for (; !pictureOnly;) {
       QTextLine line = tl.createLine();
       if (!line.isValid()) break;
-      const qreal x = f.leftIndent + (firstLine ? f.firstIndent : 0);
-      qreal w = width - x - f.rightIndent;
+      qreal x = frameX + f.leftIndent + (firstLine ? f.firstIndent : 0);
+      qreal w = frameX + fullWidth - x - f.rightIndent;
       // A tab stop beyond the right indent still holds (the long collector form puts its date
       // at a right tab past \ri): the line reaches as far as the last tab stop, within the width.
       if (lastTab > x + w) w = std::min(lastTab, width) - x;
+      // Beside a frame the line keeps clear of it, tab stops and all.
+      if (!para.frame && y < frameBottom) {
+        w = std::min(w, width - reserved - (frameLeft ? 0 : x));
+        if (frameLeft) x += reserved;
+      }
       w = std::max(w, kMinWidth);
       line.setLeadingIncluded(true);  // single spacing as word processors measure it
       line.setLineWidth(w);
@@ -271,6 +383,13 @@ void RtfLayout::layout(qreal width) {
     }
     y += f.spaceAfter;
     para.height = y - para.top;
+    if (para.frame) {
+      frameBottom = y;
+      reserved = std::min<qreal>(f.frameWidth, width) + f.frameGap;
+      frameLeft = !f.frameRight;
+      bottomMost = std::max(bottomMost, y);
+      y = startY;
+    }
     for (int i = 0; i < tl.lineCount(); ++i) {
       const QTextLine line = tl.lineAt(i);
       LineBox box;
@@ -282,7 +401,7 @@ void RtfLayout::layout(qreal width) {
       d.lines.push_back(std::move(box));
     }
   }
-  d.height = y;
+  d.height = std::max(y, bottomMost);
 }
 
 qreal RtfLayout::width() const { return d_->width; }

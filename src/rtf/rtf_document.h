@@ -6,16 +6,19 @@
 // The subset read:
 //   header     \rtf1 \ansi \ansicpg \deff \deflang, the font table (\f \fswiss.. \fcharset and
 //              the name), \viewkind \uc (ignored);
-//   section    \margl \margr \margt \margb, \paperw \paperh, \cols \colsx;
+//   section    \margl \margr \margt \margb, \paperw \paperh, \cols \colsx \linebetcol;
 //   paragraph  \pard \par \fi \li \ri \sb \sa \ql \qr \qc \qj \keep \keepn, tab stops \tx with
 //              \tqr \tqc \tqdec before them, borders \brdrt \brdrb (\brdrs \brdrw \brsp apply
-//              to the border named last), \plain;
+//              to the border named last), \plain; a frame's width \absw, \posxr (at the
+//              column's right edge) and its distance from the text \dxfrtext \dfrmtxtx;
+//   pictures   {\pict ...} with \pngblip: the PNG bytes (hex digits), \picw \pich (pixels),
+//              \picwgoal \pichgoal (twips); pictures of other kinds are read past;
 //   character  \b \i \ul \ulnone (each with 0 to end it), \fs \f \chshdng;
 //   text       plain bytes, \line \tab \~ \- \_ \{ \} \\ \'hh (a Windows-1252 byte),
 //              \emdash \endash \bullet \lquote \rquote \ldblquote \rdblquote, \uN (as '?'
 //              unless its fallback says otherwise, \ucN bytes skipped).
 // Everything else is skipped: unknown control words and symbols, destinations (\*\xyz, and
-// \info \stylesheet \colortbl \pict \object \field's instruction and so on) are read past
+// \info \stylesheet \colortbl \object \field's instruction and so on) are read past
 // without effect; the result of a \fldrslt is shown as plain text; \binN skips N bytes.
 // Nothing in a document is ever run or fetched.
 //
@@ -72,6 +75,17 @@ struct CharFormat {
   bool operator==(const CharFormat&) const = default;
 };
 
+// A PNG picture of a paragraph (a barcode on a label). Nothing here decodes it.
+struct Picture {
+  std::string png;     // the image file's bytes
+  int pixelsWide = 0;  // \picw, \pich
+  int pixelsHigh = 0;
+  int twipsWide = 0;  // \picwgoal, \pichgoal: the printed size
+  int twipsHigh = 0;
+  size_t at = 0;  // where in the paragraph's text (its runs joined) it stands
+  bool operator==(const Picture&) const = default;
+};
+
 // A piece of text in one character format.
 struct Run {
   std::string text;  // Windows-1252; '\n' line break, '\t' tab, 0xA0 no-break space
@@ -90,13 +104,17 @@ struct ParagraphFormat {
   bool keepWithNext = false;  // \keepn
   std::vector<TabStop> tabs;  // in the order given
   Border top, bottom;         // \brdrt, \brdrb
+  int frameWidth = 0;         // \absw: the paragraph is a frame of this width; 0 none
+  bool frameRight = false;    // \posxr: at the column's right edge
+  int frameGap = 0;           // \dxfrtext, \dfrmtxtx: between the frame and the text beside it
   bool operator==(const ParagraphFormat&) const = default;
 };
 
 struct Paragraph {
   ParagraphFormat format;
-  std::vector<Run> runs;  // adjacent runs differ in format; may be empty
-  CharFormat mark;        // the format at its \par: the height of an empty paragraph
+  std::vector<Run> runs;          // adjacent runs differ in format; may be empty
+  CharFormat mark;                // the format at its \par: the height of an empty paragraph
+  std::vector<Picture> pictures;  // in the order they stand
   // The paragraph's text without formats.
   std::string text() const;
 };
@@ -120,6 +138,7 @@ struct PageSetup {
   int marginBottom = 1440;
   int columns = 1;
   int columnSpace = 720;
+  bool lineBetween = false;  // \linebetcol: a rule between the columns
   bool operator==(const PageSetup&) const = default;
 };
 
@@ -143,6 +162,7 @@ struct Limits {
   size_t maxParagraphs = 4'000'000;
   size_t maxTextBytes = 512u << 20;
   size_t maxParagraphBytes = 1u << 20;
+  size_t maxPictureBytes = 256u << 20;  // all pictures together; later ones are left out
 };
 
 // Reads RTF bytes: a whole document ("{\rtf1 ..."), or a fragment (label paragraphs without the

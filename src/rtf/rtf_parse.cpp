@@ -26,7 +26,7 @@ const Font* Document::font(int number) const {
 namespace {
 
 // Where the text of a group goes.
-enum class Dest { Text, Skip, FontTable, FontEntry };
+enum class Dest { Text, Skip, FontTable, FontEntry, Picture };
 
 struct GroupState {
   Dest dest = Dest::Text;
@@ -39,7 +39,7 @@ struct GroupState {
 
 // Destinations that hold no text of the document; read past whole.
 constexpr std::array<const char*, 34> kSkipped = {
-    "colortbl",  "stylesheet", "info",      "pict",      "object",
+    "colortbl",  "stylesheet", "info",      "picprop",   "object",
     "objdata",   "fldinst",    "header",    "footer",    "headerl",
     "headerr",   "headerf",    "footerl",   "footerr",   "footerf",
     "footnote",  "annotation", "generator", "listtable", "listoverridetable",
@@ -84,7 +84,7 @@ class Reader {
     bool blank = true;
     for (const Run& r : runs_)
       for (char ch : r.text) blank = blank && ch == ' ';
-    if (!stop_ && !blank) finishParagraph();
+    if (!stop_ && (!blank || !pictures_.empty())) finishParagraph();
     if (doc_.fonts.empty()) doc_.fonts.push_back(Font{0, "Arial", "swiss", 0});
     return std::move(doc_);
   }
@@ -126,6 +126,7 @@ class Reader {
           const Dest d = st().dest;
           stack_.pop_back();
           if (d == Dest::FontEntry) finishFont();
+          if (d == Dest::Picture && st().dest != Dest::Picture) finishPicture();
         } else {
           doc_.damaged = true;  // a surplus brace
         }
@@ -231,10 +232,20 @@ class Reader {
         s.dest = Dest::FontTable;
         return;
       }
+      if (w == "pict" && s.dest == Dest::Text) {
+        s.dest = Dest::Picture;
+        picture_ = Picture{};
+        pictureIsPng_ = false;
+        halfByte_ = -1;
+        return;
+      }
       if (isSkipped(w)) {
         s.dest = Dest::Skip;
         return;
       }
+      // Word wraps a picture in {\*\shppict ...} (and a stand-in for old readers in
+      // {\nonshppict ...}, skipped): the picture inside is read.
+      if (w == "shppict") return;
       if (w == "fldrslt" || w == "field" || w == "rtf") {
         if (w == "rtf") s.dest = Dest::Text;
         return;
@@ -246,6 +257,14 @@ class Reader {
     }
     if (s.dest == Dest::FontTable || s.dest == Dest::FontEntry) {
       fontKeyword(w, hasNumber, n);
+      return;
+    }
+    if (s.dest == Dest::Picture) {
+      if (w == "pngblip") pictureIsPng_ = true;
+      else if (w == "picw") picture_.pixelsWide = std::clamp(n, 0, kMaxTwips);
+      else if (w == "pich") picture_.pixelsHigh = std::clamp(n, 0, kMaxTwips);
+      else if (w == "picwgoal") picture_.twipsWide = std::clamp(n, 0, kMaxTwips);
+      else if (w == "pichgoal") picture_.twipsHigh = std::clamp(n, 0, kMaxTwips);
       return;
     }
     const int v = hasNumber ? n : 1;  // a toggle without a number turns the property on
@@ -309,6 +328,10 @@ class Reader {
       if (n > 0) doc_.page.paperHeight = clampPage(n);
     } else if (w == "cols") doc_.page.columns = std::clamp(n, 1, 10);
     else if (w == "colsx") doc_.page.columnSpace = clampPage(n);
+    else if (w == "linebetcol") doc_.page.lineBetween = v != 0;
+    else if (w == "absw") p.frameWidth = std::clamp(n, 0, kMaxTwips);
+    else if (w == "posxr") p.frameRight = true;
+    else if (w == "dxfrtext" || w == "dfrmtxtx") p.frameGap = std::clamp(n, 0, 31'680);
     else if (w == "ansicpg") doc_.codePage = n;
     else if (w == "deff") {
       doc_.defaultFont = n;
@@ -373,6 +396,10 @@ class Reader {
   void text(char c) {
     GroupState& s = st();
     if (s.dest == Dest::Skip) return;
+    if (s.dest == Dest::Picture) {
+      pictureDigit(c);
+      return;
+    }
     if (skipFallback_ > 0) {
       --skipFallback_;
       return;
@@ -401,6 +428,43 @@ class Reader {
     runs_.back().text += c;
   }
 
+  // The picture's data: hex digits, two to a byte; blanks and anything else between them are
+  // not data.
+  void pictureDigit(char c) {
+    const int h = hex(c);
+    if (h < 0) return;
+    if (halfByte_ < 0) {
+      halfByte_ = h;
+      return;
+    }
+    if (pictureBytes_ >= limits_.maxPictureBytes) {
+      doc_.damaged = true;
+      halfByte_ = -1;
+      return;
+    }
+    picture_.png += static_cast<char>(halfByte_ * 16 + h);
+    ++pictureBytes_;
+    halfByte_ = -1;
+  }
+
+  // A PNG picture with its bytes and printed size stands in the paragraph being read; any
+  // other picture is left out.
+  void finishPicture() {
+    if (!pictureIsPng_ || picture_.png.size() < 8 ||
+        picture_.png.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) != 0) {
+      pictureBytes_ -= std::min(pictureBytes_, picture_.png.size());
+      picture_ = Picture{};
+      return;
+    }
+    if (picture_.twipsWide <= 0) picture_.twipsWide = picture_.pixelsWide * 15;  // 96 pixels to the inch
+    if (picture_.twipsHigh <= 0) picture_.twipsHigh = picture_.pixelsHigh * 15;
+    size_t at = 0;
+    for (const Run& r : runs_) at += r.text.size();
+    picture_.at = at;
+    pictures_.push_back(std::move(picture_));
+    picture_ = Picture{};
+  }
+
   void paragraphEnd() {
     if (st().dest != Dest::Text) return;
     finishParagraph();
@@ -412,7 +476,8 @@ class Reader {
       stop_ = true;
       return;
     }
-    Paragraph p{st().para, std::move(runs_), st().chars};
+    Paragraph p{st().para, std::move(runs_), st().chars, std::move(pictures_)};
+    pictures_.clear();
     if (tabStops_ + p.format.tabs.size() > limits_.maxTabStops) {
       p.format.tabs.clear();
       doc_.damaged = true;
@@ -437,7 +502,12 @@ class Reader {
   size_t paragraphBytes_ = 0;  // of the paragraph being read     // kept in the paragraphs so far
   Font font_;
   bool fontOpen_ = false;
-  std::vector<Run> runs_;  // of the paragraph being read
+  std::vector<Run> runs_;          // of the paragraph being read
+  std::vector<Picture> pictures_;  // of the paragraph being read
+  Picture picture_;                // the one being read
+  bool pictureIsPng_ = false;
+  int halfByte_ = -1;  // a first hex digit waiting for its second
+  size_t pictureBytes_ = 0;
   Document doc_;
 };
 

@@ -428,6 +428,36 @@ class PrintPageTest : public QObject {
     QCOMPARE(t->areas.get("prtconfig").get("prtcommon").logical(), !was);
   }
 
+  void codeAndMarkBoxesStoreInTheConfiguration() {
+    openOnPrint();
+    struct Case {
+      QLineEdit* box;
+      const char* typed;
+      const char* field;
+      const char* shown;
+    } cases[] = {
+        {pg().CODEKIND, "QC", "codekind", "Q"},  // one character
+        {pg().CODEPOS, "R", "codepos", "R"},
+        {pg().CODEMODULE, "4a56", "codemodule", "456"},  // three digits
+        {pg().CODEHEIGHT, "125", "codeheight", "12"},    // two digits
+    };
+    vx::xbase::WorkArea& cfg = t->areas.get("prtconfig");
+    for (const Case& c : cases) {
+      typeInto(c.box, QString::fromLatin1(c.typed));
+      QCOMPARE(c.box->text(), QString::fromLatin1(c.shown));
+      const vx::xbase::Value v = cfg.get(c.field);
+      if (v.isNum()) QCOMPARE(v.num(), QString::fromLatin1(c.shown).toDouble());
+      else QCOMPARE(t->text("prtconfig", cfg.recno(), c.field), std::string(c.shown));
+    }
+    for (QCheckBox* box : {pg().CUTMARKS, pg().COLRULE}) {
+      const char* field = box == pg().CUTMARKS ? "cutmarks" : "colrule";
+      const bool was = cfg.get(field).logical();
+      QTest::mouseClick(box, Qt::LeftButton);
+      QCOMPARE(cfg.get(field).logical(), !was);
+      QCOMPARE(box->accessibleName(), box->text());
+    }
+  }
+
   void choosingTheRichTextReportStoresItsNameAndType() {
     openOnPrint();
     vx::xbase::WorkArea& cfg = t->areas.get("prtconfig");
