@@ -1,6 +1,7 @@
 #include "xbase/cdx_tree.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "xbase/check.h"
 #include "xbase/error.h"
@@ -765,17 +766,53 @@ bool Tree::erase(std::string_view key, uint32_t rec) {
 // ---------------------------------------------------------------------------------------------
 // Bulk load
 
+namespace {
+
+class ArraySource : public KeySource {
+ public:
+  ArraySource(size_t n, const char* const* keys, const uint32_t* recs) : n_(n), keys_(keys), recs_(recs) {}
+  void rewind() override { at_ = 0; }
+  bool next(const char*& key, uint32_t& rec) override {
+    if (at_ == n_) return false;
+    key = keys_[at_];
+    rec = recs_[at_++];
+    return true;
+  }
+  bool keysStay() const override { return true; }
+
+ private:
+  size_t n_, at_ = 0;
+  const char* const* keys_;
+  const uint32_t* recs_;
+};
+
+}  // namespace
+
 uint32_t Tree::build(Pager& pager, const TreeRef& ref, size_t n, const char* const* keys,
                      const uint32_t* recs) {
-  std::vector<size_t> cuts;
-  if (n > 0) {
-    LeafSizer sizer(ref.keylen, ref.fill, n, keys, recs);
-    for (size_t a = 0; a < n;) {
-      a = sizer.greedyEnd(a);
-      cuts.push_back(a);
+  ArraySource source(n, keys, recs);
+  return build(pager, ref, source);
+}
+
+uint32_t Tree::build(Pager& pager, const TreeRef& ref, KeySource& source, uint64_t* count) {
+  const size_t kl = static_cast<size_t>(ref.keylen);
+  const char* key = nullptr;
+  uint32_t rec = 0;
+
+  // The first reading only counts the leaves: every page's offset, and so every sibling
+  // link, is known before the first page is written.
+  size_t leaves = 0;
+  uint64_t n = 0;
+  {
+    LeafPacker packer(ref.keylen, ref.fill, source.keysStay());
+    source.rewind();
+    while (source.next(key, rec)) {
+      if (packer.add(key, rec)) ++leaves;
+      ++n;
     }
+    ++leaves;  // the last one, or the empty root of an empty tag
   }
-  const size_t leaves = std::max<size_t>(1, cuts.size());
+  if (count) *count = n;
   const size_t cap = static_cast<size_t>(interiorCapacity(ref.keylen));
   std::vector<size_t> counts{leaves};
   while (counts.back() > 1) counts.push_back((counts.back() + cap - 1) / cap);
@@ -788,40 +825,79 @@ uint32_t Tree::build(Pager& pager, const TreeRef& ref, size_t n, const char* con
     for (auto& o : offs[l]) o = pager.alloc();
   }
 
+  // The second reading writes the leaves as they fill, and each interior node as soon as its
+  // last child is written: only one node a level is held at a time.
+  struct Level {
+    std::string keys;
+    std::vector<uint32_t> recs, childs;
+    size_t node = 0;   // the node being filled
+    size_t taken = 0;  // children of the level's nodes so far
+  };
+  std::vector<Level> up(top + 1);
+  std::vector<const char*> ptrs;
   Page page;
-  std::vector<size_t> lastIdx(leaves, 0);
-  size_t start = 0;
-  for (size_t j = 0; j < leaves; ++j) {
-    size_t end = cuts.empty() ? 0 : cuts[j];
-    uint16_t attr = static_cast<uint16_t>(kAttrLeaf | (leaves == 1 ? kAttrRoot : 0));
-    encodeLeaf(page, attr, j ? offs[0][j - 1] : kNone, j + 1 < leaves ? offs[0][j + 1] : kNone, ref.keylen,
-               ref.fill, end - start, keys + start, recs + start);
-    pager.writePage(offs[0][j], page);
-    lastIdx[j] = end ? end - 1 : 0;
-    start = end;
-  }
-  std::vector<const char*> k;
-  std::vector<uint32_t> r, c;
-  for (size_t l = 1; l <= top; ++l) {
-    std::vector<size_t> nextLast(counts[l]);
-    for (size_t j = 0; j < counts[l]; ++j) {
-      size_t a = j * cap, b = std::min(counts[l - 1], (j + 1) * cap);
-      k.clear();
-      r.clear();
-      c.clear();
-      for (size_t i = a; i < b; ++i) {
-        k.push_back(keys[lastIdx[i]]);
-        r.push_back(recs[lastIdx[i]]);
-        c.push_back(offs[l - 1][i]);
-      }
+  auto pointers = [&](const std::string& bytes, size_t m) {
+    ptrs.resize(m);
+    for (size_t i = 0; i < m; ++i) ptrs[i] = bytes.data() + i * kl;
+  };
+  // The last entry of a finished node goes to its parent, which may finish too.
+  auto pushUp = [&](const char* last, uint32_t lastRec, uint32_t child) {
+    const std::string carry(last, kl);
+    for (size_t l = 1; l <= top; ++l) {
+      Level& lv = up[l];
+      lv.keys += carry;
+      lv.recs.push_back(lastRec);
+      lv.childs.push_back(child);
+      const size_t j = lv.node;
+      const size_t end = std::min(counts[l - 1], (j + 1) * cap);
+      if (++lv.taken < end) return;
+      const size_t m = lv.recs.size();
+      pointers(lv.keys, m);
       uint16_t attr = static_cast<uint16_t>(l == top ? kAttrRoot : 0);
       encodeInterior(page, attr, j ? offs[l][j - 1] : kNone, j + 1 < counts[l] ? offs[l][j + 1] : kNone,
-                     ref.keylen, b - a, k.data(), r.data(), c.data());
+                     ref.keylen, m, ptrs.data(), lv.recs.data(), lv.childs.data());
       pager.writePage(offs[l][j], page);
-      nextLast[j] = lastIdx[b - 1];
+      lv.keys.clear();
+      lv.recs.clear();
+      lv.childs.clear();
+      ++lv.node;
+      child = offs[l][j];
     }
-    lastIdx = std::move(nextLast);
+  };
+  // The leaf being filled: its keys' bytes (copied when the source moves them) and records.
+  const bool stay = source.keysStay();
+  std::string leafKeys;
+  std::vector<const char*> leafPtrs;
+  std::vector<uint32_t> leafRecs;
+  size_t leaf = 0;
+  auto writeLeaf = [&] {
+    if (leaf >= leaves) throw std::logic_error("the keys of a bulk load changed between its two readings");
+    const size_t m = leafRecs.size();
+    if (!stay) pointers(leafKeys, m);
+    const char* const* ks = stay ? leafPtrs.data() : ptrs.data();
+    uint16_t attr = static_cast<uint16_t>(kAttrLeaf | (leaves == 1 ? kAttrRoot : 0));
+    encodeLeaf(page, attr, leaf ? offs[0][leaf - 1] : kNone, leaf + 1 < leaves ? offs[0][leaf + 1] : kNone,
+               ref.keylen, ref.fill, m, ks, leafRecs.data());
+    pager.writePage(offs[0][leaf], page);
+    if (top > 0) pushUp(ks[m - 1], leafRecs[m - 1], offs[0][leaf]);
+    ++leaf;
+    leafKeys.clear();
+    leafPtrs.clear();
+    leafRecs.clear();
+  };
+  LeafPacker packer(ref.keylen, ref.fill, stay);
+  uint64_t again = 0;
+  source.rewind();
+  while (source.next(key, rec)) {
+    if (packer.add(key, rec)) writeLeaf();
+    if (stay) leafPtrs.push_back(key);
+    else leafKeys.append(key, kl);
+    leafRecs.push_back(rec);
+    ++again;
   }
+  writeLeaf();
+  if (leaf != leaves || again != n)
+    throw std::logic_error("the keys of a bulk load changed between its two readings");
   return offs[top][0];
 }
 
