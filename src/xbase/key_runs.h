@@ -5,7 +5,7 @@
 // A run file holds the runs one after another; a run is a sequence of entries of `width` key
 // bytes and the record number (4 bytes, little-endian), in (key, recno) order. The file is the
 // build's own scratch: it is removed when its KeyRuns goes, whether the build ended, failed or
-// was abandoned, and an old one left by a killed process is emptied by the next build.
+// was abandoned, and an old one left by a killed process is removed by the next build.
 #pragma once
 
 #include <cstddef>

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "xbase/cp1252.h"
@@ -324,6 +325,16 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
     out[k].recs.reserve(std::min(n, runRecords));
   }
   std::vector<std::shared_ptr<KeyRuns>> runs(tags);
+  auto runFile = [&](size_t k) {
+    std::filesystem::path file = spill.stem;
+    file += ".keys" + std::to_string(k + 1);
+    return file;
+  };
+  if (spill.enabled()) {
+    // Left by a build that was killed; the names are the build's own.
+    std::error_code ec;
+    for (size_t k = 0; k < tags; ++k) std::filesystem::remove(runFile(k), ec);
+  }
   bool spilled = false;
   uint32_t held = 0;    // records whose keys are held
   uint32_t joined = 0;  // records whose keys are held or spilled
@@ -331,11 +342,7 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
     sortTags(out, cores, threaded);
     for (size_t k = 0; k < tags; ++k) {
       FixedKeys& fk = out[k];
-      if (!runs[k]) {
-        std::filesystem::path file = spill.stem;
-        file += ".keys" + std::to_string(k + 1);
-        runs[k] = std::make_shared<KeyRuns>(file, fk.width);
-      }
+      if (!runs[k]) runs[k] = std::make_shared<KeyRuns>(runFile(k), fk.width);
       if (fk.size() > 0) runs[k]->add(fk);
       fk.bytes.clear();
       fk.recs.clear();

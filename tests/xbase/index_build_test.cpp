@@ -166,7 +166,7 @@ TEST(IndexBuild, OnePassBuildWritesTheFileTheSingleThreadedBuildWrote) {
 // Builds whose keys do not fit the memory given them sort runs, spill them beside the index
 // and merge them while the leaves are written: the file is the one an in-memory build writes,
 // whether a run holds a single record, a few batches or most of the table, and no run file is
-// left behind. A run file left by a killed build is emptied and removed by the next one.
+// left behind. A run file left by a killed build is removed by the next one.
 TEST(IndexBuild, BuildThatSpillsRunsWritesTheFileAnInMemoryBuildWrote) {
   const size_t limits[] = {1, 40000, 3000000};
   for (const BuildCase& c : kBuildCases) {
