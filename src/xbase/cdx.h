@@ -22,7 +22,9 @@
 // Cost: each look-up (first/last/next/prev/seek/containsKey) descends from the root, O(log n),
 // through a cache of decoded nodes (bounded, about 48 MB); insert/erase rewrite one leaf plus
 // the nodes above it that change. buildTag sorts in memory (about keyLength + 44 bytes a key,
-// on several threads) or merges runs sorted beforehand (buildTagFixed) and writes full leaves in large sequential writes. readAll and validate stream the leaves.
+// on several threads), or buildTagFixed merges runs sorted beforehand, and both write full
+// leaves in large sequential writes, holding one leaf and one node a level. readAll and
+// validate stream the leaves.
 #pragma once
 
 #include <cstddef>
