@@ -194,95 +194,124 @@ uint64_t Tree::countKeys() {
 // Checking
 
 uint64_t Tree::walk(std::vector<uint32_t>* pages, std::optional<uint32_t> records) {
-  struct Pend {
-    uint32_t off;
-    bool hasBound;
-    std::string bound;
-    uint32_t boundRec;
-  };
-  std::vector<Pend> level{{ref_.root, false, {}, 0}};
-  std::vector<bool> seen(static_cast<size_t>(pager_.pageCount()) + 1, false);
-  uint64_t keys = 0;
-  for (size_t depth = 0; !level.empty(); ++depth) {
-    if (depth > kMaxDepth) {
-      pager_.damage(ref_, ref_.root, "the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
-    }
-    std::vector<Pend> next;
+  // Depth first, holding one node a level: a tag of millions of leaves is checked in a few
+  // kilobytes. Each level's nodes are still met from left to right, so what is checked along
+  // a level (links, key order, bounds of neighbouring parent entries) is checked as a walk
+  // level by level would.
+  struct Level {
     std::string lastKey;
     uint32_t lastRec = 0;
     bool haveLast = false;
     uint32_t prevOff = kNone, prevRight = kNone;
-    int levelLeaf = -1;
-    for (size_t i = 0; i < level.size(); ++i) {
-      const Pend& p = level[i];
-      if (!pager_.isNodeOffset(p.off)) {
-        pager_.damage(ref_, p.off, "the pointer lies outside the file or off a page boundary");
+    int leaf = -1;
+    size_t met = 0;
+    bool prevHasBound = false;  // the parent's entry of the node met before
+    std::string prevBound;
+    uint32_t prevBoundRec = 0;
+    std::vector<uint32_t> pages;
+  };
+  std::vector<Level> levels;
+  std::vector<bool> seen(static_cast<size_t>(pager_.pageCount()) + 1, false);
+  uint64_t keys = 0;
+  auto visit = [&](uint32_t off, size_t depth, bool hasBound, std::string_view bound, uint32_t boundRec) {
+    if (depth > kMaxDepth) {
+      pager_.damage(ref_, ref_.root, "the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
+    }
+    if (levels.size() <= depth) levels.resize(depth + 1);
+    Level& lv = levels[depth];
+    if (!pager_.isNodeOffset(off)) {
+      pager_.damage(ref_, off, "the pointer lies outside the file or off a page boundary");
+    }
+    size_t pi = off / kPageSize;
+    if (seen[pi]) pager_.damage(ref_, off, "the node is reached twice (the tree loops or shares pages)");
+    seen[pi] = true;
+    NodeRef n = pager_.node(ref_, off, false);
+    const CachedNode& nd = *n;
+    if (pages) lv.pages.push_back(off);
+    if (lv.leaf < 0) {
+      lv.leaf = nd.leaf();
+    } else if (lv.leaf != static_cast<int>(nd.leaf())) {
+      pager_.damage(ref_, off, "leaves and interior nodes are mixed on one level");
+    }
+    // An empty leaf root is an empty tag; an empty interior node stops every walk.
+    if (depth > 0 && nd.empty()) pager_.damage(ref_, off, "a node below the root holds no keys");
+    if (!nd.leaf() && nd.empty()) pager_.damage(ref_, off, "an interior node without keys");
+    if (nd.leaf() && nd.storedFree != nd.computedFree) {
+      pager_.damage(ref_, off,
+                    "the free-space count " + std::to_string(nd.storedFree) + " does not match the keys (" +
+                        std::to_string(nd.computedFree) + ")");
+    }
+    bool leftOk = nd.left == lv.prevOff || (!nd.leaf() && nd.left == kNone);
+    if (!leftOk) {
+      pager_.damage(ref_, off,
+                    "the left link is " + hexOff(nd.left) + ", the node before it is " + hexOff(lv.prevOff));
+    }
+    if (lv.met > 0 && lv.prevRight != off && (nd.leaf() || lv.prevRight != kNone)) {
+      pager_.damage(ref_, lv.prevOff,
+                    "the right link is " + hexOff(lv.prevRight) + ", the next node is " + hexOff(off));
+    }
+    for (size_t k = 0; k < nd.size(); ++k) {
+      if (lv.haveLast && compareEntry(nd.key(k), nd.recs[k], lv.lastKey, lv.lastRec) <= 0) {
+        pager_.damage(ref_, off, "keys out of order at entry " + std::to_string(k));
       }
-      size_t pi = p.off / kPageSize;
-      if (seen[pi]) pager_.damage(ref_, p.off, "the node is reached twice (the tree loops or shares pages)");
-      seen[pi] = true;
-      auto n = pager_.node(ref_, p.off, false);
-      const CachedNode& nd = *n;
-      if (pages) pages->push_back(p.off);
-      if (levelLeaf < 0) {
-        levelLeaf = nd.leaf();
-      } else if (levelLeaf != static_cast<int>(nd.leaf())) {
-        pager_.damage(ref_, p.off, "leaves and interior nodes are mixed on one level");
-      }
-      // An empty leaf root is an empty tag; an empty interior node stops every walk.
-      if (depth > 0 && nd.empty()) pager_.damage(ref_, p.off, "a node below the root holds no keys");
-      if (!nd.leaf() && nd.empty()) pager_.damage(ref_, p.off, "an interior node without keys");
-      if (nd.leaf() && nd.storedFree != nd.computedFree) {
-        pager_.damage(ref_, p.off,
-                      "the free-space count " + std::to_string(nd.storedFree) + " does not match the keys (" +
-                          std::to_string(nd.computedFree) + ")");
-      }
-      bool leftOk = nd.left == prevOff || (!nd.leaf() && nd.left == kNone);
-      if (!leftOk) {
-        pager_.damage(ref_, p.off,
-                      "the left link is " + hexOff(nd.left) + ", the node before it is " + hexOff(prevOff));
-      }
-      if (i > 0 && prevRight != p.off && (nd.leaf() || prevRight != kNone)) {
-        pager_.damage(ref_, prevOff,
-                      "the right link is " + hexOff(prevRight) + ", the next node is " + hexOff(p.off));
-      }
-      for (size_t k = 0; k < nd.size(); ++k) {
-        if (haveLast && compareEntry(nd.key(k), nd.recs[k], lastKey, lastRec) <= 0) {
-          pager_.damage(ref_, p.off, "keys out of order at entry " + std::to_string(k));
-        }
-        lastKey.assign(nd.key(k));
-        lastRec = nd.recs[k];
-        haveLast = true;
-      }
-      if (p.hasBound && !nd.empty() &&
-          compareEntry(nd.key(nd.size() - 1), nd.recs.back(), p.bound, p.boundRec) > 0) {
-        pager_.damage(ref_, p.off, "the node holds keys beyond its entry in the parent");
-      }
-      if (i > 0 && level[i - 1].hasBound && !nd.empty() &&
-          compareEntry(nd.key(0), nd.recs[0], level[i - 1].bound, level[i - 1].boundRec) <= 0) {
-        pager_.damage(ref_, p.off, "the node holds keys at or below the parent's previous entry");
-      }
-      if (nd.leaf()) {
-        keys += nd.size();
-        if (records) {
-          for (size_t k = 0; k < nd.size(); ++k) {
-            if (nd.recs[k] == 0 || nd.recs[k] > *records) {
-              pager_.damage(ref_, p.off,
-                            "entry " + std::to_string(k) + " names record " + std::to_string(nd.recs[k]) +
-                                ", which the table (" + std::to_string(*records) + " records) does not have");
-            }
+      lv.lastKey.assign(nd.key(k));
+      lv.lastRec = nd.recs[k];
+      lv.haveLast = true;
+    }
+    if (hasBound && !nd.empty() && compareEntry(nd.key(nd.size() - 1), nd.recs.back(), bound, boundRec) > 0) {
+      pager_.damage(ref_, off, "the node holds keys beyond its entry in the parent");
+    }
+    if (lv.met > 0 && lv.prevHasBound && !nd.empty() &&
+        compareEntry(nd.key(0), nd.recs[0], lv.prevBound, lv.prevBoundRec) <= 0) {
+      pager_.damage(ref_, off, "the node holds keys at or below the parent's previous entry");
+    }
+    if (nd.leaf()) {
+      keys += nd.size();
+      if (records) {
+        for (size_t k = 0; k < nd.size(); ++k) {
+          if (nd.recs[k] == 0 || nd.recs[k] > *records) {
+            pager_.damage(ref_, off,
+                          "entry " + std::to_string(k) + " names record " + std::to_string(nd.recs[k]) +
+                              ", which the table (" + std::to_string(*records) + " records) does not have");
           }
         }
-      } else {
-        for (size_t k = 0; k < nd.size(); ++k) {
-          next.push_back(Pend{nd.childs[k], true, std::string(nd.key(k)), nd.recs[k]});
-        }
       }
-      prevOff = p.off;
-      prevRight = nd.right;
     }
-    if (levelLeaf == 1 && prevRight != kNone) pager_.damage(ref_, prevOff, "the last leaf has a right link");
-    level = std::move(next);
+    lv.prevOff = off;
+    lv.prevRight = nd.right;
+    lv.prevHasBound = hasBound;
+    lv.prevBound.assign(bound);
+    lv.prevBoundRec = boundRec;
+    ++lv.met;
+    return n;
+  };
+
+  struct Frame {
+    NodeRef node;
+    size_t next = 0;  // the child to visit next
+  };
+  std::vector<Frame> path;
+  NodeRef root = visit(ref_.root, 0, false, {}, 0);
+  if (!root->leaf()) path.push_back(Frame{std::move(root), 0});
+  while (!path.empty()) {
+    const size_t depth = path.size();
+    Frame& f = path.back();
+    if (f.next == f.node->size()) {
+      path.pop_back();
+      continue;
+    }
+    const size_t k = f.next++;
+    const CachedNode& parent = *f.node;
+    NodeRef child = visit(parent.childs[k], depth, true, parent.key(k), parent.recs[k]);
+    if (!child->leaf()) path.push_back(Frame{std::move(child), 0});
+  }
+  for (const Level& lv : levels) {
+    if (lv.leaf == 1 && lv.prevRight != kNone)
+      pager_.damage(ref_, lv.prevOff, "the last leaf has a right link");
+  }
+  if (pages) {
+    // Level by level, root first, as the pages were always listed.
+    for (const Level& lv : levels) pages->insert(pages->end(), lv.pages.begin(), lv.pages.end());
   }
   return keys;
 }
