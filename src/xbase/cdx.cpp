@@ -466,25 +466,6 @@ void FixedKeys::sort(unsigned threads) {
 
 namespace {
 
-// A build's keys in the order sort() found.
-class OrderSource : public KeySource {
- public:
-  explicit OrderSource(const FixedKeys& keys) : keys_(keys) {}
-  void rewind() override { at_ = 0; }
-  bool next(const char*& key, uint32_t& rec) override {
-    if (at_ == keys_.order.size()) return false;
-    const uint32_t i = keys_.order[at_++];
-    key = keys_.key(i);
-    rec = keys_.recs[i];
-    return true;
-  }
-  bool keysStay() const override { return true; }
-
- private:
-  const FixedKeys& keys_;
-  size_t at_ = 0;
-};
-
 // A build's keys merged from their sorted runs.
 class MergeSource : public KeySource {
  public:
@@ -569,17 +550,38 @@ void CdxFile::buildTagFixed(const TagDef& defIn, FixedKeys fixed) {
   const size_t kl = static_cast<size_t>(def.keyLength);
   const uint8_t fill = fillFor(def.keyType);
   VX_ASSERT(fixed.width == kl);
-  std::optional<OrderSource> inMemory;
+  // Keys held in memory are given to the load in place, those spilled to runs merged as it
+  // reads them.
+  std::vector<const char*> keys;
+  std::vector<uint32_t> recs;
   std::optional<MergeSource> merged;
+  std::optional<DistinctSource> distinct;
   if (fixed.spilled()) {
     VX_ASSERT(fixed.runs->width() == kl);
     merged.emplace(*fixed.runs);
+    distinct.emplace(*merged, kl, def.unique);
   } else {
     if (!fixed.sorted) fixed.sort(std::max(1u, std::thread::hardware_concurrency()));
-    inMemory.emplace(fixed);
+    const size_t n = fixed.size();
+    keys.reserve(n);
+    recs.reserve(n);
+    for (uint32_t i : fixed.order) {
+      const char* k = fixed.key(i);
+      if (!keys.empty() && std::memcmp(keys.back(), k, kl) == 0) {
+        if (def.unique || recs.back() == fixed.recs[i]) continue;  // unique: the first record only
+      }
+      keys.push_back(k);
+      recs.push_back(fixed.recs[i]);
+    }
+    std::vector<uint32_t>().swap(fixed.recs);
+    std::vector<uint32_t>().swap(fixed.order);
   }
-  DistinctSource keys(merged ? static_cast<KeySource&>(*merged) : *inMemory, kl, def.unique);
   uint64_t count = 0;
+  auto load = [&](const TreeRef& ref) {
+    if (distinct) return Tree::build(*m.pager, ref, *distinct, &count);
+    count = keys.size();
+    return Tree::build(*m.pager, ref, keys.size(), keys.data(), recs.data());
+  };
   int existing = tagIndex(def.name);
   Impl::Tag* oldTag = existing >= 0 ? &m.tags[static_cast<size_t>(existing)] : nullptr;
   m.change(static_cast<Impl::Tag*>(nullptr), [&] {
@@ -594,7 +596,7 @@ void CdxFile::buildTagFixed(const TagDef& defIn, FixedKeys fixed) {
         old.clear();  // a damaged tree's pages are left unused rather than guessed at
       }
       ref.headerOff = oldTag->tree.headerOff;
-      ref.root = Tree::build(*m.pager, ref, keys, &count);
+      ref.root = load(ref);
       m.pager->writeOut();
       m.writeTagHeader(ref.headerOff, def, ref.root);
       for (uint32_t p : old) m.pager->release(p);
@@ -611,7 +613,7 @@ void CdxFile::buildTagFixed(const TagDef& defIn, FixedKeys fixed) {
       // A new tag's header goes past everything, so the sequence of header offsets stays the
       // sequence of creation.
       ref.headerOff = m.pager->allocAtEnd(2);
-      ref.root = Tree::build(*m.pager, ref, keys, &count);
+      ref.root = load(ref);
       m.pager->writeOut();
       m.writeTagHeader(ref.headerOff, def, ref.root);
       m.pager->writeOut();  // the header is whole before the directory names it

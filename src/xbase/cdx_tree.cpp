@@ -828,19 +828,25 @@ uint32_t Tree::build(Pager& pager, const TreeRef& ref, KeySource& source, uint64
   const char* key = nullptr;
   uint32_t rec = 0;
 
-  // The first reading only counts the leaves: every page's offset, and so every sibling
-  // link, is known before the first page is written.
-  size_t leaves = 0;
+  // The first reading decides where the leaves end (the keys of each, two bytes a leaf):
+  // every page's offset, and so every sibling link, is known before the first is written.
+  std::vector<uint16_t> sizes;
   uint64_t n = 0;
   {
     LeafPacker packer(ref.keylen, ref.fill, source.keysStay());
+    size_t inLeaf = 0;
     source.rewind();
     while (source.next(key, rec)) {
-      if (packer.add(key, rec)) ++leaves;
+      if (packer.add(key, rec)) {
+        sizes.push_back(static_cast<uint16_t>(inLeaf));
+        inLeaf = 0;
+      }
+      ++inLeaf;
       ++n;
     }
-    ++leaves;  // the last one, or the empty root of an empty tag
+    sizes.push_back(static_cast<uint16_t>(inLeaf));  // the last one, or the empty root of an empty tag
   }
+  const size_t leaves = sizes.size();
   if (count) *count = n;
   const size_t cap = static_cast<size_t>(interiorCapacity(ref.keylen));
   std::vector<size_t> counts{leaves};
@@ -900,8 +906,9 @@ uint32_t Tree::build(Pager& pager, const TreeRef& ref, KeySource& source, uint64
   std::vector<uint32_t> leafRecs;
   size_t leaf = 0;
   auto writeLeaf = [&] {
-    if (leaf >= leaves) throw std::logic_error("the keys of a bulk load changed between its two readings");
     const size_t m = leafRecs.size();
+    if (leaf >= leaves || m != sizes[leaf])
+      throw std::logic_error("the keys of a bulk load changed between its two readings");
     if (!stay) pointers(leafKeys, m);
     const char* const* ks = stay ? leafPtrs.data() : ptrs.data();
     uint16_t attr = static_cast<uint16_t>(kAttrLeaf | (leaves == 1 ? kAttrRoot : 0));
@@ -914,11 +921,10 @@ uint32_t Tree::build(Pager& pager, const TreeRef& ref, KeySource& source, uint64
     leafPtrs.clear();
     leafRecs.clear();
   };
-  LeafPacker packer(ref.keylen, ref.fill, stay);
   uint64_t again = 0;
   source.rewind();
   while (source.next(key, rec)) {
-    if (packer.add(key, rec)) writeLeaf();
+    if (leaf < leaves && leafRecs.size() == sizes[leaf]) writeLeaf();
     if (stay) leafPtrs.push_back(key);
     else leafKeys.append(key, kl);
     leafRecs.push_back(rec);

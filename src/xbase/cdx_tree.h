@@ -80,7 +80,8 @@ class Tree {
   // then the interior levels) and returns its root. Nothing refers to it yet.
   static uint32_t build(Pager& pager, const TreeRef& ref, size_t n, const char* const* keys,
                         const uint32_t* recs);
-  // The same from a source of any size: one leaf and one node a level are held at a time.
+  // The same from a source of any size: one leaf and one node a level are held at a time,
+  // and two bytes a leaf.
   // `count` receives the number of keys.
   static uint32_t build(Pager& pager, const TreeRef& ref, KeySource& keys, uint64_t* count = nullptr);
 
