@@ -7,6 +7,7 @@
 // about 2 GB and takes a while to write); every benchmark runs one iteration.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -18,6 +19,7 @@
 #include "data/label_layout.h"
 #include "label_data.h"
 #include "xbase/cp1252.h"
+#include "xbase/key_runs.h"
 #include "xbase/keys.h"
 #include "xbase/workarea.h"
 
@@ -91,9 +93,17 @@ void guarded(benchmark::State& state, F body) {
   }
 }
 
+// The five orders built from the table. Second argument 1: the keys held in memory whatever
+// their size (past the default limit a build spills sorted runs beside the index).
 void BM_BuildFiveOrders(benchmark::State& state) {
   guarded(state, [&] {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
+    const size_t was = vx::xbase::indexBuildMemory();
+    if (state.range(1)) vx::xbase::setIndexBuildMemory(SIZE_MAX);
+    struct Restore {
+      size_t bytes;
+      ~Restore() { vx::xbase::setIndexBuildMemory(bytes); }
+    } restore{was};
     fs::path dbf = Tables::get().copy(n, "build");
     for (auto _ : state) {
       state.PauseTiming();
@@ -182,7 +192,12 @@ void BM_NearestSeeks(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BuildFiveOrders)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildFiveOrders)
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCheckedIndex)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendWithFiveOrders)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeOneFieldOfEachRecord)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include "xbase/cdx_page.h"
 #include "xbase/cdx_tree.h"
 #include "xbase/check.h"
+#include "xbase/key_runs.h"
 #include "xbase/strings.h"
 
 namespace vx::xbase {
@@ -463,6 +464,57 @@ void FixedKeys::sort(unsigned threads) {
   sorted = true;
 }
 
+namespace {
+
+// A build's keys merged from their sorted runs.
+class MergeSource : public KeySource {
+ public:
+  explicit MergeSource(const KeyRuns& runs) : merge_(runs) {}
+  void rewind() override { merge_.rewind(); }
+  bool next(const char*& key, uint32_t& rec) override { return merge_.next(key, rec); }
+
+ private:
+  KeyRuns::Merge merge_;
+};
+
+// Sorted keys with a repeated (key, recno) pair held once and, for a unique tag, only the
+// first record of each key.
+class DistinctSource : public KeySource {
+ public:
+  DistinctSource(KeySource& in, size_t width, bool unique)
+      : in_(in), width_(width), unique_(unique), stay_(in.keysStay()), copy_(stay_ ? 0 : width, '\0') {}
+  void rewind() override {
+    in_.rewind();
+    last_ = nullptr;
+  }
+  bool next(const char*& key, uint32_t& rec) override {
+    while (in_.next(key, rec)) {
+      if (last_ && std::memcmp(last_, key, width_) == 0 && (unique_ || lastRec_ == rec)) continue;
+      if (stay_) {
+        last_ = key;
+      } else {
+        std::memcpy(copy_.data(), key, width_);
+        last_ = copy_.data();
+      }
+      lastRec_ = rec;
+      return true;
+    }
+    return false;
+  }
+  bool keysStay() const override { return stay_; }
+
+ private:
+  KeySource& in_;
+  size_t width_;
+  bool unique_;
+  bool stay_;
+  std::string copy_;
+  const char* last_ = nullptr;
+  uint32_t lastRec_ = 0;
+};
+
+}  // namespace
+
 void CdxFile::buildTag(const TagDef& def, std::vector<IndexEntry> entries) {
   FixedKeys fixed;
   // An impossible length is refused by the build below; the copy is never made that wide.
@@ -498,23 +550,38 @@ void CdxFile::buildTagFixed(const TagDef& defIn, FixedKeys fixed) {
   const size_t kl = static_cast<size_t>(def.keyLength);
   const uint8_t fill = fillFor(def.keyType);
   VX_ASSERT(fixed.width == kl);
-  if (!fixed.sorted) fixed.sort(std::max(1u, std::thread::hardware_concurrency()));
-  const size_t n = fixed.size();
+  // Keys held in memory are given to the load in place, those spilled to runs merged as it
+  // reads them.
   std::vector<const char*> keys;
   std::vector<uint32_t> recs;
-  keys.reserve(n);
-  recs.reserve(n);
-  for (uint32_t i : fixed.order) {
-    const char* k = fixed.key(i);
-    if (!keys.empty() && std::memcmp(keys.back(), k, kl) == 0) {
-      if (def.unique || recs.back() == fixed.recs[i]) continue;  // unique: the first record only
+  std::optional<MergeSource> merged;
+  std::optional<DistinctSource> distinct;
+  if (fixed.spilled()) {
+    VX_ASSERT(fixed.runs->width() == kl);
+    merged.emplace(*fixed.runs);
+    distinct.emplace(*merged, kl, def.unique);
+  } else {
+    if (!fixed.sorted) fixed.sort(std::max(1u, std::thread::hardware_concurrency()));
+    const size_t n = fixed.size();
+    keys.reserve(n);
+    recs.reserve(n);
+    for (uint32_t i : fixed.order) {
+      const char* k = fixed.key(i);
+      if (!keys.empty() && std::memcmp(keys.back(), k, kl) == 0) {
+        if (def.unique || recs.back() == fixed.recs[i]) continue;  // unique: the first record only
+      }
+      keys.push_back(k);
+      recs.push_back(fixed.recs[i]);
     }
-    keys.push_back(k);
-    recs.push_back(fixed.recs[i]);
+    std::vector<uint32_t>().swap(fixed.recs);
+    std::vector<uint32_t>().swap(fixed.order);
   }
-  std::vector<uint32_t>().swap(fixed.recs);
-  std::vector<uint32_t>().swap(fixed.order);
-
+  uint64_t count = 0;
+  auto load = [&](const TreeRef& ref) {
+    if (distinct) return Tree::build(*m.pager, ref, *distinct, &count);
+    count = keys.size();
+    return Tree::build(*m.pager, ref, keys.size(), keys.data(), recs.data());
+  };
   int existing = tagIndex(def.name);
   Impl::Tag* oldTag = existing >= 0 ? &m.tags[static_cast<size_t>(existing)] : nullptr;
   m.change(static_cast<Impl::Tag*>(nullptr), [&] {
@@ -529,7 +596,7 @@ void CdxFile::buildTagFixed(const TagDef& defIn, FixedKeys fixed) {
         old.clear();  // a damaged tree's pages are left unused rather than guessed at
       }
       ref.headerOff = oldTag->tree.headerOff;
-      ref.root = Tree::build(*m.pager, ref, keys.size(), keys.data(), recs.data());
+      ref.root = load(ref);
       m.pager->writeOut();
       m.writeTagHeader(ref.headerOff, def, ref.root);
       for (uint32_t p : old) m.pager->release(p);
@@ -540,13 +607,13 @@ void CdxFile::buildTagFixed(const TagDef& defIn, FixedKeys fixed) {
       fresh.headerOffset = ref.headerOff;
       info = fresh;
       oldTag->tree = ref;
-      oldTag->count = keys.size();
+      oldTag->count = static_cast<size_t>(count);
       oldTag->statsStale = false;
     } else {
       // A new tag's header goes past everything, so the sequence of header offsets stays the
       // sequence of creation.
       ref.headerOff = m.pager->allocAtEnd(2);
-      ref.root = Tree::build(*m.pager, ref, keys.size(), keys.data(), recs.data());
+      ref.root = load(ref);
       m.pager->writeOut();
       m.writeTagHeader(ref.headerOff, def, ref.root);
       m.pager->writeOut();  // the header is whole before the directory names it
@@ -560,7 +627,7 @@ void CdxFile::buildTagFixed(const TagDef& defIn, FixedKeys fixed) {
       Impl::Tag t;
       t.tree = ref;
       t.dirKey = dirKey;
-      t.count = keys.size();
+      t.count = static_cast<size_t>(count);
       m.tags.push_back(std::move(t));
     }
     return 0;

@@ -22,7 +22,9 @@
 // Cost: each look-up (first/last/next/prev/seek/containsKey) descends from the root, O(log n),
 // through a cache of decoded nodes (bounded, about 48 MB); insert/erase rewrite one leaf plus
 // the nodes above it that change. buildTag sorts in memory (about keyLength + 44 bytes a key,
-// on several threads) and writes full leaves in large sequential writes. readAll and validate stream the leaves.
+// on several threads), or buildTagFixed merges runs sorted beforehand, and both write full
+// leaves in large sequential writes, holding one leaf and one node a level. readAll and
+// validate stream the leaves.
 #pragma once
 
 #include <cstddef>
@@ -71,15 +73,21 @@ struct IndexEntry {
   friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
 };
 
+class KeyRuns;
+
 // Keys of one tag at a fixed width (the key length, padded with the tag's fill byte), held
 // back to back in the order added, with the record number of each: a build's keys without a
-// string a key. sort() finds their (key, recno) order without moving them.
+// string a key. sort() finds their (key, recno) order without moving them. A build too large
+// for memory holds them in sorted runs on disk instead (`runs`; key_runs.h): then nothing is
+// held here and only buildTagFixed() reads them.
 struct FixedKeys {
   size_t width = 0;
   std::string bytes;  // width bytes a key
   std::vector<uint32_t> recs;
   std::vector<uint32_t> order;  // after sort(): the keys' numbers in (key, recno) order
   bool sorted = false;
+  std::shared_ptr<KeyRuns> runs;
+  bool spilled() const { return runs != nullptr; }
 
   size_t size() const { return recs.size(); }
   const char* key(size_t i) const { return bytes.data() + i * width; }
@@ -118,7 +126,8 @@ class CdxFile {
   // frees the old pages. The tag is written with machine collation and signature 1. Adding a
   // tag appends it to tags(); tag numbers of the others do not change.
   void buildTag(const TagDef& def, std::vector<IndexEntry> entries);
-  // The same from keys at the tag's key length (width == def.keyLength), sorted or not.
+  // The same from keys at the tag's key length (width == def.keyLength), sorted or not, in
+  // memory or spilled to sorted runs (merged while the leaves are written).
   void buildTagFixed(const TagDef& def, FixedKeys keys);
   // Removes a tag; the tag numbers after it move down by one.
   void dropTag(std::string_view name);

@@ -229,6 +229,40 @@ size_t LeafSizer::greedyEnd(size_t a) const {
   return b;
 }
 
+bool LeafPacker::add(const char* key, uint32_t rec) {
+  const size_t kl = static_cast<size_t>(keylen_);
+  const size_t t = trailingFill(key, keylen_, fill_);
+  bool closed = false;
+  if (count_ > 0) {
+    // As LeafSizer counts them: the bytes a key needs after its predecessor in the whole run,
+    // whichever leaf that predecessor went to.
+    const size_t dup = std::min(commonPrefix(prevKey_, key, keylen_), kl - t);
+    const uint32_t m = std::max(maxRec_, rec);
+    const size_t s = sum_ + (kl - dup - t);
+    const size_t R = static_cast<size_t>(leafWidths(keylen_, m).R);
+    if (R * (count_ + 1) + s <= static_cast<size_t>(kLeafArea)) {
+      maxRec_ = m;
+      sum_ = s;
+      ++count_;
+    } else {
+      closed = true;
+      count_ = 0;
+    }
+  }
+  if (count_ == 0) {
+    count_ = 1;
+    maxRec_ = rec;
+    sum_ = kl - t;
+  }
+  if (stay_) {
+    prevKey_ = key;
+  } else {
+    std::memcpy(prev_.data(), key, kl);
+    prevKey_ = prev_.data();
+  }
+  return closed;
+}
+
 std::vector<size_t> LeafSizer::cuts(bool fillLeft) const {
   std::vector<size_t> out;
   if (n_ == 0) return out;

@@ -166,6 +166,33 @@ class LeafSizer {
   std::vector<uint32_t> innerSum_;  // prefix sums of the key bytes an entry needs after its predecessor
 };
 
+// The same greedy filling as LeafSizer::greedyEnd for sorted keys that arrive one at a time
+// (a bulk load from a stream): each leaf takes keys until the next one would not fit.
+class LeafPacker {
+ public:
+  // `keysStay`: each key given stays where it is until the next one has been given, so the
+  // packer need not copy it.
+  LeafPacker(int keylen, uint8_t fill, bool keysStay)
+      : keylen_(keylen),
+        fill_(fill),
+        stay_(keysStay),
+        prev_(keysStay ? 0 : static_cast<size_t>(keylen), '\0') {}
+  // Takes the next key (keylen bytes). True when it cannot join the leaf being filled: that
+  // leaf is complete without it and a new one begins with it. The first key begins a leaf
+  // without closing one (false).
+  bool add(const char* key, uint32_t rec);
+
+ private:
+  int keylen_;
+  uint8_t fill_;
+  bool stay_;
+  std::string prev_;
+  const char* prevKey_ = nullptr;
+  size_t count_ = 0;  // keys in the leaf being filled
+  uint32_t maxRec_ = 0;
+  size_t sum_ = 0;  // their key bytes
+};
+
 // Encodes a leaf from n sorted keys (pointers to keylen bytes each) and record numbers.
 // The keys must fit (LeafSizer); throws std::logic_error otherwise.
 void encodeLeaf(Page& page, uint16_t attr, uint32_t left, uint32_t right, int keylen, uint8_t fill, size_t n,

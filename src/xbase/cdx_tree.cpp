@@ -1,6 +1,7 @@
 #include "xbase/cdx_tree.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "xbase/check.h"
 #include "xbase/error.h"
@@ -193,95 +194,124 @@ uint64_t Tree::countKeys() {
 // Checking
 
 uint64_t Tree::walk(std::vector<uint32_t>* pages, std::optional<uint32_t> records) {
-  struct Pend {
-    uint32_t off;
-    bool hasBound;
-    std::string bound;
-    uint32_t boundRec;
-  };
-  std::vector<Pend> level{{ref_.root, false, {}, 0}};
-  std::vector<bool> seen(static_cast<size_t>(pager_.pageCount()) + 1, false);
-  uint64_t keys = 0;
-  for (size_t depth = 0; !level.empty(); ++depth) {
-    if (depth > kMaxDepth) {
-      pager_.damage(ref_, ref_.root, "the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
-    }
-    std::vector<Pend> next;
+  // Depth first, holding one node a level: a tag of millions of leaves is checked in a few
+  // kilobytes. Each level's nodes are still met from left to right, so what is checked along
+  // a level (links, key order, bounds of neighbouring parent entries) is checked as a walk
+  // level by level would.
+  struct Level {
     std::string lastKey;
     uint32_t lastRec = 0;
     bool haveLast = false;
     uint32_t prevOff = kNone, prevRight = kNone;
-    int levelLeaf = -1;
-    for (size_t i = 0; i < level.size(); ++i) {
-      const Pend& p = level[i];
-      if (!pager_.isNodeOffset(p.off)) {
-        pager_.damage(ref_, p.off, "the pointer lies outside the file or off a page boundary");
+    int leaf = -1;
+    size_t met = 0;
+    bool prevHasBound = false;  // the parent's entry of the node met before
+    std::string prevBound;
+    uint32_t prevBoundRec = 0;
+    std::vector<uint32_t> pages;
+  };
+  std::vector<Level> levels;
+  std::vector<bool> seen(static_cast<size_t>(pager_.pageCount()) + 1, false);
+  uint64_t keys = 0;
+  auto visit = [&](uint32_t off, size_t depth, bool hasBound, std::string_view bound, uint32_t boundRec) {
+    if (depth > kMaxDepth) {
+      pager_.damage(ref_, ref_.root, "the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
+    }
+    if (levels.size() <= depth) levels.resize(depth + 1);
+    Level& lv = levels[depth];
+    if (!pager_.isNodeOffset(off)) {
+      pager_.damage(ref_, off, "the pointer lies outside the file or off a page boundary");
+    }
+    size_t pi = off / kPageSize;
+    if (seen[pi]) pager_.damage(ref_, off, "the node is reached twice (the tree loops or shares pages)");
+    seen[pi] = true;
+    NodeRef n = pager_.node(ref_, off, false);
+    const CachedNode& nd = *n;
+    if (pages) lv.pages.push_back(off);
+    if (lv.leaf < 0) {
+      lv.leaf = nd.leaf();
+    } else if (lv.leaf != static_cast<int>(nd.leaf())) {
+      pager_.damage(ref_, off, "leaves and interior nodes are mixed on one level");
+    }
+    // An empty leaf root is an empty tag; an empty interior node stops every walk.
+    if (depth > 0 && nd.empty()) pager_.damage(ref_, off, "a node below the root holds no keys");
+    if (!nd.leaf() && nd.empty()) pager_.damage(ref_, off, "an interior node without keys");
+    if (nd.leaf() && nd.storedFree != nd.computedFree) {
+      pager_.damage(ref_, off,
+                    "the free-space count " + std::to_string(nd.storedFree) + " does not match the keys (" +
+                        std::to_string(nd.computedFree) + ")");
+    }
+    bool leftOk = nd.left == lv.prevOff || (!nd.leaf() && nd.left == kNone);
+    if (!leftOk) {
+      pager_.damage(ref_, off,
+                    "the left link is " + hexOff(nd.left) + ", the node before it is " + hexOff(lv.prevOff));
+    }
+    if (lv.met > 0 && lv.prevRight != off && (nd.leaf() || lv.prevRight != kNone)) {
+      pager_.damage(ref_, lv.prevOff,
+                    "the right link is " + hexOff(lv.prevRight) + ", the next node is " + hexOff(off));
+    }
+    for (size_t k = 0; k < nd.size(); ++k) {
+      if (lv.haveLast && compareEntry(nd.key(k), nd.recs[k], lv.lastKey, lv.lastRec) <= 0) {
+        pager_.damage(ref_, off, "keys out of order at entry " + std::to_string(k));
       }
-      size_t pi = p.off / kPageSize;
-      if (seen[pi]) pager_.damage(ref_, p.off, "the node is reached twice (the tree loops or shares pages)");
-      seen[pi] = true;
-      auto n = pager_.node(ref_, p.off, false);
-      const CachedNode& nd = *n;
-      if (pages) pages->push_back(p.off);
-      if (levelLeaf < 0) {
-        levelLeaf = nd.leaf();
-      } else if (levelLeaf != static_cast<int>(nd.leaf())) {
-        pager_.damage(ref_, p.off, "leaves and interior nodes are mixed on one level");
-      }
-      // An empty leaf root is an empty tag; an empty interior node stops every walk.
-      if (depth > 0 && nd.empty()) pager_.damage(ref_, p.off, "a node below the root holds no keys");
-      if (!nd.leaf() && nd.empty()) pager_.damage(ref_, p.off, "an interior node without keys");
-      if (nd.leaf() && nd.storedFree != nd.computedFree) {
-        pager_.damage(ref_, p.off,
-                      "the free-space count " + std::to_string(nd.storedFree) + " does not match the keys (" +
-                          std::to_string(nd.computedFree) + ")");
-      }
-      bool leftOk = nd.left == prevOff || (!nd.leaf() && nd.left == kNone);
-      if (!leftOk) {
-        pager_.damage(ref_, p.off,
-                      "the left link is " + hexOff(nd.left) + ", the node before it is " + hexOff(prevOff));
-      }
-      if (i > 0 && prevRight != p.off && (nd.leaf() || prevRight != kNone)) {
-        pager_.damage(ref_, prevOff,
-                      "the right link is " + hexOff(prevRight) + ", the next node is " + hexOff(p.off));
-      }
-      for (size_t k = 0; k < nd.size(); ++k) {
-        if (haveLast && compareEntry(nd.key(k), nd.recs[k], lastKey, lastRec) <= 0) {
-          pager_.damage(ref_, p.off, "keys out of order at entry " + std::to_string(k));
-        }
-        lastKey.assign(nd.key(k));
-        lastRec = nd.recs[k];
-        haveLast = true;
-      }
-      if (p.hasBound && !nd.empty() &&
-          compareEntry(nd.key(nd.size() - 1), nd.recs.back(), p.bound, p.boundRec) > 0) {
-        pager_.damage(ref_, p.off, "the node holds keys beyond its entry in the parent");
-      }
-      if (i > 0 && level[i - 1].hasBound && !nd.empty() &&
-          compareEntry(nd.key(0), nd.recs[0], level[i - 1].bound, level[i - 1].boundRec) <= 0) {
-        pager_.damage(ref_, p.off, "the node holds keys at or below the parent's previous entry");
-      }
-      if (nd.leaf()) {
-        keys += nd.size();
-        if (records) {
-          for (size_t k = 0; k < nd.size(); ++k) {
-            if (nd.recs[k] == 0 || nd.recs[k] > *records) {
-              pager_.damage(ref_, p.off,
-                            "entry " + std::to_string(k) + " names record " + std::to_string(nd.recs[k]) +
-                                ", which the table (" + std::to_string(*records) + " records) does not have");
-            }
+      lv.lastKey.assign(nd.key(k));
+      lv.lastRec = nd.recs[k];
+      lv.haveLast = true;
+    }
+    if (hasBound && !nd.empty() && compareEntry(nd.key(nd.size() - 1), nd.recs.back(), bound, boundRec) > 0) {
+      pager_.damage(ref_, off, "the node holds keys beyond its entry in the parent");
+    }
+    if (lv.met > 0 && lv.prevHasBound && !nd.empty() &&
+        compareEntry(nd.key(0), nd.recs[0], lv.prevBound, lv.prevBoundRec) <= 0) {
+      pager_.damage(ref_, off, "the node holds keys at or below the parent's previous entry");
+    }
+    if (nd.leaf()) {
+      keys += nd.size();
+      if (records) {
+        for (size_t k = 0; k < nd.size(); ++k) {
+          if (nd.recs[k] == 0 || nd.recs[k] > *records) {
+            pager_.damage(ref_, off,
+                          "entry " + std::to_string(k) + " names record " + std::to_string(nd.recs[k]) +
+                              ", which the table (" + std::to_string(*records) + " records) does not have");
           }
         }
-      } else {
-        for (size_t k = 0; k < nd.size(); ++k) {
-          next.push_back(Pend{nd.childs[k], true, std::string(nd.key(k)), nd.recs[k]});
-        }
       }
-      prevOff = p.off;
-      prevRight = nd.right;
     }
-    if (levelLeaf == 1 && prevRight != kNone) pager_.damage(ref_, prevOff, "the last leaf has a right link");
-    level = std::move(next);
+    lv.prevOff = off;
+    lv.prevRight = nd.right;
+    lv.prevHasBound = hasBound;
+    lv.prevBound.assign(bound);
+    lv.prevBoundRec = boundRec;
+    ++lv.met;
+    return n;
+  };
+
+  struct Frame {
+    NodeRef node;
+    size_t next = 0;  // the child to visit next
+  };
+  std::vector<Frame> path;
+  NodeRef root = visit(ref_.root, 0, false, {}, 0);
+  if (!root->leaf()) path.push_back(Frame{std::move(root), 0});
+  while (!path.empty()) {
+    const size_t depth = path.size();
+    Frame& f = path.back();
+    if (f.next == f.node->size()) {
+      path.pop_back();
+      continue;
+    }
+    const size_t k = f.next++;
+    const CachedNode& parent = *f.node;
+    NodeRef child = visit(parent.childs[k], depth, true, parent.key(k), parent.recs[k]);
+    if (!child->leaf()) path.push_back(Frame{std::move(child), 0});
+  }
+  for (const Level& lv : levels) {
+    if (lv.leaf == 1 && lv.prevRight != kNone)
+      pager_.damage(ref_, lv.prevOff, "the last leaf has a right link");
+  }
+  if (pages) {
+    // Level by level, root first, as the pages were always listed.
+    for (const Level& lv : levels) pages->insert(pages->end(), lv.pages.begin(), lv.pages.end());
   }
   return keys;
 }
@@ -765,17 +795,59 @@ bool Tree::erase(std::string_view key, uint32_t rec) {
 // ---------------------------------------------------------------------------------------------
 // Bulk load
 
+namespace {
+
+class ArraySource : public KeySource {
+ public:
+  ArraySource(size_t n, const char* const* keys, const uint32_t* recs) : n_(n), keys_(keys), recs_(recs) {}
+  void rewind() override { at_ = 0; }
+  bool next(const char*& key, uint32_t& rec) override {
+    if (at_ == n_) return false;
+    key = keys_[at_];
+    rec = recs_[at_++];
+    return true;
+  }
+  bool keysStay() const override { return true; }
+
+ private:
+  size_t n_, at_ = 0;
+  const char* const* keys_;
+  const uint32_t* recs_;
+};
+
+}  // namespace
+
 uint32_t Tree::build(Pager& pager, const TreeRef& ref, size_t n, const char* const* keys,
                      const uint32_t* recs) {
-  std::vector<size_t> cuts;
-  if (n > 0) {
-    LeafSizer sizer(ref.keylen, ref.fill, n, keys, recs);
-    for (size_t a = 0; a < n;) {
-      a = sizer.greedyEnd(a);
-      cuts.push_back(a);
+  ArraySource source(n, keys, recs);
+  return build(pager, ref, source);
+}
+
+uint32_t Tree::build(Pager& pager, const TreeRef& ref, KeySource& source, uint64_t* count) {
+  const size_t kl = static_cast<size_t>(ref.keylen);
+  const char* key = nullptr;
+  uint32_t rec = 0;
+
+  // The first reading decides where the leaves end (the keys of each, two bytes a leaf):
+  // every page's offset, and so every sibling link, is known before the first is written.
+  std::vector<uint16_t> sizes;
+  uint64_t n = 0;
+  {
+    LeafPacker packer(ref.keylen, ref.fill, source.keysStay());
+    size_t inLeaf = 0;
+    source.rewind();
+    while (source.next(key, rec)) {
+      if (packer.add(key, rec)) {
+        sizes.push_back(static_cast<uint16_t>(inLeaf));
+        inLeaf = 0;
+      }
+      ++inLeaf;
+      ++n;
     }
+    sizes.push_back(static_cast<uint16_t>(inLeaf));  // the last one, or the empty root of an empty tag
   }
-  const size_t leaves = std::max<size_t>(1, cuts.size());
+  const size_t leaves = sizes.size();
+  if (count) *count = n;
   const size_t cap = static_cast<size_t>(interiorCapacity(ref.keylen));
   std::vector<size_t> counts{leaves};
   while (counts.back() > 1) counts.push_back((counts.back() + cap - 1) / cap);
@@ -788,40 +860,79 @@ uint32_t Tree::build(Pager& pager, const TreeRef& ref, size_t n, const char* con
     for (auto& o : offs[l]) o = pager.alloc();
   }
 
+  // The second reading writes the leaves as they fill, and each interior node as soon as its
+  // last child is written: only one node a level is held at a time.
+  struct Level {
+    std::string keys;
+    std::vector<uint32_t> recs, childs;
+    size_t node = 0;   // the node being filled
+    size_t taken = 0;  // children of the level's nodes so far
+  };
+  std::vector<Level> up(top + 1);
+  std::vector<const char*> ptrs;
   Page page;
-  std::vector<size_t> lastIdx(leaves, 0);
-  size_t start = 0;
-  for (size_t j = 0; j < leaves; ++j) {
-    size_t end = cuts.empty() ? 0 : cuts[j];
-    uint16_t attr = static_cast<uint16_t>(kAttrLeaf | (leaves == 1 ? kAttrRoot : 0));
-    encodeLeaf(page, attr, j ? offs[0][j - 1] : kNone, j + 1 < leaves ? offs[0][j + 1] : kNone, ref.keylen,
-               ref.fill, end - start, keys + start, recs + start);
-    pager.writePage(offs[0][j], page);
-    lastIdx[j] = end ? end - 1 : 0;
-    start = end;
-  }
-  std::vector<const char*> k;
-  std::vector<uint32_t> r, c;
-  for (size_t l = 1; l <= top; ++l) {
-    std::vector<size_t> nextLast(counts[l]);
-    for (size_t j = 0; j < counts[l]; ++j) {
-      size_t a = j * cap, b = std::min(counts[l - 1], (j + 1) * cap);
-      k.clear();
-      r.clear();
-      c.clear();
-      for (size_t i = a; i < b; ++i) {
-        k.push_back(keys[lastIdx[i]]);
-        r.push_back(recs[lastIdx[i]]);
-        c.push_back(offs[l - 1][i]);
-      }
+  auto pointers = [&](const std::string& bytes, size_t m) {
+    ptrs.resize(m);
+    for (size_t i = 0; i < m; ++i) ptrs[i] = bytes.data() + i * kl;
+  };
+  // The last entry of a finished node goes to its parent, which may finish too.
+  auto pushUp = [&](const char* last, uint32_t lastRec, uint32_t child) {
+    const std::string carry(last, kl);
+    for (size_t l = 1; l <= top; ++l) {
+      Level& lv = up[l];
+      lv.keys += carry;
+      lv.recs.push_back(lastRec);
+      lv.childs.push_back(child);
+      const size_t j = lv.node;
+      const size_t end = std::min(counts[l - 1], (j + 1) * cap);
+      if (++lv.taken < end) return;
+      const size_t m = lv.recs.size();
+      pointers(lv.keys, m);
       uint16_t attr = static_cast<uint16_t>(l == top ? kAttrRoot : 0);
       encodeInterior(page, attr, j ? offs[l][j - 1] : kNone, j + 1 < counts[l] ? offs[l][j + 1] : kNone,
-                     ref.keylen, b - a, k.data(), r.data(), c.data());
+                     ref.keylen, m, ptrs.data(), lv.recs.data(), lv.childs.data());
       pager.writePage(offs[l][j], page);
-      nextLast[j] = lastIdx[b - 1];
+      lv.keys.clear();
+      lv.recs.clear();
+      lv.childs.clear();
+      ++lv.node;
+      child = offs[l][j];
     }
-    lastIdx = std::move(nextLast);
+  };
+  // The leaf being filled: its keys' bytes (copied when the source moves them) and records.
+  const bool stay = source.keysStay();
+  std::string leafKeys;
+  std::vector<const char*> leafPtrs;
+  std::vector<uint32_t> leafRecs;
+  size_t leaf = 0;
+  auto writeLeaf = [&] {
+    const size_t m = leafRecs.size();
+    if (leaf >= leaves || m != sizes[leaf])
+      throw std::logic_error("the keys of a bulk load changed between its two readings");
+    if (!stay) pointers(leafKeys, m);
+    const char* const* ks = stay ? leafPtrs.data() : ptrs.data();
+    uint16_t attr = static_cast<uint16_t>(kAttrLeaf | (leaves == 1 ? kAttrRoot : 0));
+    encodeLeaf(page, attr, leaf ? offs[0][leaf - 1] : kNone, leaf + 1 < leaves ? offs[0][leaf + 1] : kNone,
+               ref.keylen, ref.fill, m, ks, leafRecs.data());
+    pager.writePage(offs[0][leaf], page);
+    if (top > 0) pushUp(ks[m - 1], leafRecs[m - 1], offs[0][leaf]);
+    ++leaf;
+    leafKeys.clear();
+    leafPtrs.clear();
+    leafRecs.clear();
+  };
+  uint64_t again = 0;
+  source.rewind();
+  while (source.next(key, rec)) {
+    if (leaf < leaves && leafRecs.size() == sizes[leaf]) writeLeaf();
+    if (stay) leafPtrs.push_back(key);
+    else leafKeys.append(key, kl);
+    leafRecs.push_back(rec);
+    ++again;
   }
+  writeLeaf();
+  if (leaf != leaves || again != n)
+    throw std::logic_error("the keys of a bulk load changed between its two readings");
   return offs[top][0];
 }
 

@@ -37,6 +37,18 @@ struct Cursor {
   IndexEntry entry() const { return IndexEntry{std::string(key()), rec()}; }
 };
 
+// Sorted keys for a bulk load, given one at a time. A load reads them twice (first to count
+// its leaves, then to write them), so rewind() must give the same keys again.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  virtual void rewind() = 0;
+  // The next key (keylen bytes, valid until the next call) and its record; false past the last.
+  virtual bool next(const char*& key, uint32_t& rec) = 0;
+  // The keys given stay valid for the whole reading (held in memory): then none is copied.
+  virtual bool keysStay() const { return false; }
+};
+
 class Tree {
  public:
   Tree(Pager& pager, TreeRef& ref) : pager_(pager), ref_(ref) {}
@@ -68,6 +80,10 @@ class Tree {
   // then the interior levels) and returns its root. Nothing refers to it yet.
   static uint32_t build(Pager& pager, const TreeRef& ref, size_t n, const char* const* keys,
                         const uint32_t* recs);
+  // The same from a source of any size: one leaf and one node a level are held at a time,
+  // and two bytes a leaf.
+  // `count` receives the number of keys.
+  static uint32_t build(Pager& pager, const TreeRef& ref, KeySource& keys, uint64_t* count = nullptr);
 
  private:
   struct Step {

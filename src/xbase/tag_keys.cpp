@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "xbase/cp1252.h"
@@ -262,7 +263,36 @@ std::vector<std::vector<IndexEntry>> freshEntries(const Table& table,
   return out;
 }
 
-std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const TagKeys*>& keys) {
+namespace {
+
+// Sorts every tag's keys: with `threaded`, the tags side by side, each on its share of the cores.
+void sortTags(std::vector<FixedKeys>& out, unsigned cores, bool threaded) {
+  if (!threaded) {
+    for (FixedKeys& k : out) k.sort(cores);
+    return;
+  }
+  std::mutex lock;
+  std::exception_ptr failure;
+  std::vector<std::thread> sorting;
+  const unsigned sortThreads = std::max<unsigned>(1, cores / static_cast<unsigned>(out.size()));
+  for (size_t k = 0; k < out.size(); ++k) {
+    sorting.emplace_back([&, k] {
+      try {
+        out[k].sort(sortThreads);
+      } catch (...) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!failure) failure = std::current_exception();
+      }
+    });
+  }
+  for (auto& t : sorting) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const TagKeys*>& keys,
+                                 const KeySpill& spill) {
   const size_t tags = keys.size();
   const uint32_t n = table.recordCount();
 #ifdef _WIN32
@@ -275,17 +305,72 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
   std::vector<FixedKeys> out(tags);
   std::vector<uint8_t> fill(tags);
   bool threaded = cores > 1 && tags > 0;
+  size_t perRecord = 0;  // memory a record's keys take while they are held and sorted
   for (size_t k = 0; k < tags; ++k) {
     const TagDef& def = keys[k]->def();
     out[k].width = static_cast<size_t>(std::clamp(def.keyLength, 0, kMaxKeyLength));
     fill[k] = def.keyType == 'C' ? ' ' : 0;
-    if (!keys[k]->hasFor()) {
-      out[k].bytes.reserve(size_t{n} * out[k].width);
-      out[k].recs.reserve(n);
-    }
+    perRecord += out[k].width + KeySpill::kPerKey;
     // A memo is read through the table's file, which one thread at a time may use.
     if (!keys[k]->readsOnlyRecord()) threaded = false;
   }
+  // Records whose keys are held before they are sorted and spilled as a run.
+  const uint32_t runRecords =
+      spill.enabled() ? static_cast<uint32_t>(std::clamp<size_t>(
+                            spill.memoryLimit / std::max<size_t>(1, perRecord), 1, std::max<uint32_t>(n, 1)))
+                      : std::max<uint32_t>(n, 1);
+  for (size_t k = 0; k < tags; ++k) {
+    if (keys[k]->hasFor()) continue;
+    out[k].bytes.reserve(size_t{std::min(n, runRecords)} * out[k].width);
+    out[k].recs.reserve(std::min(n, runRecords));
+  }
+  std::vector<std::shared_ptr<KeyRuns>> runs(tags);
+  auto runFile = [&](size_t k) {
+    std::filesystem::path file = spill.stem;
+    file += ".keys" + std::to_string(k + 1);
+    return file;
+  };
+  if (spill.enabled()) {
+    // Left by a build that was killed; the names are the build's own.
+    std::error_code ec;
+    for (size_t k = 0; k < tags; ++k) std::filesystem::remove(runFile(k), ec);
+  }
+  bool spilled = false;
+  uint32_t held = 0;    // records whose keys are held
+  uint32_t joined = 0;  // records whose keys are held or spilled
+  auto spillRuns = [&] {
+    sortTags(out, cores, threaded);
+    for (size_t k = 0; k < tags; ++k) {
+      FixedKeys& fk = out[k];
+      if (!runs[k]) runs[k] = std::make_shared<KeyRuns>(runFile(k), fk.width);
+      if (fk.size() > 0) runs[k]->add(fk);
+      fk.bytes.clear();
+      fk.recs.clear();
+      fk.order.clear();
+      fk.sorted = false;
+    }
+    spilled = true;
+    held = 0;
+  };
+  // After each record or batch joined: a run is spilled when the keys held reach the limit.
+  auto heldMore = [&](uint32_t records) {
+    held += records;
+    joined += records;
+    if (held >= runRecords && joined < n) spillRuns();
+  };
+  // The keys end sorted, in memory or (once anything was spilled) all in runs.
+  auto finish = [&] {
+    if (spilled) {
+      spillRuns();
+      for (size_t k = 0; k < tags; ++k) {
+        out[k] = FixedKeys{};
+        out[k].width = runs[k]->width();
+        out[k].runs = std::move(runs[k]);
+      }
+    } else {
+      sortTags(out, cores, threaded);
+    }
+  };
   auto addKey = [&](size_t k, const Record& rec) {
     const TagKeys& tk = *keys[k];
     if (tk.includes(rec)) out[k].add(tk.key(rec), rec.recno(), fill[k]);
@@ -295,8 +380,9 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
     for (uint32_t r = 1; r <= n; ++r) {
       Record rec = table.record(r);
       for (size_t k = 0; k < tags; ++k) addKey(k, rec);
+      heldMore(1);
     }
-    for (FixedKeys& k : out) k.sort(cores);
+    finish();
     return out;
   }
 
@@ -304,7 +390,7 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
   // and batch to a pool of workers; the batches' keys are joined onto each tag in record order
   // as they complete. At most kInFlight batches are held at a time. Then the tags are sorted
   // side by side.
-  constexpr uint32_t kBatch = 1024;
+  const uint32_t kBatch = std::min<uint32_t>(1024, runRecords);
   struct Batch {
     std::vector<Record> records;
     std::vector<FixedKeys> keys;
@@ -314,7 +400,7 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
   const size_t inFlight = 2 + (cores + tags - 1) / tags;
   std::mutex lock;
   std::condition_variable changed;
-  std::deque<std::unique_ptr<Batch>> held;      // oldest first
+  std::deque<std::unique_ptr<Batch>> pending;   // oldest first
   std::deque<std::pair<Batch*, size_t>> tasks;  // (batch, tag)
   bool done = false;
   std::exception_ptr failure;
@@ -344,16 +430,21 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
       changed.notify_all();
     }
   };
-  // Joins the completed batches at the front onto the tags. Called holding `hold`.
+  // Joins the completed batches at the front onto the tags (spilling runs as they fill).
+  // Called holding `hold`.
   auto joinDone = [&](std::unique_lock<std::mutex>& hold) {
-    while (!held.empty() && held.front()->left == 0) {
-      std::unique_ptr<Batch> batch = std::move(held.front());
-      held.pop_front();
+    while (!pending.empty() && pending.front()->left == 0) {
+      std::unique_ptr<Batch> batch = std::move(pending.front());
+      pending.pop_front();
+      const bool failed = failure != nullptr;
       hold.unlock();
-      for (size_t k = 0; k < tags; ++k) {
-        const FixedKeys& piece = batch->keys[k];
-        out[k].bytes += piece.bytes;
-        out[k].recs.insert(out[k].recs.end(), piece.recs.begin(), piece.recs.end());
+      if (!failed) {
+        for (size_t k = 0; k < tags; ++k) {
+          const FixedKeys& piece = batch->keys[k];
+          out[k].bytes += piece.bytes;
+          out[k].recs.insert(out[k].recs.end(), piece.recs.begin(), piece.recs.end());
+        }
+        heldMore(static_cast<uint32_t>(batch->records.size()));
       }
       batch.reset();
       hold.lock();
@@ -361,7 +452,7 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
   };
 
   std::vector<std::thread> workers;
-  auto finish = [&] {
+  auto stopWorkers = [&] {
     {
       std::lock_guard<std::mutex> hold(lock);
       done = true;
@@ -380,39 +471,25 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
       batch->left = tags;
       std::unique_lock<std::mutex> hold(lock);
       joinDone(hold);
-      changed.wait(hold, [&] { return held.size() < inFlight || held.front()->left == 0; });
+      changed.wait(hold, [&] { return pending.size() < inFlight || pending.front()->left == 0; });
       joinDone(hold);
       for (size_t k = 0; k < tags; ++k) tasks.emplace_back(batch.get(), k);
-      held.push_back(std::move(batch));
+      pending.push_back(std::move(batch));
       hold.unlock();
       changed.notify_all();
     }
     std::unique_lock<std::mutex> hold(lock);
-    while (!held.empty()) {
-      changed.wait(hold, [&] { return held.front()->left == 0; });
+    while (!pending.empty()) {
+      changed.wait(hold, [&] { return pending.front()->left == 0; });
       joinDone(hold);
     }
   } catch (...) {
-    finish();
+    stopWorkers();
     throw;
   }
+  stopWorkers();
+  if (failure) std::rethrow_exception(failure);
   finish();
-  if (failure) std::rethrow_exception(failure);
-
-  std::vector<std::thread> sorting;
-  const unsigned sortThreads = std::max<unsigned>(1, cores / static_cast<unsigned>(tags));
-  for (size_t k = 0; k < tags; ++k) {
-    sorting.emplace_back([&, k] {
-      try {
-        out[k].sort(sortThreads);
-      } catch (...) {
-        std::lock_guard<std::mutex> hold(lock);
-        if (!failure) failure = std::current_exception();
-      }
-    });
-  }
-  for (auto& t : sorting) t.join();
-  if (failure) std::rethrow_exception(failure);
   return out;
 }
 

@@ -19,6 +19,7 @@
 
 #include "xbase/cdx.h"
 #include "xbase/expr.h"
+#include "xbase/key_runs.h"
 #include "xbase/table.h"
 
 namespace vx::xbase {
@@ -133,8 +134,11 @@ std::vector<std::vector<IndexEntry>> freshEntries(const Table& table,
 
 // The same as fixed-width keys (each at its tag's key length, their order found) for a build:
 // each record is read once, and with several cores the tags' keys are computed and sorted
-// side by side. Repeated keys of a unique tag are left to the build.
-std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const TagKeys*>& keys);
+// side by side. Repeated keys of a unique tag are left to the build. With `spill` enabled,
+// keys past its memory limit go to sorted runs on disk (FixedKeys::runs): then every tag's
+// keys are in runs, for buildTagFixed() alone to read.
+std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const TagKeys*>& keys,
+                                 const KeySpill& spill = {});
 
 // Sorts entries by (key, recno) and, for a unique tag, keeps the first of each key.
 void sortEntries(std::vector<IndexEntry>& entries, bool unique);

@@ -238,7 +238,7 @@ struct WorkArea::Index : TableListener {
       for (Planned& p : planned)
         if (!p.carried) compiled.push_back(TagKeys::compile(p.def, table().fields(), wa.alias_));
       for (const TagKeys& k : compiled) toBuild.push_back(&k);
-      std::vector<FixedKeys> built = freshKeys(table(), toBuild);
+      std::vector<FixedKeys> built = freshKeys(table(), toBuild, KeySpill{tmp, indexBuildMemory()});
       auto fresh = CdxFile::create(tmp);
       size_t next = 0;
       for (Planned& p : planned) {
@@ -543,9 +543,10 @@ struct WorkArea::Index : TableListener {
   void buildOrder(const OrderDef& o) {
     TagDef def = TagKeys::shape(toTagDef(o), table().fields(), wa.alias_);
     const TagKeys compiled = TagKeys::compile(def, table().fields(), wa.alias_);
-    FixedKeys entries = std::move(freshKeys(table(), {&compiled}).front());
+    const fs::path path = cdx() ? cdxPath : cdxPathFor(table().path());
+    FixedKeys entries =
+        std::move(freshKeys(table(), {&compiled}, KeySpill{path, indexBuildMemory()}).front());
     if (!cdx()) {
-      fs::path path = cdxPathFor(table().path());
       {
         auto fresh = CdxFile::create(path);
         fresh->buildTagFixed(def, std::move(entries));

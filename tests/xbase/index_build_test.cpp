@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/label_file.h"
 #include "xbase/cdx.h"
 #include "xbase/index_util.h"
+#include "xbase/key_runs.h"
 #include "xbase/table.h"
+#include "xbase/tag_keys.h"
 #include "xbase/workarea.h"
 
 using namespace vx::xbase;
@@ -93,34 +96,62 @@ std::vector<OrderDef> generatedOrders(bool memo) {
   return o;
 }
 
+struct BuildCase {
+  const char* what;
+  uint32_t records;  // 0: the staged sample label file
+  bool memo;         // a tag reads a memo: its keys are computed on one thread
+  uint64_t opened, reindexed;
+};
+// Large enough that every tag's sort runs on several threads where the machine has them.
+const BuildCase kBuildCases[] = {
+    {"sample label file", 0, false, 0x967e92ac1ff0259dull, 0x967e92ac1ff0259dull},
+    {"70,000 generated records", 70000, false, 0x7b3d5694c5059475ull, 0x7b3d5694c5059475ull},
+    {"a tag of a memo", 3000, true, 0x7766fadaadfc4d00ull, 0x7766fadaadfc4d00ull},
+};
+
+// The case's table in `dir` and the orders to open it with.
+std::pair<fs::path, std::vector<OrderDef>> caseTable(const BuildCase& c, const fs::path& dir) {
+  if (c.records == 0) {
+    const fs::path staged = fs::path(VX_BINARY_DIR) / "stage" / "data";
+    fs::copy_file(staged / "sample.vxw", dir / "sample.vxw");
+    fs::copy_file(staged / "sample.fpt", dir / "sample.fpt");
+    return {dir / "sample.vxw", vx::data::labelOrders()};
+  }
+  return {generatedTable(dir, c.records, c.memo), generatedOrders(c.memo)};
+}
+
+// The files of a directory whose names hold `part`.
+std::vector<std::string> filesWith(const fs::path& dir, const std::string& part) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.find(part) != std::string::npos) out.push_back(name);
+  }
+  return out;
+}
+
+// Every tag of the table's index compiled against it.
+std::vector<TagKeys> compiledTags(const fs::path& dbf, const Table& table) {
+  fs::path cdxFile = dbf;
+  cdxFile.replace_extension(".cdx");
+  auto cdx = CdxFile::open(cdxFile, /*readOnly=*/true);
+  std::vector<TagKeys> out;
+  for (const TagInfo& tag : cdx->tags()) out.push_back(TagKeys::compile(tag, table.fields(), "t"));
+  return out;
+}
+
+// Sets the memory of the work area's index builds for one scope.
+struct BuildMemory {
+  size_t was = indexBuildMemory();
+  explicit BuildMemory(size_t bytes) { setIndexBuildMemory(bytes); }
+  ~BuildMemory() { setIndexBuildMemory(was); }
+};
+
 TEST(IndexBuild, OnePassBuildWritesTheFileTheSingleThreadedBuildWrote) {
-  struct Case {
-    const char* what;
-    uint32_t records;  // 0: the staged sample label file
-    bool memo;         // a tag reads a memo: its keys are computed on one thread
-    uint64_t opened, reindexed;
-  };
-  // Large enough that every tag's sort runs on several threads where the machine has them.
-  const Case cases[] = {
-      {"sample label file", 0, false, 0x967e92ac1ff0259dull, 0x967e92ac1ff0259dull},
-      {"70,000 generated records", 70000, false, 0x7b3d5694c5059475ull, 0x7b3d5694c5059475ull},
-      {"a tag of a memo", 3000, true, 0x7766fadaadfc4d00ull, 0x7766fadaadfc4d00ull},
-  };
-  for (const Case& c : cases) {
+  for (const BuildCase& c : kBuildCases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    fs::path dbf;
-    std::vector<OrderDef> orders;
-    if (c.records == 0) {
-      const fs::path staged = fs::path(VX_BINARY_DIR) / "stage" / "data";
-      dbf = dir.path() / "sample.vxw";
-      fs::copy_file(staged / "sample.vxw", dbf);
-      fs::copy_file(staged / "sample.fpt", dir.path() / "sample.fpt");
-      orders = vx::data::labelOrders();
-    } else {
-      dbf = generatedTable(dir.path(), c.records, c.memo);
-      orders = generatedOrders(c.memo);
-    }
+    auto [dbf, orders] = caseTable(c, dir.path());
     // Opened with its orders, the index is built one order after another...
     WorkArea::open(dbf, "t", orders).reset();
     EXPECT_EQ(cdxHash(dbf), c.opened) << std::hex << cdxHash(dbf);
@@ -129,6 +160,126 @@ TEST(IndexBuild, OnePassBuildWritesTheFileTheSingleThreadedBuildWrote) {
     wa->reindex();
     wa.reset();
     EXPECT_EQ(cdxHash(dbf), c.reindexed) << std::hex << cdxHash(dbf);
+  }
+}
+
+// Builds whose keys do not fit the memory given them sort runs, spill them beside the index
+// and merge them while the leaves are written: the file is the one an in-memory build writes,
+// whether a run holds a single record, a few batches or most of the table, and no run file is
+// left behind. A run file left by a killed build is removed by the next one.
+TEST(IndexBuild, BuildThatSpillsRunsWritesTheFileAnInMemoryBuildWrote) {
+  const size_t limits[] = {1, 40000, 3000000};
+  for (const BuildCase& c : kBuildCases) {
+    for (size_t limit : limits) {
+      if (limit == 1 && c.records > 5000) continue;  // a run a record: 70,000 runs take long
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(limit) + " bytes for keys");
+      TempDir dir;
+      auto [dbf, orders] = caseTable(c, dir.path());
+      BuildMemory memory(limit);
+      WorkArea::open(dbf, "t", orders).reset();
+      EXPECT_EQ(cdxHash(dbf), c.opened) << std::hex << cdxHash(dbf);
+      fs::path stale = dbf;
+      stale.replace_extension(".cdx.rebuild.keys2");
+      vx::testutil::writeBytes(stale, std::string(5000, 'x'));
+      auto wa = WorkArea::open(dbf, "t");
+      wa->reindex();
+      wa.reset();
+      EXPECT_EQ(cdxHash(dbf), c.reindexed) << std::hex << cdxHash(dbf);
+      EXPECT_EQ(filesWith(dir.path(), ".keys"), std::vector<std::string>{});
+    }
+  }
+}
+
+// The runs go when the keys go, however the build ends: built, refused by the index, or
+// given up before the build.
+TEST(IndexBuild, SpilledRunsAreRemovedWhenTheBuildEndsOrFails) {
+  enum class End { Built, Refused, Abandoned };
+  for (End end : {End::Built, End::Refused, End::Abandoned}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    TempDir dir;
+    const fs::path dbf = generatedTable(dir.path(), 3000, false);
+    WorkArea::open(dbf, "t", generatedOrders(false)).reset();
+    auto table = Table::open(dbf);
+    const std::vector<TagKeys> compiled = compiledTags(dbf, *table);
+    std::vector<const TagKeys*> keys;
+    for (const TagKeys& k : compiled) keys.push_back(&k);
+    const fs::path cdxFile = dir.path() / "other.cdx";
+    {
+      std::vector<FixedKeys> built = freshKeys(*table, keys, KeySpill{cdxFile, 20000});
+      ASSERT_EQ(built.size(), keys.size());
+      for (const FixedKeys& k : built) {
+        ASSERT_TRUE(k.spilled());
+        EXPECT_GT(k.runs->runs(), 1u);
+        EXPECT_TRUE(fs::exists(k.runs->file()));
+      }
+      EXPECT_EQ(filesWith(dir.path(), ".keys").size(), keys.size());
+      auto cdx = CdxFile::create(cdxFile);
+      if (end == End::Built) {
+        for (size_t k = 0; k < keys.size(); ++k) cdx->buildTagFixed(keys[k]->def(), std::move(built[k]));
+      } else if (end == End::Refused) {
+        TagDef bad = keys[0]->def();
+        bad.name = "9bad";
+        EXPECT_THROW(cdx->buildTagFixed(bad, std::move(built[0])), XbaseError);
+        // The others are given up with the vector.
+      }
+    }
+    EXPECT_EQ(filesWith(dir.path(), ".keys"), std::vector<std::string>{});
+  }
+  // A run file that cannot be made fails the build with the file's name, and leaves nothing.
+  TempDir dir;
+  const fs::path dbf = generatedTable(dir.path(), 500, false);
+  WorkArea::open(dbf, "t", generatedOrders(false)).reset();
+  auto table = Table::open(dbf);
+  const std::vector<TagKeys> compiled = compiledTags(dbf, *table);
+  EXPECT_THROW(freshKeys(*table, {&compiled[0]}, KeySpill{dir.path() / "missing" / "gen.cdx", 1000}),
+               XbaseError);
+  EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+}
+
+// Runs of every size (empty ones, one entry, many) merge in (key, recno) order, and read the
+// same again after rewind(), through buffers of a single entry when there are many runs.
+TEST(IndexBuild, RunsMergeInKeyOrder) {
+  struct Case {
+    size_t width;
+    size_t runs;
+    size_t most;  // entries of the longest run
+  };
+  const Case cases[] = {{1, 1, 1000}, {3, 7, 500}, {24, 100, 40}, {240, 70000, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("width " + std::to_string(c.width) + ", " + std::to_string(c.runs) + " runs");
+    TempDir dir;
+    Lcg rng{c.width + c.runs};
+    KeyRuns runs(dir.path() / "t.keys1", c.width);
+    std::vector<std::pair<std::string, uint32_t>> want;
+    uint32_t rec = 0;
+    for (size_t r = 0; r < c.runs; ++r) {
+      FixedKeys piece;
+      piece.width = c.width;
+      const size_t count = rng.below(static_cast<uint32_t>(c.most + 1));
+      for (size_t i = 0; i < count; ++i) {
+        std::string k(c.width, ' ');
+        for (char& ch : k) ch = "AB \xff"[rng.below(4)];
+        piece.add(k, ++rec, ' ');
+        want.emplace_back(k, rec);
+      }
+      piece.sort();
+      runs.add(piece);
+    }
+    std::sort(want.begin(), want.end());
+    ASSERT_EQ(runs.entries(), want.size());
+    KeyRuns::Merge merge(runs);
+    for (int reading = 0; reading < 2; ++reading) {
+      merge.rewind();
+      const char* key = nullptr;
+      uint32_t r = 0;
+      size_t i = 0, wrong = 0;
+      while (merge.next(key, r)) {
+        if (i >= want.size() || std::string(key, c.width) != want[i].first || r != want[i].second) ++wrong;
+        ++i;
+      }
+      EXPECT_EQ(i, want.size());
+      EXPECT_EQ(wrong, 0u);
+    }
   }
 }
 
