@@ -7,8 +7,9 @@
 #include "cli/commands.h"
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h takes its types from windows.h: it stays after it.
+#include <shellapi.h>
 
 #include "xbase/file_io.h"
 #endif

@@ -34,6 +34,18 @@ failed=()
 started=$SECONDS
 step() { echo; echo "== windows: $* ($((SECONDS - started)) s)"; }
 
+# Wine runs mkpdata.exe while the core builds, then every test: a machine where it cannot
+# start a Windows program runs none of this.
+"$here/wine.sh" cmd /c exit >/dev/null 2>&1 || true   # the prefix, made once
+if ! probe="$("$here/wine.sh" cmd /c echo vx-wine-ok 2>&1)" || [[ "$probe" != *vx-wine-ok* ]]; then
+  echo "== windows: NOT RUN: the cross-build, its suites and script tests under Wine, the" \
+       "same-output check, the desktop program and the packages: Wine cannot start a Windows" \
+       "program on this machine:" >&2
+  printf '%s\n' "$probe" | tail -n 5 | sed 's/^/   /' >&2
+  [ "${VX_WINDOWS_OPTIONAL:-0}" = 1 ] && exit 0
+  exit 1
+fi
+
 # --- 1. The core for Windows. ---
 step "cross-building the core, vxtool.exe and the test suites"
 cmake -S . -B "$out/core" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/mingw-toolchain.cmake" \
@@ -43,7 +55,6 @@ cmake --build "$out/core" -j "$jobs"
 
 # --- 2. Under Wine. ---
 step "the core suites and the script tests under Wine"
-"$here/wine.sh" cmd /c exit >/dev/null 2>&1 || true   # the prefix, made once
 if ! ctest --test-dir "$out/core" --output-on-failure -j "$jobs" --timeout 1500; then
   failed+=("tests under Wine")
 fi

@@ -49,9 +49,24 @@ xdotool search --name "VELLOX FOR WINDOWS" >/dev/null 2>&1 ||
 xdotool key Return
 sleep 10
 shot 2-main-form
+# The one-line boxes show the record's text: the inside of a box (where the resizer puts it on
+# 1280x1024) holds dark pixels. A box whose font Wine lacks is painted empty.
+shows_text() {   # NAME X Y: a 240 x 18 area inside the box
+  local mean
+  mean="$(convert "$shots/2-main-form.png" -crop "240x18+$2+$3" +repage -colorspace gray \
+          -threshold 40% -format '%[fx:mean]' info:)"
+  if awk -v m="$mean" 'BEGIN { exit !(m < 0.995) }'; then
+    echo "ok   the $1 box shows its text"
+  else
+    echo "FAIL the $1 box is blank"; fail=1
+  fi
+}
+shows_text Genus 36 188
+shows_text Country 36 380
 # The Print page by its tab, then "Print (draft current)", OK to the count question and to
-# the message that says where the labels are (where the resizer puts them on 1280x1024).
-xdotool mousemove 881 35 click 1
+# the message that says where the labels are (where the resizer puts them on 1280x1024, with
+# the Liberation fonts that stand in for Arial and Tahoma: tools/windows/fonts.reg).
+xdotool mousemove 774 36 click 1
 sleep 4
 shot 3-print-page
 xdotool mousemove 444 71 click 1

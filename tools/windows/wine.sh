@@ -22,4 +22,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot -i >/dev/null 2>&1 || true
   wineserver -w 2>/dev/null || true
 fi
+# The Windows fonts the screens ask for (fonts.reg), into a new prefix and into one made before
+# the list last changed.
+fonts="$here/fonts.reg"
+stamp="$WINEPREFIX/.vx-fonts"
+if [ -f "$WINEPREFIX/system.reg" ] && ! cmp -s "$fonts" "$stamp"; then
+  "$wine" regedit /S "Z:${fonts//\//\\}" >/dev/null 2>&1 &&
+    cp "$fonts" "$stamp" || true
+fi
 exec "$wine" "$@"
