@@ -534,7 +534,7 @@ void printRun(PrintRunResult& result, xbase::WorkAreas& areas, const std::string
     batch.clear();
     failed = false;
   };
-  constexpr size_t kBatch = 2048;
+  constexpr size_t kBatch = 1024;
   std::vector<Slot> batches[2];
   {
     ComposePool pool(source, composeWorkers(), document);
