@@ -78,9 +78,11 @@ def load_earlier(path):
             if line.startswith("#"):
                 note = note or line.lstrip("# ")
                 continue
+            # benchmark, figure, unit and, for the work set beside a raw limit, its share then
             parts = line.split("\t")
             if len(parts) >= 3:
-                earlier[parts[0]] = (float(parts[1]), parts[2])
+                share = parts[3] if len(parts) >= 4 else ""
+                earlier[parts[0]] = (float(parts[1]), parts[2], share)
     return earlier, note
 
 
@@ -94,12 +96,14 @@ def main():
             if short(b["name"]) == name and bytes_per_second(b):
                 raw[kind] = bytes_per_second(b)
 
-    rows = [("benchmark", "now", "earlier", "speed-up", "bytes/s", "raw limit", "of raw")]
+    rows = [("benchmark", "now", "earlier", "speed-up", "bytes/s", "raw limit", "of raw", "earlier of raw")]
     for program, b in results:
         name = short(b["name"])
         value, unit = figure(b)
         before = earlier.get(name)
-        row = [program + " " + name, human(value, unit), "", "", "", "", ""]
+        row = [program + " " + name, human(value, unit), "", "", "", "", "", ""]
+        if before:
+            row[7] = before[2]
         if before and before[1] == unit:
             row[2] = human(before[0], unit)
             if before[0] > 0 and value > 0:

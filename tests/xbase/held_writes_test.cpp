@@ -78,9 +78,11 @@ TEST(HeldWrites, BulkAppendWritesTheBytesOfAppendsInTurn) {
   std::vector<std::vector<std::pair<int, Value>>> rows;
   for (int i = 0; i < 500; ++i) {
     const size_t len = i % 10 == 0 ? 0 : std::uniform_int_distribution<size_t>(1, 4000)(rng);
-    rows.push_back({{0, Value("row " + std::to_string(i))},
-                    {1, Value(static_cast<double>(i))},
-                    {2, Value(std::string(len, static_cast<char>('a' + i % 26)))}});
+    std::vector<std::pair<int, Value>> row;
+    row.emplace_back(0, "row " + std::to_string(i));
+    row.emplace_back(1, static_cast<double>(i));
+    row.emplace_back(2, std::string(len, static_cast<char>('a' + i % 26)));
+    rows.push_back(std::move(row));
   }
   {
     auto inTurn = Table::create(dir / "turn.dbf", fields);
