@@ -151,7 +151,8 @@ void BM_PrintRun(benchmark::State& state) {
   state.counters["file MB"] = static_cast<double>(gRunFileSize) / 1e6;
   state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_PrintRun)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Real time: the labels are composed on several threads.
+BENCHMARK(BM_PrintRun)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_RawWrite(benchmark::State& state) {
   Installation& inst = installation();
@@ -170,7 +171,7 @@ void BM_RawWrite(benchmark::State& state) {
   state.counters["file MB"] = static_cast<double>(size) / 1e6;
   state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

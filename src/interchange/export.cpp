@@ -1,6 +1,7 @@
 #include "interchange/export.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -32,29 +33,63 @@ void appendColumn(std::string& out, std::string_view s) {
   for (char c : s) out.push_back(c == '\t' || c == '\r' || c == '\n' ? ' ' : c);
 }
 
+bool isLineEnd(char c) { return c == ' ' || c == '\r' || c == '\n'; }
+
+// StripFormats of `s` appended to `out` in one pass, TABs as blanks when `tabsAsBlanks`. A line
+// end, however written, becomes one blank, and blank runs collapse, so the steps of
+// StripFormats come to: blanks and line ends trimmed at both ends and each run of them written
+// as one blank, then the style markers dropped (after the collapsing: a marker between two
+// blanks leaves both).
+void appendStripped(std::string& out, std::string_view s, bool tabsAsBlanks) {
+  size_t b = 0, e = s.size();
+  // Character fields are mostly padding: it goes eight blanks at a time.
+  static constexpr char kEightBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (e - b >= 8 && std::memcmp(s.data() + e - 8, kEightBlanks, 8) == 0) e -= 8;
+  while (e > b && isLineEnd(s[e - 1])) --e;
+  while (b < e && isLineEnd(s[b])) ++b;
+  // Written through a pointer into room made beforehand: the text never grows.
+  const size_t start = out.size();
+  out.resize(start + (e - b));
+  char* w = out.data() + start;
+  bool afterBlank = false;
+  for (size_t i = b; i < e; ++i) {
+    const char c = s[i];
+    if (isLineEnd(c)) {
+      if (!afterBlank) *w++ = ' ';
+      afterBlank = true;
+      continue;
+    }
+    afterBlank = false;
+    if (c == '~' || c == '^' || c == '\x7F') continue;
+    *w++ = tabsAsBlanks && c == '\t' ? ' ' : c;
+  }
+  out.resize(static_cast<size_t>(w - out.data()));
+}
+
 // A text column of the full format. The import takes a value in double quotes for a quoted
 // one and drops the quotes; a value that itself begins and ends with a quote is therefore
 // written quoted, its quotes doubled, so that it comes back as it was.
-void appendTextColumn(std::string& out, const std::string& s) {
-  std::string c;
-  appendColumn(c, s);
-  const std::string_view t = text::trimView(c);  // as the import will read it
+void appendTextColumn(std::string& out, std::string_view s) {
+  const size_t start = out.size();
+  appendStripped(out, s, true);
+  const std::string_view t = text::trimView(std::string_view(out).substr(start));  // as the import reads it
   if (t.size() >= 2 && t.front() == '"' && t.back() == '"') {
-    out += '"';
-    out += text::replaceAll(t, "\"", "\"\"");
-    out += '"';
-    return;
+    const std::string quoted = '"' + text::replaceAll(t, "\"", "\"\"") + '"';
+    out.resize(start);
+    out += quoted;
   }
-  out += c;
 }
 
 bool isSystemField(const xbase::FieldDef& f) { return f.type == '0' || (f.flags & 0x01) != 0; }
 
-std::string fieldText(const xbase::Record& rec, const char* name) {
-  int i = rec.table().fieldIndex(name);
+std::string fieldText(const xbase::Record& rec, int i) {
   if (i < 0) return {};
   xbase::Value v = rec.field(i);
   return v.isChar() ? v.str() : textOfValue(v);
+}
+
+std::string fieldText(const xbase::Record& rec, const char* name) {
+  return fieldText(rec, rec.table().fieldIndex(name));
 }
 
 // Puts the table built at `built` (in a directory of its own beside the target, with its memo
@@ -108,15 +143,10 @@ void swapInTable(const fsys::path& built, const fsys::path& target, xbase::FileL
 }  // namespace
 
 std::string StripFormats(std::string_view s) {
-  std::string t = text::replaceAll(s, "\r\n", " ");
-  for (char& c : t)
-    if (c == '\r' || c == '\n') c = ' ';
-  t = text::trim(t);
-  std::string collapsed;
-  collapsed.reserve(t.size());
-  for (char c : t)
-    if (!(c == ' ' && !collapsed.empty() && collapsed.back() == ' ')) collapsed.push_back(c);
-  return text::removeChars(collapsed, "~^\x7F");
+  std::string out;
+  out.reserve(s.size());
+  appendStripped(out, s, false);
+  return out;
 }
 
 std::string SciName(const std::vector<std::string>& parts) {
@@ -195,10 +225,10 @@ void BakRec(std::string& out, const xbase::Record& rec, std::string_view family)
     if (isSystemField(f)) continue;
     out += '\t';
     switch (f.type) {
-      case 'C':
+      case 'C': appendTextColumn(out, rec.raw(static_cast<int>(i))); break;
       case 'M': {
         xbase::Value v = rec.field(static_cast<int>(i));
-        if (v.isChar()) appendTextColumn(out, StripFormats(v.str()));
+        if (v.isChar()) appendTextColumn(out, v.str());
         break;
       }
       case 'L': out += rec.field(static_cast<int>(i)).logical() ? 'T' : 'F'; break;
@@ -240,9 +270,16 @@ KeptPosition::~KeptPosition() {
   }
 }
 
+namespace {
+
+unsigned long exportPercent(uint32_t examined, uint32_t total) {
+  return total == 0 ? 100 : static_cast<unsigned long>(static_cast<uint64_t>(examined) * 100 / total);
+}
+
+}  // namespace
+
 std::string ExportStatusText(uint32_t examined, uint32_t total) {
-  const unsigned long pct =
-      total == 0 ? 100 : static_cast<unsigned long>(static_cast<uint64_t>(examined) * 100 / total);
+  const unsigned long pct = exportPercent(examined, total);
   char buf[16];
   std::snprintf(buf, sizeof buf, "%10lu", pct);
   return std::string(buf) + " % records exported. " + std::string(10, ' ');
@@ -277,13 +314,14 @@ ExportResult vxexport_txt(const std::string& path, const print::Criteria& criter
   if (utf8) file.write("\xEF\xBB\xBF", 3);
   std::string buf = summary ? SummaryHeader() : FullHeader(labels.table());
   const uint32_t total = labels.recordCount();
-  std::string lastStatus;
+  const int famcode = labels.table().fieldIndex("famcode");
+  unsigned long lastPercent = ~0ul;  // none shown yet
   try {
     while (!labels.eof()) {
       xbase::Record rec = labels.current();
       ++r.read;
       if (criteria.matches(print::RecordView(rec, nullptr, &data::labelFields()))) {
-        const std::string name = family(fieldText(rec, "famcode"));
+        const std::string name = family(fieldText(rec, famcode));
         if (summary) WriteSummaryRec(buf, rec, name);
         else BakRec(buf, rec, name);
         ++r.written;
@@ -292,9 +330,10 @@ ExportResult vxexport_txt(const std::string& path, const print::Criteria& criter
       }
       if (!summary) {
         // The text changes at most a hundred times; showing it again would only flicker.
-        std::string status = ExportStatusText(r.read, total);
-        if (status != lastStatus) services.status.showStatus(status);
-        lastStatus.swap(status);
+        if (const unsigned long pct = exportPercent(r.read, total); pct != lastPercent) {
+          services.status.showStatus(ExportStatusText(r.read, total));
+          lastPercent = pct;
+        }
       }
       if (buf.size() >= (1u << 20)) {
         flush(buf);

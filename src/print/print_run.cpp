@@ -2,12 +2,17 @@
 
 #include "xbase/file_io.h"
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "data/file_system.h"
@@ -81,27 +86,236 @@ long copiesOf(const RecordFields& label, bool draft) {
   return sheets >= 1 ? static_cast<long>(std::floor(sheets)) : 0;
 }
 
-// Writes the two-column file from the work table. The text goes to a file beside the final
-// one first: a word processor that holds the old file open, or a full disk, then leaves the
-// old file whole instead of a cut one.
-bool writeTwoColumnFile(const xbase::Table& work, const fs::path& target, const SheetMarks& marks) {
-  const int rtftext = work.requireField("rtftext");
-  try {
-    xbase::ReplacingFile file(target);
-    std::ostream& out = file.stream();
-    const std::string separator = labelSeparator(marks);
-    out << RTFHeader() << twoColumnLine(marks);
-    for (uint32_t recno = 1; recno <= work.recordCount() && out; ++recno) {
-      const xbase::Value v = work.get(recno, rtftext);
-      out << trim(v.isChar() ? v.str() : std::string()) << kCRLF << separator << kCRLF;
+// The two-column file, written as the labels are stored: into a file beside its final name,
+// renamed over it by commit() once the count question is answered OK. A word processor that
+// holds the old file open, or a full disk, then leaves the old file whole instead of a cut one.
+class TwoColumnFile {
+ public:
+  TwoColumnFile(const fs::path& target, const SheetMarks& marks) : separator_(labelSeparator(marks)) {
+    try {
+      file_.emplace(target);
+      buf_ = RTFHeader() + twoColumnLine(marks);
+    } catch (const std::exception&) {
+      file_.reset();
     }
-    out << "}";
-    file.commit();
-  } catch (const std::exception&) {
-    return false;
   }
-  return true;
+  void add(std::string_view label) {
+    if (!file_) return;
+    buf_ += xbase::alltrimView(label);
+    buf_ += kCRLF;
+    buf_ += separator_;
+    buf_ += kCRLF;
+    if (buf_.size() >= (1u << 20)) flush();
+  }
+  // False when the file could not be written.
+  bool commit() {
+    if (!file_) return false;
+    try {
+      buf_ += "}";
+      flush();
+      file_->commit();
+    } catch (const std::exception&) {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  void flush() {
+    file_->stream().write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+    buf_.clear();
+  }
+  std::optional<xbase::ReplacingFile> file_;
+  std::string separator_;
+  std::string buf_;
+};
+
+// One label of the run on its way from the walk to the work table.
+struct Slot {
+  std::optional<xbase::Record> record;  // its memo texts read: no table is read to compose it
+  long copies = 0;
+  std::string text;
+  std::exception_ptr error;
+  // The last key each look-up was asked for this label, when it was.
+  std::optional<std::string> familyKey, countryKey;
+};
+
+std::atomic<unsigned> labelThreads{0};
+
+// How many threads besides the walk's compose the labels.
+unsigned composeWorkers() {
+#ifdef _WIN32
+  // mingw's static runtime faults at the exit of a thread that used the expression engine's
+  // thread_local pool; the labels are composed on the calling thread there.
+  return 0;
+#else
+  unsigned n = labelThreads.load();
+  if (n == 0) n = std::min(std::thread::hardware_concurrency(), 8u);
+  return n > 1 ? n - 1 : 0;
+#endif
 }
+
+// A look-up shared by the composing threads: each key is sought in its table once, under a
+// lock, by the look-up of the source (which moves its table); each answer is kept for the run.
+template <class Answer>
+class SharedLookup {
+ public:
+  using Real = std::function<std::optional<Answer>(std::string_view)>;
+  explicit SharedLookup(Real real) : real_(std::move(real)) {}
+  explicit operator bool() const { return static_cast<bool>(real_); }
+  std::optional<Answer> operator()(std::string_view key) {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = seen_.find(std::string(key));
+    if (it == seen_.end()) it = seen_.emplace(std::string(key), real_(key)).first;
+    return it->second;
+  }
+  // Asks the source's look-up again, so that its table is left as the last label's look-up in
+  // record order left it.
+  void replay(const std::string& key) {
+    std::lock_guard<std::mutex> lock(m_);
+    (void)real_(key);
+  }
+
+ private:
+  Real real_;
+  std::mutex m_;
+  std::unordered_map<std::string, std::optional<Answer>> seen_;
+};
+
+// The threads that compose the labels of a batch, each with its own composer; the caller
+// reads the next batch meanwhile and stores the results in record order. Without threads the
+// batch is composed on the calling thread with the source's own look-ups.
+class ComposePool {
+ public:
+  ComposePool(const TableLabelSource& source, unsigned workers, bool document)
+      : family_(source.familyLookup()), country_(source.countryLookup()), document_(document) {
+    if (workers == 0) {
+      inline_ = source.composer(source.familyLookup(), source.countryLookup());
+      return;
+    }
+    // The calling thread composes too while it waits for a batch (workers_[0]: no thread).
+    for (unsigned i = 0; i <= workers; ++i) {
+      auto w = std::make_unique<Worker>();
+      Worker* me = w.get();
+      FamilyLookup family;
+      CountryLookup country;
+      if (family_)
+        family = [this, me](std::string_view key) {
+          me->slot->familyKey = std::string(key);
+          return family_(key);
+        };
+      if (country_)
+        country = [this, me](std::string_view key) {
+          me->slot->countryKey = std::string(key);
+          return country_(key);
+        };
+      w->composer = source.composer(std::move(family), std::move(country));
+      workers_.push_back(std::move(w));
+    }
+    for (size_t i = 1; i < workers_.size(); ++i)
+      workers_[i]->thread = std::thread([this, me = workers_[i].get()] { work(*me); });
+  }
+  ~ComposePool() {
+    {
+      std::unique_lock<std::mutex> lock(m_);
+      done_.wait(lock, [&] { return active_ == 0; });
+      stop_ = true;
+    }
+    start_.notify_all();
+    for (auto& w : workers_)
+      if (w->thread.joinable()) w->thread.join();
+  }
+  bool threaded() const { return !workers_.empty(); }
+
+  // Begins composing `batch`; it must stay untouched until wait() returns.
+  void start(std::vector<Slot>& batch) {
+    if (!threaded()) {
+      for (Slot& s : batch) compose(*inline_, s);
+      return;
+    }
+    std::lock_guard<std::mutex> lock(m_);
+    job_ = &batch;
+    next_ = 0;
+    active_ = workers_.size() - 1;
+    ++generation_;
+    start_.notify_all();
+  }
+  void wait() {
+    if (!threaded()) return;
+    composeShare(*workers_[0]);
+    std::unique_lock<std::mutex> lock(m_);
+    done_.wait(lock, [&] { return active_ == 0; });
+  }
+
+  // Leaves the reference tables where composing every label in turn would have.
+  void replay(const std::optional<std::string>& familyKey, const std::optional<std::string>& countryKey) {
+    if (!threaded()) return;
+    if (familyKey && family_) family_.replay(*familyKey);
+    if (countryKey && country_) country_.replay(*countryKey);
+  }
+
+ private:
+  struct Worker {
+    std::unique_ptr<TableLabelSource::Composer> composer;
+    Slot* slot = nullptr;  // the label being composed
+    std::thread thread;
+  };
+
+  void compose(TableLabelSource::Composer& composer, Slot& s) {
+    try {
+      s.text = document_ ? composer.compose(*s.record, RTFHeader()) + " }"
+                         : replaceAll(composer.compose(*s.record), "\\ri3480", "");
+    } catch (...) {
+      s.error = std::current_exception();
+    }
+  }
+
+  // Takes labels of the batch until none is left.
+  void composeShare(Worker& w, std::vector<Slot>& batch) {
+    for (size_t k; (k = next_.fetch_add(1)) < batch.size();) {
+      w.slot = &batch[k];
+      compose(*w.composer, *w.slot);
+    }
+  }
+  void composeShare(Worker& w) {
+    std::vector<Slot>* batch = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      batch = job_;
+    }
+    if (batch) composeShare(w, *batch);
+  }
+
+  void work(Worker& w) {
+    uint64_t seen = 0;
+    for (;;) {
+      std::vector<Slot>* batch = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        start_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        if (stop_) return;
+        seen = generation_;
+        batch = job_;
+      }
+      composeShare(w, *batch);
+      std::lock_guard<std::mutex> lock(m_);
+      if (--active_ == 0) done_.notify_all();
+    }
+  }
+
+  SharedLookup<std::string> family_;
+  SharedLookup<CountryFormats> country_;
+  const bool document_;
+  std::unique_ptr<TableLabelSource::Composer> inline_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::mutex m_;
+  std::condition_variable start_, done_;
+  std::vector<Slot>* job_ = nullptr;
+  std::atomic<size_t> next_{0};
+  size_t active_ = 0;
+  uint64_t generation_ = 0;
+  bool stop_ = false;
+};
 
 bool onRecord(const xbase::WorkArea& a) {
   return !a.eof() && !a.bof() && a.recno() >= 1 && a.recno() <= a.recordCount();
@@ -278,44 +492,115 @@ void printRun(PrintRunResult& result, xbase::WorkAreas& areas, const std::string
   xbase::Table& workTable = work.table();
   const fs::path tempRTF = dirOf(printDir) / "tempRTF.rtf";
 
-  // StoreLabel: every copy of a label is the same text, so it is composed once.
-  auto storeLabel = [&](const RecordFields& label, long copies) {
-    if (copies <= 0) return;
-    if (result.type == ReportType::RichTextFile) {
-      const int rtftext = workTable.requireField("rtftext");
-      const xbase::Value text(replaceAll(source.compose(label), "\\ri3480", ""));
-      for (long i = 0; i < copies; ++i) workTable.append({{rtftext, text}});
-    } else {
-      const int field = workTable.requireField("label");
-      const std::string document = source.compose(label, RTFHeader()) + " }";
-      const xbase::Value value(document);
-      for (long i = 0; i < copies; ++i) {
+  // The two-column file is written as the labels are stored, beside its final name; the
+  // run context's directories are full paths already, a relative one (the current directory)
+  // is made full for the message.
+  std::string target = rtfDir + "RichText_File.rtf";
+  if (xbase::pathFromUtf8(target).is_relative()) {
+    fs::path full = fs::absolute(xbase::pathFromUtf8(target), ec).lexically_normal();
+    if (!ec) target = xbase::pathToUtf8(full);
+  }
+  std::optional<TwoColumnFile> twoColumns;
+  if (result.type == ReportType::RichTextFile)
+    twoColumns.emplace(xbase::pathFromUtf8(target), sheetMarksOf(source.prtconfig()));
+
+  // StoreLabel: every copy of a label is the same text, so it is composed once. The labels
+  // are composed a batch at a time (on other threads where the machine has them: the text is
+  // a function of the record and the layout alone) and stored in record order.
+  const bool document = result.type != ReportType::RichTextFile;
+  const int storeField = workTable.requireField(document ? "label" : "rtftext");
+  std::optional<std::string> lastFamilyKey, lastCountryKey;
+  bool failed = false;  // a label could not be composed or stored: none after it is
+  auto store = [&](std::vector<Slot>& batch) {
+    if (failed) return;
+    failed = true;
+    for (Slot& s : batch) {
+      if (s.error) std::rethrow_exception(s.error);
+      if (s.familyKey) lastFamilyKey = std::move(s.familyKey);
+      if (s.countryKey) lastCountryKey = std::move(s.countryKey);
+      const xbase::Value value(std::move(s.text));
+      for (long i = 0; i < s.copies; ++i) {
+        if (!document) {
+          workTable.stageAppend({{storeField, value}});
+          twoColumns->add(value.str());
+          continue;
+        }
         // The document passes through the temporary file as the rich-text control loads it;
         // the field keeps the document itself, so a file that cannot be written loses nothing.
         try {
-          xbase::writeFileWhole(tempRTF, document);
+          xbase::writeFileWhole(tempRTF, value.str());
         } catch (const std::exception&) {
         }
-        workTable.append({{field, value}});
+        workTable.append({{storeField, value}});
       }
     }
+    batch.clear();
+    failed = false;
   };
-
-  // 4.2 Collect the labels in the label file's current order.
-  if (withCriteria) {
-    const uint32_t total = labels.recordCount();
-    uint32_t count = 0;
-    labels.goTop();
-    while (!labels.eof()) {
-      services.status.showStatus(progressText(++count, total));
-      const RecordFields& label = source.current();
-      if (criteria.matches(label)) storeLabel(label, copiesOf(label, draft));
-      labels.skip();
+  constexpr size_t kBatch = 1024;
+  std::vector<Slot> batches[2];
+  {
+    ComposePool pool(source, composeWorkers(), document);
+    int filling = 0;
+    bool busy = false;  // the other batch is being composed
+    auto finishBusy = [&] {
+      if (!busy) return;
+      busy = false;
+      pool.wait();
+      store(batches[1 - filling]);
+    };
+    auto add = [&](long copies) {
+      if (copies <= 0) return;
+      Slot& s = batches[filling].emplace_back();
+      s.record.emplace(source.currentRecord());
+      s.record->loadMemos();
+      s.copies = copies;
+      if (batches[filling].size() < kBatch) return;
+      finishBusy();
+      pool.start(batches[filling]);
+      busy = pool.threaded();
+      if (!busy) store(batches[filling]);
+      filling = 1 - filling;
+    };
+    auto finish = [&] {
+      finishBusy();
+      pool.start(batches[filling]);
+      pool.wait();
+      store(batches[filling]);
+    };
+    try {
+      // 4.2 Collect the labels in the label file's current order.
+      if (withCriteria) {
+        const uint32_t total = labels.recordCount();
+        uint32_t count = 0;
+        labels.goTop();
+        while (!labels.eof()) {
+          services.status.showStatus(progressText(++count, total));
+          const RecordFields& label = source.current();
+          if (criteria.matches(label)) add(copiesOf(label, draft));
+          labels.skip();
+        }
+      } else if (onRecord(labels)) {
+        const RecordFields& label = source.current();
+        add(copiesOf(label, draft));
+      }
+      finish();
+    } catch (...) {
+      // The labels before the failure are stored, as when each is stored in turn; the first
+      // failure in record order is the one told.
+      std::exception_ptr first = std::current_exception();
+      try {
+        finish();
+      } catch (...) {
+        first = std::current_exception();
+      }
+      pool.replay(lastFamilyKey, lastCountryKey);
+      if (!document) workTable.publishAppends();
+      std::rethrow_exception(first);
     }
-  } else if (onRecord(labels)) {
-    const RecordFields& label = source.current();
-    storeLabel(label, copiesOf(label, draft));
+    pool.replay(lastFamilyKey, lastCountryKey);
   }
+  if (!document) workTable.publishAppends();
   // 4.3
   services.status.clearStatus();
 
@@ -328,15 +613,8 @@ void printRun(PrintRunResult& result, xbase::WorkAreas& areas, const std::string
   bool shownRTF = true;
   if (result.confirmed) {
     if (result.type == ReportType::RichTextFile) {
-      // The run context's directories are full paths already; a relative one (the current
-      // directory) is made full for the message.
-      std::string target = rtfDir + "RichText_File.rtf";
-      if (xbase::pathFromUtf8(target).is_relative()) {
-        fs::path full = fs::absolute(xbase::pathFromUtf8(target), ec).lexically_normal();
-        if (!ec) target = xbase::pathToUtf8(full);
-      }
       const std::string shown = data::PathText(target);
-      if (writeTwoColumnFile(workTable, xbase::pathFromUtf8(target), sheetMarksOf(source.prtconfig()))) {
+      if (twoColumns->commit()) {
         result.file = target;
         services.messages.tell(storedMessage(shown));
       } else {
@@ -350,6 +628,7 @@ void printRun(PrintRunResult& result, xbase::WorkAreas& areas, const std::string
       shownRTF = preview(*data);
     }
   }
+  twoColumns.reset();
 
   // 4.7
   areas.close("vxwinprint");
@@ -361,6 +640,8 @@ void printRun(PrintRunResult& result, xbase::WorkAreas& areas, const std::string
 }
 
 }  // namespace
+
+void setComposeThreads(unsigned threads) { labelThreads = threads; }
 
 PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, const std::string& rtfDir,
                           bool draft, const Criteria& criteria, const std::string& proofCode,

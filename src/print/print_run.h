@@ -113,6 +113,11 @@ PrintRunResult vxwinprint(xbase::WorkAreas& areas, const std::string& printDir, 
                           bool draft, const Criteria& criteria, const std::string& proofCode,
                           data::Services& services, ReportEngine* engine = nullptr);
 
+// How many threads compose the labels of a run, the calling thread among them: 0 (the
+// default) as many as the machine has, up to eight; 1 the calling thread alone. The labels
+// are the same either way. On Windows they are always composed on the calling thread.
+void setComposeThreads(unsigned threads);
+
 // The "D" marking: every record of `labels` whose `proofed` equals `proofCode` exactly (letter
 // case and all; the code taken as the C(1) field holds it) gets "D". Returns how many
 // changed. The current record stays.

@@ -43,8 +43,8 @@ TableLabelSource::TableLabelSource(xbase::WorkAreas& areas)
       titles_(currentOf(areas, "titles")),
       footingspr_(currentOf(areas, "footingspr")),
       footingsin_(currentOf(areas, "footingsin")) {
-  if (xbase::WorkArea* f = areas.find("families")) family_ = familyLookup(*f);
-  if (xbase::WorkArea* c = areas.find("countries")) country_ = countryLookup(*c);
+  if (xbase::WorkArea* f = areas.find("families")) family_ = print::familyLookup(*f);
+  if (xbase::WorkArea* c = areas.find("countries")) country_ = print::countryLookup(*c);
 }
 
 TableLabelSource::~TableLabelSource() = default;
@@ -84,5 +84,50 @@ LabelContext TableLabelSource::context(const RecordFields& label) const {
 }
 
 const RecordFields& TableLabelSource::prtconfig() const { return prtconfig_->fields(); }
+
+const xbase::Record& TableLabelSource::currentRecord() const {
+  if (!label_ || !label_->record)
+    throw xbase::XbaseError(xbase::pathToUtf8(labels_.table().path().filename()),
+                            "there is no current label record");
+  return *label_->record;
+}
+
+namespace {
+
+// A layout record of its own for a composer: the record copied with its memo texts read, or
+// the stand-in for none.
+template <class Held>
+std::unique_ptr<Held> ownCopy(const Held& held) {
+  if (!held.record) return std::make_unique<Held>(held.none.recno());
+  xbase::Record copy = *held.record;
+  copy.loadMemos();
+  return std::make_unique<Held>(std::move(copy), nullptr);
+}
+
+}  // namespace
+
+TableLabelSource::Composer::Composer(const TableLabelSource& source, FamilyLookup family,
+                                     CountryLookup country)
+    : prtconfig_(ownCopy(*source.prtconfig_)),
+      headings_(ownCopy(*source.headings_)),
+      titles_(ownCopy(*source.titles_)),
+      footingspr_(ownCopy(*source.footingspr_)),
+      footingsin_(ownCopy(*source.footingsin_)),
+      family_(std::move(family)),
+      country_(std::move(country)) {}
+
+TableLabelSource::Composer::~Composer() = default;
+
+std::string TableLabelSource::Composer::compose(const xbase::Record& label, std::string_view text) {
+  const RecordView view(label, &labelNumbers_, &data::labelFields());
+  return LabelRTF(LabelContext{view, prtconfig_->fields(), headings_->fields(), titles_->fields(),
+                               footingspr_->fields(), footingsin_->fields(), family_, country_},
+                  text);
+}
+
+std::unique_ptr<TableLabelSource::Composer> TableLabelSource::composer(FamilyLookup family,
+                                                                       CountryLookup country) const {
+  return std::unique_ptr<Composer>(new Composer(*this, std::move(family), std::move(country)));
+}
 
 }  // namespace vx::print

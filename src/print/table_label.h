@@ -9,6 +9,7 @@
 #include "print/context.h"
 
 namespace vx::xbase {
+class Record;
 class WorkAreas;
 class WorkArea;
 }  // namespace vx::xbase
@@ -16,6 +17,8 @@ class WorkArea;
 namespace vx::print {
 
 class TableLabelSource {
+  struct Held;
+
  public:
   // Reads the current records of `prtconfig`, `headings`, `titles`, `footingspr` and
   // `footingsin` now; they decide every label composed through this source, as the layout of
@@ -42,6 +45,32 @@ class TableLabelSource {
   const RecordFields& current() const;
 
   const RecordFields& prtconfig() const;
+  // The record current() read last.
+  const xbase::Record& currentRecord() const;
+
+  // Composes labels on another thread than the one that uses the tables: it holds copies of
+  // this source's layout records with their memo texts read, field numbers of its own, and the
+  // look-ups it is given (which must be safe to call from its thread). The label records it
+  // composes must have their memos read (Record::loadMemos) and must outlive the call.
+  class Composer {
+   public:
+    ~Composer();
+    Composer(const Composer&) = delete;
+    Composer& operator=(const Composer&) = delete;
+    std::string compose(const xbase::Record& label, std::string_view text = {});
+
+   private:
+    friend class TableLabelSource;
+    Composer(const TableLabelSource& source, FamilyLookup family, CountryLookup country);
+    std::unique_ptr<Held> prtconfig_, headings_, titles_, footingspr_, footingsin_;
+    FamilyLookup family_;
+    CountryLookup country_;
+    FieldNumbers labelNumbers_;
+  };
+  // Made on the thread that uses the tables (the layout records are copied and read here).
+  std::unique_ptr<Composer> composer(FamilyLookup family, CountryLookup country) const;
+  const FamilyLookup& familyLookup() const { return family_; }
+  const CountryLookup& countryLookup() const { return country_; }
 
   // The composition context of a label record read before, with this source's layout records
   // and look-ups (what the formatting functions of a report definition read). `label` must
@@ -49,7 +78,6 @@ class TableLabelSource {
   LabelContext context(const RecordFields& label) const;
 
  private:
-  struct Held;
   static std::unique_ptr<Held> currentOf(xbase::WorkAreas& areas, std::string_view alias);
   xbase::WorkArea& labels_;
   std::unique_ptr<Held> prtconfig_, headings_, titles_, footingspr_, footingsin_;

@@ -13,6 +13,8 @@ namespace vx::xbase::cdx {
 namespace {
 // Bytes held back before they go out in one write.
 constexpr size_t kPendingLimit = 1 << 20;
+// What a read that goes on where the last one ended fetches.
+constexpr size_t kReadAhead = 64 * 1024;
 }  // namespace
 
 PageFile::PageFile(const std::filesystem::path& path, Mode mode)
@@ -76,6 +78,28 @@ void PageFile::read(uint64_t off, uint8_t* buf, size_t n) {
     fail("read of " + std::to_string(n) + " bytes at offset " + std::to_string(off) +
          " goes past the end of the file (" + std::to_string(size_) + " bytes)");
   }
+  if (off >= windowOff_ && off + n <= windowOff_ + window_.size()) {
+    std::memcpy(buf, window_.data() + (off - windowOff_), n);
+    nextRead_ = off + n;
+    return;
+  }
+  const bool onward = off == nextRead_;
+  nextRead_ = off + n;
+  if (onward && n < kReadAhead) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadAhead, size_ - off));
+    if (heldOverlaps(off, want)) writeOut();
+    window_.resize(want);
+    windowOff_ = off;
+    seekTo(off, false);
+    pos_ = kUnknownPos;
+    if (std::fread(window_.data(), 1, want, f_) != want) {
+      window_.clear();
+      fail("read failed at offset " + std::to_string(off));
+    }
+    pos_ = off + want;
+    std::memcpy(buf, window_.data(), n);
+    return;
+  }
   if (heldOverlaps(off, n)) writeOut();
   seekTo(off, false);
   pos_ = kUnknownPos;
@@ -86,6 +110,7 @@ void PageFile::read(uint64_t off, uint8_t* buf, size_t n) {
 void PageFile::write(uint64_t off, const uint8_t* buf, size_t n) {
   if (readOnly_) fail("the index is open read-only");
   if (n == 0) return;
+  window_.clear();
   if (!extents_.empty()) {
     Extent& last = extents_.back();
     if (off == last.off + last.len && last.at + last.len == held_.size()) {

@@ -107,6 +107,11 @@ class PageFile {
   std::vector<uint8_t> held_;
   std::vector<uint8_t> run_;  // a run of neighbouring extents being put together
   std::vector<uint32_t> order_;
+  // Reads that go on where the last one ended (a walk over the pages in file order, as the
+  // check on opening makes) are served from a window read ahead; any write empties it.
+  std::vector<uint8_t> window_;
+  uint64_t windowOff_ = 0;
+  uint64_t nextRead_ = kUnknownPos;
 };
 
 }  // namespace vx::xbase::cdx

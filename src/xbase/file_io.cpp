@@ -56,6 +56,7 @@ constexpr size_t kLargeWindow = 64 * 1024;
 }  // namespace
 
 size_t File::readRaw(uint64_t pos, char* out, size_t n) const {
+  flushHeld();
   seek(pos, Op::Read);
   std::streamsize got = buf_->sgetn(out, static_cast<std::streamsize>(n));
   if (got > 0 && n > 1) {
@@ -103,9 +104,15 @@ std::string File::readExact(uint64_t pos, size_t n, std::string_view what) const
   return s;
 }
 
-void File::writeAt(uint64_t pos, std::string_view bytes) {
-  if (!writable()) fail("file is open read-only");
-  if (bytes.empty()) return;
+File::~File() {
+  try {
+    flushHeld();
+  } catch (const std::exception&) {
+    // The owner writes through before it relies on the bytes; nothing is left to tell.
+  }
+}
+
+void File::writeOut(uint64_t pos, std::string_view bytes) const {
   seek(pos, Op::Write);
   lastOp_ = Op::None;
   std::streamsize put = buf_->sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -116,6 +123,49 @@ void File::writeAt(uint64_t pos, std::string_view bytes) {
   }
   lastOp_ = Op::Write;
   pos_ = pos + bytes.size();
+}
+
+void File::flushHeld() const {
+  if (held_.empty()) return;
+  std::string bytes;
+  bytes.swap(held_);
+  writeOut(heldOff_, bytes);
+  bytes.clear();
+  held_.swap(bytes);  // its room serves the next held writes
+}
+
+void File::holdWritesFrom(uint64_t from) {
+  holding_ = true;
+  holdFrom_ = from;
+}
+
+void File::writeThrough() {
+  holding_ = false;
+  if (!held_.empty() && !isOpen()) fail("file is not open");
+  flushHeld();
+}
+
+namespace {
+
+constexpr size_t kHeldLimit = 512 * 1024;
+
+}  // namespace
+
+void File::writeAt(uint64_t pos, std::string_view bytes) {
+  if (!writable()) fail("file is open read-only");
+  if (bytes.empty()) return;
+  if (!isOpen()) fail("file is not open");
+  const uint64_t heldEnd = heldOff_ + held_.size();
+  const bool continues = !held_.empty() && pos >= heldOff_ && pos <= heldEnd;
+  if (!continues) flushHeld();
+  if (holding_ && (continues || pos >= holdFrom_)) {
+    if (held_.empty()) heldOff_ = pos;
+    const size_t at = static_cast<size_t>(pos - heldOff_);
+    if (at + bytes.size() > held_.size()) held_.resize(at + bytes.size());
+    std::memcpy(held_.data() + at, bytes.data(), bytes.size());
+  } else {
+    writeOut(pos, bytes);
+  }
   if (pos + bytes.size() > size_) size_ = pos + bytes.size();
   // The window keeps showing the file as it is.
   const uint64_t windowEnd = windowOff_ + window_.size();
@@ -123,11 +173,15 @@ void File::writeAt(uint64_t pos, std::string_view bytes) {
   if (from < to)
     std::memcpy(window_.data() + (from - windowOff_), bytes.data() + (from - pos),
                 static_cast<size_t>(to - from));
+  if (held_.size() >= kHeldLimit) flushHeld();
 }
 
 void File::truncate(uint64_t size) {
   if (!writable()) fail("file is open read-only");
   if (size >= size_) return;
+  // Held bytes wholly past the new end are cut anyway.
+  if (!held_.empty() && heldOff_ >= size) held_.clear();
+  flushHeld();
   // Through the name: the standard stream has no call for it. The stream is reopened, so that
   // nothing of it remembers the longer file.
   buf_->close();
@@ -147,6 +201,8 @@ void File::truncate(uint64_t size) {
 }
 
 void File::close() {
+  holding_ = false;
+  if (buf_) flushHeld();
   lastOp_ = Op::None;
   window_.clear();
   window_.shrink_to_fit();

@@ -42,7 +42,7 @@ class File {
   File(const std::filesystem::path& path, Mode mode);
   File(File&&) noexcept = default;
   File& operator=(File&&) noexcept = default;
-  ~File() = default;
+  ~File();
 
   bool isOpen() const { return buf_ && buf_->is_open(); }
   bool writable() const { return mode_ != Mode::Read; }
@@ -55,6 +55,15 @@ class File {
   // Reads exactly n bytes or throws XbaseError with `what` as the problem.
   std::string readExact(uint64_t pos, size_t n, std::string_view what) const;
   void writeAt(uint64_t pos, std::string_view bytes);
+  // Writes at or past `from` that continue one another are held in memory (a few hundred
+  // kilobytes at a time) and handed to the operating system together: at the next write
+  // elsewhere, a read past the window, truncate(), close() or writeThrough(). Only for bytes
+  // that nothing relies on before a later write (a batch of appends published by one write of
+  // a header); every other write goes through as before, after the held bytes.
+  void holdWritesFrom(uint64_t from);
+  // Hands the held bytes to the operating system and writes through again. XbaseError when
+  // they cannot be written.
+  void writeThrough();
   // Cuts the file to `size` bytes (size() smaller than that: nothing happens).
   void truncate(uint64_t size);
   void close();
@@ -68,6 +77,8 @@ class File {
   Mode mode_ = Mode::Read;
   // Reads from the operating system, past the window.
   size_t readRaw(uint64_t pos, char* out, size_t n) const;
+  void writeOut(uint64_t pos, std::string_view bytes) const;
+  void flushHeld() const;
 
   std::unique_ptr<std::filebuf> buf_;
   uint64_t size_ = 0;
@@ -79,6 +90,11 @@ class File {
   // same kind at that spot (sequential record reads); a change of direction always seeks.
   mutable uint64_t pos_ = 0;
   mutable Op lastOp_ = Op::None;
+  // Held writes (holdWritesFrom): the bytes from heldOff_ on, newer than the file's.
+  bool holding_ = false;
+  uint64_t holdFrom_ = 0;
+  mutable std::string held_;
+  mutable uint64_t heldOff_ = 0;
 };
 
 // --- The few other operating-system calls of the engine. ---

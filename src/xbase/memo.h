@@ -91,6 +91,9 @@ class MemoFile {
   void setNextFree(uint32_t next);
   uint32_t headerNextFree() const { return headerNextFree_; }
   uint64_t fileSize() const { return file_.size(); }
+  // File::holdWritesFrom and File::writeThrough of the memo file (a batch of appends).
+  void holdWritesFrom(uint64_t from) { file_.holdWritesFrom(from); }
+  void writeThrough() { file_.writeThrough(); }
   // Cuts the file back to `size` bytes (what an abandoned bulk append added).
   void truncate(uint64_t size) { file_.truncate(size); }
   void close() { file_.close(); }

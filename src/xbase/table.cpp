@@ -250,6 +250,8 @@ std::optional<uint32_t> Record::memoBlock(int index) const {
 std::string Record::memoText(int index) const {
   for (const auto& [f, text] : pendingMemos_)
     if (f == index) return text;
+  for (const auto& [f, error] : memoErrors_)
+    if (f == index) throw error;
   const Table& t = *table_;
   const FieldDef& f = t.fields_[static_cast<size_t>(index)];
   auto ctx = [&] { return "record " + std::to_string(recno_) + ", field " + f.name + ": "; };
@@ -265,6 +267,23 @@ std::string Record::memoText(int index) const {
     return impl.memo->read(block).data;
   } catch (const XbaseError& e) {
     throw XbaseError(e.file(), ctx() + e.problem());
+  }
+}
+
+void Record::loadMemos() {
+  const auto& fields = table_->fields_;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (!isMemoField(fields[i])) continue;
+    const int index = static_cast<int>(i);
+    bool pending = false;
+    for (const auto& p : pendingMemos_) pending = pending || p.first == index;
+    if (pending) continue;
+    try {
+      pendingMemos_.emplace_back(index, memoText(index));
+    } catch (const XbaseError& e) {
+      // Thrown again by the read that asks for this text, if one does.
+      memoErrors_.emplace_back(index, e);
+    }
   }
 }
 
@@ -947,6 +966,9 @@ uint32_t Table::stageAppend(const std::vector<std::pair<int, Value>>& values, bo
           "cannot read the end of the table");
     impl.staging = true;
     impl.staged = 0;
+    // Nothing reads the staged bytes before the publication: they go out in large writes.
+    impl.dbf.holdWritesFrom(impl.recordPos(info_, count_ + 1));
+    if (impl.memo && impl.memo->writable()) impl.memo->holdWritesFrom(impl.memoSizeBefore);
   }
   if (uint64_t(count_) + impl.staged >= std::numeric_limits<uint32_t>::max())
     throw XbaseError(name, "table is full");
@@ -1000,6 +1022,9 @@ uint32_t Table::publishAppends() {
   requireWritable();
   Impl& impl = *impl_;
   impl.indexProblem.clear();
+  // The staged records and memos are in the files before the count that publishes them.
+  impl.dbf.writeThrough();
+  if (impl.memo && impl.memo->writable()) impl.memo->writeThrough();
   if (!impl.staging || impl.staged == 0) {
     impl.staging = false;
     return 0;
@@ -1044,8 +1069,12 @@ void Table::abandonAppends() {
   if (listener_) listener_->abandoned();
   impl.descriptors = impl.descriptorsBefore;
   impl.dbf.truncate(impl.dbfSizeBefore);
+  impl.dbf.writeThrough();
   if (!impl.bytesPastCount.empty()) impl.dbf.writeAt(impl.recordPos(info_, count_ + 1), impl.bytesPastCount);
-  if (impl.memo && impl.memo->writable()) impl.memo->truncate(impl.memoSizeBefore);
+  if (impl.memo && impl.memo->writable()) {
+    impl.memo->truncate(impl.memoSizeBefore);
+    impl.memo->writeThrough();
+  }
 }
 
 void Table::set(uint32_t recno, int field, const Value& v) { setMany(recno, {{field, v}}); }

@@ -71,6 +71,10 @@ class Record : public FieldSource {
   // The block number the memo field points at (0: no memo); nullopt when the pointer bytes
   // are no number.
   std::optional<uint32_t> memoBlock(int index) const;
+  // Reads the texts of every memo field now (throwing as field() would), so that the record
+  // reads nothing from its table's files any more: a copy may then be read on another thread
+  // while this one goes on using the table.
+  void loadMemos();
 
  private:
   friend class Table;
@@ -79,8 +83,10 @@ class Record : public FieldSource {
   const Table* table_;
   std::string bytes_;
   uint32_t recno_;
-  // Memo texts of a change not yet written (seen by TableListener::check()).
+  // Memo texts of a change not yet written (seen by TableListener::check()), or read ahead
+  // by loadMemos(), which keeps here why a text could not be read.
   std::vector<std::pair<int, std::string>> pendingMemos_;
+  std::vector<std::pair<int, XbaseError>> memoErrors_;
 };
 
 // Told of every record change so that the table's indexes follow it. check() runs before

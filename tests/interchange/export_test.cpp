@@ -201,6 +201,17 @@ TEST(ExportRules, StripFormats) {
        "Quercus alba bold"},
       {"tab\tstays", "tab\tstays"},  // the memo rule replaces it afterwards
       {"\r\n\r\n", ""},
+      // Markers go after the blanks are reduced: one between two blanks leaves both, one at
+      // an end keeps the blank beside it.
+      {"a ~ b", "a  b"},
+      {"a ~  b", "a  b"},
+      {"a~ ~b", "a b"},
+      {"~ a", " a"},
+      {" ^ ", ""},
+      {"x\x7F\x7Fy", "xy"},
+      {"a \r\n \n b", "a b"},
+      {"\ta\t", "\ta\t"},
+      {"", ""},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(StripFormats(in), want) << in;
 }
