@@ -977,7 +977,7 @@ uint32_t Table::stageAppend(const std::vector<std::pair<int, Value>>& values, bo
   after.pendingMemos_ = pendingOf(memos);
   if (listener_) {
     listener_->check(nullptr, after);
-    listener_->withdrawn();
+    listener_->withdrawn(after);
   }
   // The memo header keeps its pointer until publication: blocks past it are passed over by
   // every writer (MemoFile::nextFree goes by the file's size).
@@ -1005,6 +1005,9 @@ uint32_t Table::publishAppends() {
     return 0;
   }
   const uint32_t first = count_ + 1, last = count_ + impl.staged;
+  // Nothing is written before the listener has had its say: should it refuse, the batch is
+  // still whole to abandon.
+  if (listener_) listener_->publishing(first, last);
   if (impl.memoNextStaged) impl.memo->setNextFree(impl.memoNextStaged);
   for (size_t i = 0; i < impl.descriptors.size() && i < impl.descriptorsBefore.size(); ++i)
     if (impl.descriptors[i] != impl.descriptorsBefore[i])
