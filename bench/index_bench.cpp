@@ -152,6 +152,39 @@ void BM_AppendWithFiveOrders(benchmark::State& state) {
   });
 }
 
+// An import or a DOS conversion: 100k records staged and published at once with the five
+// orders kept, into an empty file (0) or one of 100k records.
+void BM_BulkAppendWithFiveOrders(benchmark::State& state) {
+  guarded(state, [&] {
+    const uint32_t n = static_cast<uint32_t>(state.range(0));
+    constexpr uint32_t kAdded = 100000;
+    for (auto _ : state) {
+      state.PauseTiming();
+      std::unique_ptr<WorkArea> wa;
+      if (n == 0) {
+        wa = WorkArea::create(Tables::get().dir() / "bulk.vxw", "labels", vx::data::labelFields(),
+                              labelOrders());
+      } else {
+        wa = WorkArea::open(Tables::get().copy(n, "bulk"), "labels", labelOrders());
+      }
+      LabelData data(99);
+      std::vector<std::vector<std::pair<int, Value>>> records;
+      records.reserve(kAdded);
+      for (uint32_t i = 0; i < kAdded; ++i) records.push_back(data.record(wa->table()));
+      state.ResumeTiming();
+      for (const auto& r : records) wa->table().stageAppend(r);
+      wa->table().publishAppends();
+      if (!wa->table().indexProblem().empty()) state.SkipWithError(wa->table().indexProblem().c_str());
+      state.PauseTiming();
+      wa.reset();
+      for (const char* ext : {".vxw", ".fpt", ".cdx"})
+        fs::remove(Tables::get().dir() / ("bulk" + std::string(ext)));
+      state.ResumeTiming();
+    }
+    rate(state, "records/s", kAdded);
+  });
+}
+
 void BM_ChangeOneFieldOfEachRecord(benchmark::State& state) {
   guarded(state, [&] {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
@@ -200,6 +233,7 @@ BENCHMARK(BM_BuildFiveOrders)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCheckedIndex)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendWithFiveOrders)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulkAppendWithFiveOrders)->Arg(0)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeOneFieldOfEachRecord)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NearestSeeks)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -634,6 +634,46 @@ void CdxFile::buildTagFixed(const TagDef& defIn, FixedKeys fixed) {
   });
 }
 
+FixedKeys CdxFile::mergedKeys(int tag, FixedKeys added) const {
+  Impl& m = *impl_;
+  Impl::Tag& t = m.readable(tag);
+  const size_t w = static_cast<size_t>(t.tree.keylen);
+  if (added.width != w)
+    m.fail("tag " + m.infos[static_cast<size_t>(tag)].name + ": keys of " + std::to_string(added.width) +
+           " bytes cannot join keys of " + std::to_string(w));
+  if (!added.sorted) added.sort(std::max(1u, std::thread::hardware_concurrency()));
+  FixedKeys out;
+  out.width = w;
+  const size_t stored = t.count ? static_cast<size_t>(*t.count) : 0;
+  out.bytes.reserve((stored + added.size()) * w);
+  out.recs.reserve(stored + added.size());
+  size_t next = 0;  // into added.order
+  auto take = [&](const char* key, uint32_t rec) {
+    out.bytes.append(key, w);
+    out.recs.push_back(rec);
+  };
+  auto takeAddedBefore = [&](std::string_view key, uint32_t rec) {
+    while (next < added.order.size()) {
+      const uint32_t i = added.order[next];
+      if (compareEntry(std::string_view(added.key(i), w), added.recs[i], key, rec) >= 0) break;
+      take(added.key(i), added.recs[i]);
+      ++next;
+    }
+  };
+  uint64_t walked = 0;
+  Tree(*m.pager, t.tree).forEach([&](std::string_view k, uint32_t r) {
+    takeAddedBefore(k, r);
+    take(k.data(), r);
+    ++walked;
+  });
+  t.count = walked;
+  for (; next < added.order.size(); ++next) take(added.key(added.order[next]), added.recs[added.order[next]]);
+  out.order.resize(out.recs.size());
+  for (size_t i = 0; i < out.order.size(); ++i) out.order[i] = static_cast<uint32_t>(i);
+  out.sorted = true;
+  return out;
+}
+
 void CdxFile::dropTag(std::string_view name) {
   Impl& m = *impl_;
   m.requireWritable();

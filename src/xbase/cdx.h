@@ -129,6 +129,11 @@ class CdxFile {
   // The same from keys at the tag's key length (width == def.keyLength), sorted or not, in
   // memory or spilled to sorted runs (merged while the leaves are written).
   void buildTagFixed(const TagDef& def, FixedKeys keys);
+  // The tag's entries with `added` merged in (keys at the tag's key length, sorted or not),
+  // in (key, recno) order: what buildTagFixed takes to build the tag from both, found in one
+  // walk of the stored leaves instead of a sort of everything. Repeated (key, recno) pairs and
+  // a unique tag's later records of a key are left in for the build to drop.
+  FixedKeys mergedKeys(int tag, FixedKeys added) const;
   // Removes a tag; the tag numbers after it move down by one.
   void dropTag(std::string_view name);
 

@@ -117,8 +117,12 @@ void File::writeOut(uint64_t pos, std::string_view bytes) const {
   lastOp_ = Op::None;
   std::streamsize put = buf_->sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (put != static_cast<std::streamsize>(bytes.size()) || buf_->pubsync() != 0) {
-    // What reached the file is unknown now.
+    // What reached the file is unknown now; part of it may lie past the end we knew, which a
+    // later truncate() must cut away too.
     window_.clear();
+    std::error_code ec;
+    const uint64_t onDisk = std::filesystem::file_size(path_, ec);
+    if (!ec && onDisk > size_) size_ = onDisk;
     fail("write failed at offset " + std::to_string(pos) + " (disk full?)");
   }
   lastOp_ = Op::Write;

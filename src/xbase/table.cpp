@@ -999,7 +999,7 @@ uint32_t Table::stageAppend(const std::vector<std::pair<int, Value>>& values, bo
   after.pendingMemos_ = pendingOf(memos);
   if (listener_) {
     listener_->check(nullptr, after);
-    listener_->withdrawn();
+    listener_->withdrawn(after);
   }
   // The memo header keeps its pointer until publication: blocks past it are passed over by
   // every writer (MemoFile::nextFree goes by the file's size).
@@ -1013,8 +1013,14 @@ uint32_t Table::stageAppend(const std::vector<std::pair<int, Value>>& values, bo
     impl.firstFlag = rec[0];
     rec[0] = '\x1A';
   }
-  impl.dbf.writeAt(impl.recordPos(info_, recno), rec);
+  // Each record is written over the end-of-file mark of the one before.
+  const uint64_t pos = impl.recordPos(info_, recno);
+  if (!impl.stagedBytes.empty() && pos + 1 != impl.stagedAt + impl.stagedBytes.size()) impl.flushStaged();
+  if (impl.stagedBytes.empty()) impl.stagedAt = pos;
+  else impl.stagedBytes.pop_back();
+  impl.stagedBytes += rec;
   ++impl.staged;
+  if (impl.stagedBytes.size() >= Impl::kStagedWrite) impl.flushStaged();
   return recno;
 }
 
@@ -1030,6 +1036,10 @@ uint32_t Table::publishAppends() {
     return 0;
   }
   const uint32_t first = count_ + 1, last = count_ + impl.staged;
+  impl.flushStaged();
+  // Nothing is written before the listener has had its say: should it refuse, the batch is
+  // still whole to abandon.
+  if (listener_) listener_->publishing(first, last);
   if (impl.memoNextStaged) impl.memo->setNextFree(impl.memoNextStaged);
   for (size_t i = 0; i < impl.descriptors.size() && i < impl.descriptorsBefore.size(); ++i)
     if (impl.descriptors[i] != impl.descriptorsBefore[i])
@@ -1066,6 +1076,7 @@ void Table::abandonAppends() {
   if (!impl.staging) return;
   impl.staging = false;
   impl.staged = 0;
+  impl.stagedBytes.clear();
   if (listener_) listener_->abandoned();
   impl.descriptors = impl.descriptorsBefore;
   impl.dbf.truncate(impl.dbfSizeBefore);

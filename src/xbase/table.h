@@ -100,10 +100,13 @@ class TableListener {
   // The table was rewritten (restructure, purge): everything must be recomputed.
   virtual void rebuilt() = 0;
   // A bulk append (see Table::stageAppend) checks each record with check() before writing it
-  // and then withdraws the check: the record reaches the table only when the whole batch is
-  // published, and published() then follows every record of it, first to last.
-  virtual void withdrawn() {}
+  // and then withdraws the check (withdrawn() sees the record as it will be written): the
+  // record reaches the table only when the whole batch is published. publishing() runs just
+  // before the publication and may throw to stop it (the batch is then abandoned, nothing
+  // published); published() then follows every record of the batch, first to last.
+  virtual void withdrawn(const Record& /*after*/) {}
   virtual void abandoned() {}
+  virtual void publishing(uint32_t /*first*/, uint32_t /*last*/) {}
   virtual void published(const Table& table, uint32_t first, uint32_t last);
 };
 

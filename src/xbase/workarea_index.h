@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -89,6 +90,7 @@ struct WorkArea::Index : TableListener {
   struct Planned {
     TagDef def;
     std::optional<std::vector<IndexEntry>> carried;  // entries copied as they are
+    std::function<FixedKeys()> keysFrom = nullptr;   // else the keys, when not from the table
   };
 
   WorkArea& wa;
@@ -227,25 +229,9 @@ struct WorkArea::Index : TableListener {
       setFlag(false);
       return;
     }
-    fs::path tmp = path;
-    tmp += ".rebuild";
-    fs::remove(tmp, ec);
+    const fs::path tmp = rebuildPath(path);
+    writeTags(planned, tmp);
     try {
-      // One pass over the table for every tag built from it.
-      std::vector<TagKeys> compiled;
-      std::vector<const TagKeys*> toBuild;
-      compiled.reserve(planned.size());
-      for (Planned& p : planned)
-        if (!p.carried) compiled.push_back(TagKeys::compile(p.def, table().fields(), wa.alias_));
-      for (const TagKeys& k : compiled) toBuild.push_back(&k);
-      std::vector<FixedKeys> built = freshKeys(table(), toBuild, KeySpill{tmp, indexBuildMemory()});
-      auto fresh = CdxFile::create(tmp);
-      size_t next = 0;
-      for (Planned& p : planned) {
-        if (p.carried) fresh->buildTag(p.def, std::move(*p.carried));
-        else fresh->buildTagFixed(p.def, std::move(built[next++]));
-      }
-      fresh.reset();
       fs::rename(tmp, path);
     } catch (...) {
       fs::remove(tmp, ec);
@@ -253,6 +239,38 @@ struct WorkArea::Index : TableListener {
     }
     openIndex(path);
     setFlag(true);
+  }
+
+  static fs::path rebuildPath(fs::path path) { return path += ".rebuild"; }
+
+  // Writes a new index file of the planned tags, in their order; on a failure removes what it
+  // wrote and throws.
+  void writeTags(std::vector<Planned>& planned, const fs::path& tmp) {
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    try {
+      // One pass over the table for every tag built from it.
+      std::vector<TagKeys> compiled;
+      std::vector<const TagKeys*> toBuild;
+      compiled.reserve(planned.size());
+      for (Planned& p : planned)
+        if (!p.carried && !p.keysFrom)
+          compiled.push_back(TagKeys::compile(p.def, table().fields(), wa.alias_));
+      for (const TagKeys& k : compiled) toBuild.push_back(&k);
+      std::vector<FixedKeys> built;
+      if (!toBuild.empty()) built = freshKeys(table(), toBuild, KeySpill{tmp, indexBuildMemory()});
+      auto fresh = CdxFile::create(tmp);
+      size_t next = 0;
+      for (Planned& p : planned) {
+        if (p.carried) fresh->buildTag(p.def, std::move(*p.carried));
+        else if (p.keysFrom) fresh->buildTagFixed(p.def, p.keysFrom());
+        else fresh->buildTagFixed(p.def, std::move(built[next++]));
+      }
+      fresh.reset();
+    } catch (...) {
+      fs::remove(tmp, ec);
+      throw;
+    }
   }
 
   std::string droppedSentence(const std::vector<std::string>& dropped) {
@@ -377,6 +395,7 @@ struct WorkArea::Index : TableListener {
   void convertForeign() {
     bool any = std::any_of(tags.begin(), tags.end(), [](const Tag& t) { return !t.live; });
     if (!any) return;
+    if (!batchKeys.empty()) batchSpoiled = true;
     std::vector<std::string> rebuilt, dropped;
     // By name: every conversion may move the others in the tag list.
     std::vector<std::string> names;
@@ -509,18 +528,106 @@ struct WorkArea::Index : TableListener {
     changePending = false;
   }
 
-  void withdrawn() override {
+  // --- Bulk appends. ---
+  //
+  // A batch small beside the table goes into the trees key by key once it is published, as a
+  // single append does. A larger one would rewrite most leaves many times over that way: its
+  // keys are gathered while it is staged, and just before the publication a new index file is
+  // written beside the open one, each tag built from its stored entries with the batch's keys
+  // merged in (one walk of its leaves, full leaves written in order, as a build writes them).
+  // The publication then renames it over the open index. So the index file is the very file a
+  // rebuild gives, and a failure while it is written (disk full) stops the import before the
+  // table changed, leaving every file as it was.
+
+  // The batch is merged when it holds at least 1/kMergeShare as many records as the table had:
+  // rewriting the whole index costs about as much as 1/kMergeShare of its keys inserted one by
+  // one.
+  static constexpr uint64_t kMergeShare = 32;
+
+  std::vector<FixedKeys> batchKeys;  // parallel to tags: the keys of the staged records
+  fs::path prepared;                 // the merged index waiting for the publication
+  bool batchSpoiled = false;         // the tags changed while the batch was staged
+
+  void withdrawn(const Record& after) override {
     changePending = false;
     for (auto& k : checkedKeys) stagedKeys.insert(std::move(k));
     checkedKeys.clear();
+    if (!cdx()) return;
+    if (batchKeys.size() != tags.size()) {
+      if (!batchKeys.empty()) batchSpoiled = true;
+      batchKeys.assign(tags.size(), FixedKeys{});
+      for (size_t i = 0; i < tags.size(); ++i)
+        batchKeys[i].width = static_cast<size_t>(std::clamp(cdx()->tags()[i].keyLength, 0, kMaxKeyLength));
+    }
+    for (size_t i = 0; i < tags.size(); ++i) {
+      if (!tags[i].live) continue;
+      const TagKeys& k = *tags[i].keys;
+      if (k.includes(after)) batchKeys[i].add(k.key(after), after.recno(), k.def().keyType == 'C' ? ' ' : 0);
+    }
+  }
+
+  void publishing(uint32_t first, uint32_t last) override {
+    dropPrepared();
+    if (!cdx() || readOnly || batchSpoiled || batchKeys.size() != tags.size()) return;
+    if (uint64_t{last - first + 1} * kMergeShare < first - 1) return;
+    if (std::any_of(tags.begin(), tags.end(), [](const Tag& t) { return !t.live; })) return;
+    std::vector<Planned> planned;
+    for (size_t i = 0; i < tags.size(); ++i) {
+      Planned p;
+      try {
+        p.def = TagKeys::shape(cdx()->tags()[i], table().fields(), wa.alias_);
+      } catch (const std::exception&) {
+        return;  // key by key after all
+      }
+      p.keysFrom = [this, i] { return cdx()->mergedKeys(static_cast<int>(i), std::move(batchKeys[i])); };
+      planned.push_back(std::move(p));
+    }
+    const fs::path tmp = rebuildPath(cdxPath);
+    writeTags(planned, tmp);
+    prepared = tmp;
   }
 
   void published(const Table& t, uint32_t first, uint32_t last) override {
     stagedKeys.clear();
-    TableListener::published(t, first, last);
+    std::vector<FixedKeys>().swap(batchKeys);
+    batchSpoiled = false;
+    try {
+      if (prepared.empty()) {
+        TableListener::published(t, first, last);
+        return;
+      }
+      const fs::path tmp = std::move(prepared);
+      prepared.clear();
+      // The open index keeps its open mark until the merged one has replaced it.
+      wa.cdx_.reset();
+      std::error_code ec;
+      fs::rename(tmp, cdxPath, ec);
+      if (ec) {
+        std::error_code ignored;
+        fs::remove(tmp, ignored);
+      }
+      openIndex(cdxPath);
+      if (ec) throw XbaseError(fileName(cdxPath), "cannot be replaced: " + ec.message());
+    } catch (...) {
+      // The index lacks the batch: it keeps its open mark, and the next change rebuilds it.
+      changePending = true;
+      throw;
+    }
   }
 
-  void abandoned() override { stagedKeys.clear(); }
+  void abandoned() override {
+    stagedKeys.clear();
+    std::vector<FixedKeys>().swap(batchKeys);
+    batchSpoiled = false;
+    dropPrepared();
+  }
+
+  void dropPrepared() {
+    if (prepared.empty()) return;
+    std::error_code ec;
+    fs::remove(prepared, ec);
+    prepared.clear();
+  }
 
   void rebuilt() override {
     if (cdx()) rebuildAll(/*carry=*/false);
