@@ -1013,14 +1013,8 @@ uint32_t Table::stageAppend(const std::vector<std::pair<int, Value>>& values, bo
     impl.firstFlag = rec[0];
     rec[0] = '\x1A';
   }
-  // Each record is written over the end-of-file mark of the one before.
-  const uint64_t pos = impl.recordPos(info_, recno);
-  if (!impl.stagedBytes.empty() && pos + 1 != impl.stagedAt + impl.stagedBytes.size()) impl.flushStaged();
-  if (impl.stagedBytes.empty()) impl.stagedAt = pos;
-  else impl.stagedBytes.pop_back();
-  impl.stagedBytes += rec;
+  impl.dbf.writeAt(impl.recordPos(info_, recno), rec);
   ++impl.staged;
-  if (impl.stagedBytes.size() >= Impl::kStagedWrite) impl.flushStaged();
   return recno;
 }
 
@@ -1036,7 +1030,6 @@ uint32_t Table::publishAppends() {
     return 0;
   }
   const uint32_t first = count_ + 1, last = count_ + impl.staged;
-  impl.flushStaged();
   // Nothing is written before the listener has had its say: should it refuse, the batch is
   // still whole to abandon.
   if (listener_) listener_->publishing(first, last);
@@ -1076,7 +1069,6 @@ void Table::abandonAppends() {
   if (!impl.staging) return;
   impl.staging = false;
   impl.staged = 0;
-  impl.stagedBytes.clear();
   if (listener_) listener_->abandoned();
   impl.descriptors = impl.descriptorsBefore;
   impl.dbf.truncate(impl.dbfSizeBefore);

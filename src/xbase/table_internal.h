@@ -41,19 +41,7 @@ struct Table::Impl {
   uint32_t memoNextStaged = 0;  // the memo header's next-free pointer to publish
   char firstFlag = ' ';         // the deletion flag of the first staged record
   std::vector<Descriptor> descriptorsBefore;
-  // Staged records not written yet: they follow each other in the file, so they are gathered
-  // and written in large pieces (flushStaged) rather than one write a record.
-  std::string stagedBytes;  // from stagedAt on, ending in the end-of-file mark
-  uint64_t stagedAt = 0;
   std::string indexProblem;
-
-  static constexpr size_t kStagedWrite = 1 << 20;
-  void flushStaged() {
-    if (stagedBytes.empty()) return;
-    std::string bytes;
-    bytes.swap(stagedBytes);
-    dbf.writeAt(stagedAt, bytes);
-  }
 
   uint64_t recordPos(const TableInfo& info, uint32_t recno) const {
     return uint64_t(info.headerLength) + uint64_t(recno - 1) * info.recordLength;
