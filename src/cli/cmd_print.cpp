@@ -225,7 +225,9 @@ const Registrar reg({
          {"no-mark-done", "", "answer No to the proof-code question"},
          layoutOption(),
          {"pdf", "FILE", "also write the labels as PDF, two columns to a page"},
-         {"paper", "SIZE", "with --pdf: letter or a4 (default: the RTF file's, US Letter)"},
+         {"paper", "SIZE",
+          "with --pdf: letter or a4 (default: the RTF file's, US Letter); with --annotation the paper of "
+          "both files"},
          {"annotation", "", "determination labels of the selection instead, into DetLabels_File.rtf"},
          {"kind", "KIND", "with --annotation: det (\"Det.\", the default) or conf (\"Conf.\")"},
          {"conf", "", "with --annotation: the same as --kind conf"},
