@@ -18,6 +18,8 @@
 // than the file's own, US Letter); the PDF's path is the last line. It needs a vxtool built
 // with the Qt parts (see label_pdf.h), and a "richtext_file" configuration.
 //
+// --annotation prints determination labels of the same selection instead (print_annotation.h).
+//
 // Exit status 0 when RichText_File.rtf (and the PDF asked for) was written; 1 when nothing
 // was (no report definition, the count question cancelled, the file could not be written, a
 // report type that cannot be previewed yet, the PDF could not be written).
@@ -40,6 +42,7 @@
 #include "cli/criteria_options.h"
 #include "cli/json.h"
 #include "cli/label_pdf.h"
+#include "cli/print_annotation.h"
 #include "cli/print_setup.h"
 #include "cli/run_context_options.h"
 #include "cli/terminal_services.h"
@@ -95,6 +98,8 @@ uint32_t recordNumber(const std::string& s, uint32_t count, const char* option) 
 
 int runPrint(const Args& args, Context& ctx) {
   if (args.flag("draft") && args.flag("full")) throw UsageError("--draft and --full exclude each other");
+  const bool annotation = args.flag("annotation");
+  checkAnnotationOptions(args);
   if (args.flag("mark-done") && args.flag("no-mark-done"))
     throw UsageError("--mark-done and --no-mark-done exclude each other");
   if (args.value("current")) {
@@ -107,10 +112,10 @@ int runPrint(const Args& args, Context& ctx) {
   const std::optional<std::string> pdf = args.value("pdf");
   std::string paper;
   if (auto p = args.value("paper")) {
-    if (!pdf) throw UsageError("--paper goes with --pdf");
+    if (!pdf && !annotation) throw UsageError("--paper goes with --pdf or --annotation");
     paper = paperOption(*p);
   }
-  if (pdf && !labelPdfWriter()) {
+  if (pdf && !(annotation ? static_cast<bool>(gridPdfWriter()) : static_cast<bool>(labelPdfWriter()))) {
     ctx.err << "vxtool print: --pdf: " << kNoPdfWriter << "\n";
     return kFailure;
   }
@@ -124,7 +129,10 @@ int runPrint(const Args& args, Context& ctx) {
   else owned = std::make_unique<TerminalServices>();
   TerminalServices& term = *owned;
   xbase::WorkAreas areas;
-  if (data::Outcome opened = openForPrinting(areas, rc, term.services(), args); !opened.ok) {
+  // Determination labels mark nothing: the label file is only read.
+  const data::Outcome opened = annotation ? openForReadingLabels(areas, rc, term.services(), args)
+                                          : openForPrinting(areas, rc, term.services(), args);
+  if (!opened.ok) {
     ctx.err << "vxtool print: " << xbase::cp1252::toUtf8(opened.message) << "\n";
     return kFailure;
   }
@@ -151,6 +159,9 @@ int runPrint(const Args& args, Context& ctx) {
   PrintAnswers answers(term, ctx.err, count, mark);
   data::Services& t = term.services();
   data::Services services{answers, t.files, t.status, t.progress, t.editor, t.urls, t.screens};
+
+  if (annotation)
+    return printAnnotationLabels(args, ctx, areas, rc.BasePrintRTFDir, criteria, services, pdf, paper);
 
   const print::PrintRunResult r = print::vxwinprint(areas, rc.BasePrtDir, rc.BasePrintRTFDir,
                                                     !args.flag("full"), criteria, values.proofed, services);
@@ -201,7 +212,9 @@ const Registrar reg({
         "Selects label records by the criteria options (or --current N), composes their labels and writes "
         "the two-column file RichText_File.rtf into the RTF directory, as the print buttons do; then "
         "offers to mark the printed proof code as done (\"D\"). With --pdf the labels of that file are also "
-        "laid out two columns to a page and written as PDF.",
+        "laid out two columns to a page and written as PDF. With --annotation it writes determination labels of the "
+        "same records instead (\"Det.\" or \"Conf.\", the name, the determiner and date, the herbarium), "
+        "sixteen to a page, into DetLabels_File.rtf beside it (and with --pdf as PDF).",
     .options = withRunContextOptions(withCriteriaOptions(
         {{"current", "N", "print record N alone (no criteria)"},
          {"draft", "", "one label per record (the default)"},
@@ -212,7 +225,12 @@ const Registrar reg({
          {"no-mark-done", "", "answer No to the proof-code question"},
          layoutOption(),
          {"pdf", "FILE", "also write the labels as PDF, two columns to a page"},
-         {"paper", "SIZE", "with --pdf: letter or a4 (default: the RTF file's, US Letter)"},
+         {"paper", "SIZE",
+          "with --pdf: letter or a4 (default: the RTF file's, US Letter); with --annotation the paper of "
+          "both files"},
+         {"annotation", "", "determination labels of the selection instead, into DetLabels_File.rtf"},
+         {"kind", "KIND", "with --annotation: det (\"Det.\", the default) or conf (\"Conf.\")"},
+         {"conf", "", "with --annotation: the same as --kind conf"},
          {"json", "", "print JSON"}})),
     .minArgs = 0,
     .maxArgs = 0,

@@ -9,10 +9,16 @@ LabelPdfWriter& slot() {
   static LabelPdfWriter writer;
   return writer;
 }
+GridPdfWriter& gridSlot() {
+  static GridPdfWriter writer;
+  return writer;
+}
 }  // namespace
 
 const LabelPdfWriter& labelPdfWriter() { return slot(); }
 void setLabelPdfWriter(LabelPdfWriter writer) { slot() = std::move(writer); }
+const GridPdfWriter& gridPdfWriter() { return gridSlot(); }
+void setGridPdfWriter(GridPdfWriter writer) { gridSlot() = std::move(writer); }
 
 std::string paperOption(const std::string& value) {
   std::string v;

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "print/annotation.h"
 
 namespace vx::cli {
 
@@ -29,6 +32,18 @@ using LabelPdfWriter = std::function<LabelPdfOutcome(const LabelPdfRequest&)>;
 // The writer this vxtool was built with, or an empty function.
 const LabelPdfWriter& labelPdfWriter();
 void setLabelPdfWriter(LabelPdfWriter writer);
+
+// Determination labels (print --annotation --pdf): each label's paragraphs in a cell of the
+// grid, as in the RTF file beside it.
+struct GridPdfRequest {
+  std::vector<std::string> labels;  // the RTF paragraphs of each label
+  print::AnnotationGrid grid;
+  std::string pdfPath;
+  std::string title;  // UTF-8
+};
+using GridPdfWriter = std::function<LabelPdfOutcome(const GridPdfRequest&)>;
+const GridPdfWriter& gridPdfWriter();
+void setGridPdfWriter(GridPdfWriter writer);
 
 // What a vxtool without the writer says.
 inline constexpr const char* kNoPdfWriter =

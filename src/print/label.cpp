@@ -152,10 +152,6 @@ std::string LabelRTF(const LabelContext& ctx, std::string_view text) {
   const std::string DN = ExtractFld("|DN|", note), DC = ExtractFld("|DC|", note);
   const std::string freeNote = FreeNote(note);
 
-  std::string epithet = rtrim(cfg.text("epifontsty"));
-  if (epithet != "U" && epithet != "I" && epithet != "N") epithet = "U";
-  const bool wrap2 = rtrim(cfg.text("sciwrap")) == "2";
-
   // 1. Annotation: the only paragraph not followed by CR LF.
   if (!AN.empty()) out += kTagParagraph + FmtToRTF(AN) + kParEnd;
 
@@ -192,7 +188,7 @@ std::string LabelRTF(const LabelContext& ctx, std::string_view text) {
   // 7-9. Family above or below the name.
   const std::string fampos = rtrim(cfg.text("fampos"));
   if (fampos == "A") out += FmtFamily(ctx, 0);
-  const std::string name = wrap2 ? FmtSciName2(r, epithet) : FmtSciName(r, epithet);
+  const std::string name = LabelSciName(r, cfg);
   out += "{\\pard\\keep\\keepn\\fi-288\\li288\\ri3480\\sa0\\fs20\\b " + FmtToRTF(name) + "\\b0" + kParEnd +
          kCRLF;
   if (fampos == "B") out += FmtFamily(ctx, 0);

@@ -112,4 +112,11 @@ std::string FmtSciName2(const RecordFields& r, std::string_view style) {
   return replaceAll(out, "  ", " ");
 }
 
+std::string LabelSciName(const RecordFields& labels, const RecordFields& prtconfig) {
+  std::string epithet = rtrim(prtconfig.text("epifontsty"));
+  if (epithet != "U" && epithet != "I" && epithet != "N") epithet = "U";
+  if (rtrim(prtconfig.text("sciwrap")) == "2") return FmtSciName2(labels, epithet);
+  return FmtSciName(labels, epithet);
+}
+
 }  // namespace vx::print

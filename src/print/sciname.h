@@ -15,6 +15,9 @@ namespace vx::print {
 // with its words bound by non-breaking spaces.
 std::string FmtSciName(const RecordFields& labels, std::string_view style = "U");
 std::string FmtSciName2(const RecordFields& labels, std::string_view style = "U");
+// The name as the specimen label prints it: FmtSciName2 for the configuration's wrap style
+// (`sciwrap`) "2", else FmtSciName, in its epithet style (`epifontsty` "U", "I" or "N", else "U").
+std::string LabelSciName(const RecordFields& labels, const RecordFields& prtconfig);
 
 // The finished family paragraph (RTF, ending in CR LF), or "" when the record has no family
 // code or no family has that code.

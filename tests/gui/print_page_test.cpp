@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <sstream>
 
+#include "print/annotation.h"
 #include "print/print_run.h"
 #include "screens_util.h"
 #include "ui/labels/velloxmain.h"
@@ -103,6 +105,21 @@ class PrintPageTest : public QObject {
     QTest::keyClicks(e, text);
     QTest::keyClick(e, Qt::Key_Tab);
     QCoreApplication::processEvents();
+  }
+
+  // Picks `caption` in the menu that the next press opens: the menu runs its own loop, so the
+  // keys are sent once it shows.
+  void chooseInNextMenu(const QString& caption, int attempts = 100) {
+    QTimer::singleShot(attempts == 100 ? 0 : 20, [this, caption, attempts] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) {
+        if (attempts > 0) chooseInNextMenu(caption, attempts - 1);
+        return;
+      }
+      for (int i = 0; i < 4 && !(menu->activeAction() && menu->activeAction()->text() == caption); ++i)
+        QTest::keyClick(menu, Qt::Key_Down);
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
   }
 
  private slots:
@@ -196,6 +213,55 @@ class PrintPageTest : public QObject {
     const std::string rtf = readFile(rtfFile());
     QCOMPARE(count(rtf, vx::print::kLabelSeparator), size_t(3));
     QVERIFY(rtf.find("HERBARIUM OF THE EXAMPLE COLLEGE") == std::string::npos);
+  }
+
+  // "Det. Labels" offers "Det." and "Conf." in its menu; the determination labels of the
+  // records that meet the criteria go to their own file beside the specimen labels' file.
+  void detLabelsPrintTheSelectionInTheChosenKind() {
+    threeLabels();
+    openOnPrint();
+    QCOMPARE(plain(pg().btnDetLabels->text()), QStringLiteral("Det. Labels"));
+    QCOMPARE(pg().btnDetLabels->accessibleName(), QStringLiteral("Det. Labels"));
+    QVERIFY(pg().btnDetLabels->menu());
+    QStringList kinds;
+    for (QAction* a : pg().btnDetLabels->menu()->actions()) kinds << a->text();
+    QCOMPARE(kinds, (QStringList{QStringLiteral("Det."), QStringLiteral("Conf.")}));
+    typeInto(pg().txtRecNoLow, "2");
+    const fs::path det = fs::path(t->ctx.BasePrintRTFDir) / vx::print::kAnnotationFileName;
+
+    boxes->watched = pg().btnDetLabels;
+    t->ui.answer(Button::OK);
+    chooseInNextMenu(QStringLiteral("Conf."));
+    QTest::mouseClick(pg().btnDetLabels, Qt::LeftButton);
+    QVERIFY(t->ui.scriptUsedUp());
+    QCOMPARE(t->ui.messages.size(), size_t(2));
+    QCOMPARE(t->ui.messages[0].text, std::string("The next routine will print 2 labels."));
+    QVERIFY(t->ui.messages[1].text.rfind("The labels are stored in ", 0) == 0);
+    QVERIFY(t->ui.messages[1].text.find("DetLabels_File.rtf") != std::string::npos);
+    std::string rtf = readFile(det);
+    QCOMPARE(count(rtf, "Conf."), size_t(2));
+    QVERIFY(rtf.find("Acer") < rtf.find("Betula") && rtf.find("Quercus") == std::string::npos);
+    QVERIFY(!fs::exists(rtfFile()));
+    // Disabled at the question and the message of the run, enabled again after it.
+    QCOMPARE(boxes->enabledWhenAsked, (std::vector<bool>{false, false}));
+    QVERIFY(pg().btnDetLabels->isEnabled());
+
+    // From the keyboard: Space opens the menu, and Det. is the other choice. Cancel at the
+    // count leaves the file as it was.
+    t->ui.answer(Button::Cancel);
+    pg().btnDetLabels->setFocus(Qt::TabFocusReason);
+    chooseInNextMenu(QStringLiteral("Det."));
+    QTest::keyClick(pg().btnDetLabels, Qt::Key_Space);
+    QVERIFY(t->ui.scriptUsedUp());
+    QCOMPARE(t->ui.messages.back().text, std::string("The next routine will print 2 labels."));
+    QCOMPARE(readFile(det), rtf);
+    t->ui.answer(Button::OK);
+    pg().btnDetLabels->setFocus(Qt::TabFocusReason);
+    chooseInNextMenu(QStringLiteral("Det."));
+    QTest::keyClick(pg().btnDetLabels, Qt::Key_Space);
+    rtf = readFile(det);
+    QCOMPARE(count(rtf, "Det."), size_t(2));
+    QCOMPARE(count(rtf, "Conf."), size_t(0));
   }
 
   void cancelAtTheWarningPrintsNothingAndEnablesTheButtonAgain() {

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <filesystem>
 
 #include "interchange/batch_check.h"
+#include "print/annotation.h"
 #include "print/criteria.h"
 #include "print/print_run.h"
 #include "print/report_def.h"
@@ -82,6 +84,21 @@ std::string memoForStore(const std::string& typed) {
   }
   return s;
 }
+
+// A print button stays disabled until its run has ended, whatever happens in between, so that
+// a second press cannot start a second run over the first.
+class DisabledWhileRunning {
+ public:
+  explicit DisabledWhileRunning(QPushButton* b) : b_(b) { b->setEnabled(false); }
+  ~DisabledWhileRunning() {
+    if (b_) b_->setEnabled(true);
+  }
+  DisabledWhileRunning(const DisabledWhileRunning&) = delete;
+  DisabledWhileRunning& operator=(const DisabledWhileRunning&) = delete;
+
+ private:
+  QPointer<QPushButton> b_;
+};
 
 // The criteria boxes whose whole content is selected when the box is entered.
 bool selectsOnEntry(const QString& name) {
@@ -192,6 +209,14 @@ PgPrint::PgPrint(QWidget* tab, labels::VelloxMain& form)
   connect(u.Command1, &QPushButton::clicked, this, [this] { openExport(); });
   connect(u.Command4, &QPushButton::clicked, this, [this] { openImport(); });
   connect(u.btnCheck, &QPushButton::clicked, this, [this] { openCheck(); });
+  // "Det. Labels" offers its two kinds in a menu: the word before the determiner's name.
+  auto* detMenu = new QMenu(u.btnDetLabels);
+  detMenu->setAccessibleName(QStringLiteral("Det. Labels"));
+  connect(detMenu->addAction(QStringLiteral("Det.")), &QAction::triggered, this,
+          [this] { printDetLabels(false); });
+  connect(detMenu->addAction(QStringLiteral("Conf.")), &QAction::triggered, this,
+          [this] { printDetLabels(true); });
+  u.btnDetLabels->setMenu(detMenu);
 
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     if (const Panel* p = panelOf(now)) activate(p);
@@ -535,15 +560,7 @@ report::QtReportEngine& PgPrint::reportEngine() {
 }
 
 void PgPrint::print(QPushButton* button, bool set, bool draft) {
-  // The button stays disabled until the run has ended, whatever happens in between, so that a
-  // second press cannot start a second run over the first.
-  button->setEnabled(false);
-  struct Reenable {
-    QPointer<QPushButton> b;
-    ~Reenable() {
-      if (b) b->setEnabled(true);
-    }
-  } reenable{button};
+  const DisabledWhileRunning running(button);
   if (!storeFocused()) return;
   data::Services& services = form_.services();
   if (set && services.messages.ask(printWarningText(), kPrintWarningTitle, data::Icon::Error,
@@ -555,6 +572,17 @@ void PgPrint::print(QPushButton* button, bool set, bool draft) {
   // The run tells the user of everything, of an error that stopped it too.
   print::vxwinprint(form_.areas(), ctx.BasePrtDir, ctx.BasePrintRTFDir, form_.prtCritDraft, criteria,
                     form_.prtCrit.proofed, services, &reportEngine());
+  refresh();
+}
+
+void PgPrint::printDetLabels(bool confirmation) {
+  const DisabledWhileRunning running(ui_->btnDetLabels);
+  if (!storeFocused()) return;
+  data::RunContext& ctx = form_.context();
+  // The run tells the user of everything: the count, where the file went, what went wrong.
+  print::printAnnotations(form_.areas(), ctx.BasePrintRTFDir,
+                          confirmation ? print::AnnotationKind::Conf : print::AnnotationKind::Det,
+                          print::PrtCriteria(form_.prtCrit), form_.services());
   refresh();
 }
 

@@ -76,6 +76,8 @@ class PgPrint : public QObject, public labels::FormPage {
   void refreshCriteria();
   void chooseReport();
   void print(QPushButton* button, bool set, bool draft);
+  // Determination labels of the records that meet the criteria (btnDetLabels and its menu).
+  void printDetLabels(bool confirmation);
   // The export and import screens, opened from Command1 and Command4.
   void openExport();
   void openImport();
