@@ -2,7 +2,7 @@
 // before the main form shows; prints the first message, or each open table with its file,
 // field count, record count, controlling order and current record.
 //
-// JSON: {"result":"", "tables":[{"alias":"labels","file":"/.../herb.vxw","fields":56,
+// JSON: {"result":"", "tables":[{"alias":"labels","file":"/.../herb.vxw","fields":57,
 //        "records":3,"order":"","recno":3,"eof":false}, ...]}
 #include "cli/commands.h"
 #include "cli/json.h"

@@ -43,7 +43,8 @@ std::unique_ptr<WorkArea> openLabelLayoutTable(const fs::path& path, const std::
   if (readOnly) {
     {
       auto table = xbase::Table::open(path, /*readOnly=*/true);
-      if (needsMigration(*table, labelMigrations(setBeforeCollwith)))
+      // A file that lacks only the catalogue number is read as it is: the field reads blank.
+      if (needsMigrationForReading(*table, labelMigrations(setBeforeCollwith)))
         throw xbase::XbaseError(xbase::pathToUtf8(path.filename()),
                                 "is in the layout of an earlier version; open it once for entering "
                                 "labels (which converts it) before exporting or printing it");
@@ -51,7 +52,7 @@ std::unique_ptr<WorkArea> openLabelLayoutTable(const fs::path& path, const std::
     return WorkArea::open(path, alias, labelOrders(), notice, /*readOnly=*/true);
   }
   // Migrations run on the bare table, before its index is attached: a restructure rewrites
-  // the whole table, and rebuilding five orders after each of up to 22 steps would be wasted
+  // the whole table, and rebuilding five orders after each of up to 23 steps would be wasted
   // work. Any change of layout changes keys (they join fields at their padded widths), so the
   // orders are rebuilt once afterwards.
   bool migrated = false;

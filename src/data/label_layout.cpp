@@ -2,6 +2,9 @@
 
 namespace vx::data {
 
+// The last field, catalogno, is the herbarium's catalogue number or accession barcode. Twenty
+// characters hold an institution's prefix with a ten-digit number ("BRIT-VDB-0001234567") and
+// still make a Code 128 symbol that fits across a label column.
 const std::vector<xbase::FieldSpec>& labelFields() {
   static const std::vector<xbase::FieldSpec> fields = {
       {"famcode", 'C', 4},     {"gnmodif", 'C', 7},     {"genus", 'C', 22},    {"spmodif", 'C', 7},
@@ -18,15 +21,19 @@ const std::vector<xbase::FieldSpec>& labelFields() {
       {"projectno", 'C', 25},  {"permit", 'M', 4},      {"cultcode", 'L', 1},  {"fieldalc", 'L', 1},
       {"photos", 'L', 1},      {"dna", 'L', 1},         {"spirit", 'L', 1},    {"wood", 'L', 1},
       {"living", 'L', 1},      {"proofed", 'C', 1},     {"set", 'C', 10},      {"fammodif", 'C', 7},
+      {"catalogno", 'C', 20},
   };
   return fields;
 }
 
 std::vector<xbase::FieldSpec> labelCreationFields() {
-  std::vector<xbase::FieldSpec> fields(labelFields().begin(), labelFields().end() - 1);
-  for (auto& f : fields) {
+  std::vector<xbase::FieldSpec> fields;
+  for (xbase::FieldSpec f : labelFields()) {
+    // The fields that the migrations append come from the first opening, in their order.
+    if (f.name == "fammodif" || f.name == "catalogno") continue;
     if (f.name == "infra1") f.length = 22;
     if (f.name == "locname") f.length = 60;
+    fields.push_back(std::move(f));
   }
   return fields;
 }

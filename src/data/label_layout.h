@@ -1,4 +1,4 @@
-// The label record: the 56 fields of a label file (".vxw") in their current order, and the
+// The label record: the 57 fields of a label file (".vxw") in their current order, and the
 // layout a new file is created with (the first opening then migrates it to the current one).
 #pragma once
 
@@ -12,7 +12,8 @@ namespace vx::data {
 const std::vector<xbase::FieldSpec>& labelFields();
 
 // What CreateVXWFile writes: fields 1 to 55, with infra1 C(22) and locname C(60) and without
-// fammodif, so that the first opening widens and appends them as for any older file.
+// fammodif and catalogno, so that the first opening widens and appends them as for any older
+// file.
 std::vector<xbase::FieldSpec> labelCreationFields();
 
 }  // namespace vx::data

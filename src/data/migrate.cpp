@@ -132,6 +132,12 @@ bool needsMigration(const Table& table, const std::vector<MigrationStep>& steps)
   return false;
 }
 
+bool needsMigrationForReading(const Table& table, const std::vector<MigrationStep>& steps) {
+  for (const auto& s : steps)
+    if (!s.readableWithout && actionFor(table, s) != Action::None) return true;
+  return false;
+}
+
 // The copies a migration set aside and did not remove: it was killed. Each step replaces the
 // table whole, so the table it left is the old layout with some steps done, and this opening's
 // migration does the rest; once the table needs no step, the copies are of no more use.
@@ -204,6 +210,9 @@ std::vector<MigrationStep> labelMigrations(bool setBeforeCollwith) {
   steps.push_back(add({"project", 'M', 4}));
   steps.push_back(add({"projectno", 'C', 25}));
   steps.push_back(add({"permit", 'M', 4}));
+  MigrationStep catalogno = add({"catalogno", 'C', 20});
+  catalogno.readableWithout = true;
+  steps.push_back(std::move(catalogno));
   return steps;
 }
 

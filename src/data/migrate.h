@@ -27,6 +27,9 @@ struct MigrationStep {
   xbase::FieldSpec field;
   xbase::Value initial = {};
   std::string other = {};
+  // A field that readers take as blank when it is missing (the catalogue number): a file that
+  // lacks only such fields can still be printed and exported without being written to.
+  bool readableWithout = false;
 };
 
 // Applies the steps in order to an open table (through its restructuring calls). Returns true
@@ -36,6 +39,8 @@ bool applyMigrations(xbase::Table& table, const std::vector<MigrationStep>& step
 
 // Whether the table needs any of the steps (reads the field list only).
 bool needsMigration(const xbase::Table& table, const std::vector<MigrationStep>& steps);
+// As needsMigration, passing over the steps whose field readers can do without.
+bool needsMigrationForReading(const xbase::Table& table, const std::vector<MigrationStep>& steps);
 
 // The label file's steps, in their order. The template table takes the same steps with the one
 // for `set` before the one for `collwith`.

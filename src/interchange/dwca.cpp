@@ -61,6 +61,7 @@ enum Col {
   cVerbatimEventDate,
   cPreparations,
   cEstablishmentMeans,
+  cCatalogNumber,  // last: the columns of archives written before it keep their places
   cColumnCount
 };
 
@@ -207,7 +208,8 @@ const std::vector<std::string>& DwcColumns() {
                                                    "eventDate",
                                                    "verbatimEventDate",
                                                    "preparations",
-                                                   "establishmentMeans"};
+                                                   "establishmentMeans",
+                                                   "catalogNumber"};
   return columns;
 }
 
@@ -288,6 +290,7 @@ std::vector<std::string> DwcValues(const print::RecordFields& r, const std::stri
   for (const auto& [field, what] : preparations)
     if (r.logical(field)) v[cPreparations] += (v[cPreparations].empty() ? "" : " | ") + std::string(what);
   if (r.logical("cultcode")) v[cEstablishmentMeans] = "cultivated";
+  v[cCatalogNumber] = clean(r.text("catalogno"));
   return v;
 }
 

@@ -12,7 +12,7 @@
 // It is written with libzip in a directory beside its target and renamed over it when
 // complete: a failure, or a kill, leaves the earlier file as it was.
 //
-// The mapping of the 56 label fields to the terms, with the rules of each column, is written
+// The mapping of the 57 label fields to the terms, with the rules of each column, is written
 // down in docs/darwin-core.md; DwcColumns() below is that table as code.
 //
 // occurrenceID: the prefix (by default "urn:vellox:" + the label file's name + ":") followed

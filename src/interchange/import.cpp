@@ -115,7 +115,7 @@ class TextReader {
     r.ignoredColumns.clear();
     for (std::string_view raw : SplitTabbed(header)) {
       const std::string name = HeaderName(raw);
-      int field = name.empty() ? -1 : labels_.fieldIndex(name);
+      int field = name.empty() ? -1 : labels_.fieldIndex(ImportFieldName(name));
       if (field >= 0 && isSystemField(labels_.fields()[static_cast<size_t>(field)])) field = -1;
       columns_.push_back(field);
       if (field >= 0) ++r.columnsMatched;
@@ -265,6 +265,13 @@ std::vector<std::string_view> SplitTabbed(std::string_view line) {
 }
 
 std::string HeaderName(std::string_view raw) { return text::removeChars(text::trimView(raw), "\""); }
+
+std::string ImportFieldName(const std::string& header) {
+  // A sheet made from a Darwin Core Archive, or for one, names the catalogue number by its
+  // term.
+  if (xbase::cp1252::upper(header) == "CATALOGNUMBER") return "catalogno";
+  return header;
+}
 
 std::string ImportValueText(std::string_view raw) {
   std::string_view v = text::trimView(raw);

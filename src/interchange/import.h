@@ -45,6 +45,9 @@ std::string FLineRead(std::istream& file, uint64_t* lineNumber = nullptr);
 std::vector<std::string_view> SplitTabbed(std::string_view line);
 // A header name as it is matched: trimmed, every double quote removed.
 std::string HeaderName(std::string_view raw);
+// The label field a header name imports into: the name itself, or the field a Darwin Core
+// term stands for ("catalogNumber" is catalogno).
+std::string ImportFieldName(const std::string& header);
 // A value as it is stored: trimmed; a quoted value loses its outer quotes and its doubled
 // quotes become single.
 std::string ImportValueText(std::string_view raw);

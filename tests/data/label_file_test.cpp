@@ -88,13 +88,13 @@ TEST(LabelFile, MissingFileFails) {
 }
 
 // A file of an older layout: fields that later versions added (fammodif, geouncert, set,
-// permit) are missing, `ancestry` and `utmlatzone` still carry their old names, country,
+// permit, catalogno) are missing, `ancestry` and `utmlatzone` still carry their old names, country,
 // infra1, locname and collwith are narrower, and the collno order has the old plain-number key.
 std::vector<FieldSpec> olderLayout() {
   std::vector<FieldSpec> old;
   for (const auto& f : data::labelFields()) {
     std::string n = f.name;
-    if (n == "fammodif" || n == "geouncert" || n == "set" || n == "permit") continue;
+    if (n == "fammodif" || n == "geouncert" || n == "set" || n == "permit" || n == "catalogno") continue;
     FieldSpec s = f;
     if (n == "origin") s.name = "ancestry";
     if (n == "utmns") s.name = "utmlatzone";
@@ -111,11 +111,9 @@ const char* const kOldCollnos[] = {"123", "045", "123a", "12345678901a", "A123",
 
 // Six records with a value in every field (character fields filled to their last byte, so
 // that a widening shows its padding), memos short, long and empty, and record 5 marked.
-void writeOlderLabelFile(const fs::path& file) {
-  const auto old = olderLayout();
-  auto area = WorkArea::create(file, "labels", old,
-                               {xbase::orderDef("collno", xbase::kOldCollnoKeyExpr),
-                                xbase::orderDef("collector", xbase::kCollectorKeyExpr)});
+void writeLabelFile(const fs::path& file, const std::vector<FieldSpec>& old,
+                    const std::vector<xbase::OrderDef>& orders) {
+  auto area = WorkArea::create(file, "labels", old, orders);
   auto& t = area->table();
   for (uint32_t r = 1; r <= 6; ++r) {
     area->appendBlank();
@@ -145,6 +143,21 @@ void writeOlderLabelFile(const fs::path& file) {
     t.setMany(r, values);
   }
   t.setDeleted(5, true);
+}
+
+void writeOlderLabelFile(const fs::path& file) {
+  writeLabelFile(file, olderLayout(),
+                 {xbase::orderDef("collno", xbase::kOldCollnoKeyExpr),
+                  xbase::orderDef("collector", xbase::kCollectorKeyExpr)});
+}
+
+// The layout of the version before the catalogue number: every current field but catalogno,
+// with the five orders of today.
+std::vector<FieldSpec> layoutBeforeCatalogno() {
+  std::vector<FieldSpec> fields;
+  for (const auto& f : data::labelFields())
+    if (f.name != "catalogno") fields.push_back(f);
+  return fields;
 }
 
 uint64_t inodeOf(const fs::path& p) { return vxtest::fileIdentity(p); }
@@ -201,9 +214,10 @@ TEST(LabelFile, OlderLayoutIsMigratedWithEveryValueKept) {
   // fields of the current layout.
   std::vector<FieldSpec> want;
   for (const auto& f : data::labelFields())
-    if (f.name != "fammodif" && f.name != "geouncert" && f.name != "set" && f.name != "permit")
+    if (f.name != "fammodif" && f.name != "geouncert" && f.name != "set" && f.name != "permit" &&
+        f.name != "catalogno")
       want.push_back(f);
-  for (const char* added : {"fammodif", "geouncert", "set", "permit"})
+  for (const char* added : {"fammodif", "geouncert", "set", "permit", "catalogno"})
     for (const auto& f : data::labelFields())
       if (f.name == added) want.push_back(f);
   const auto& got = t.fields();
@@ -252,6 +266,7 @@ TEST(LabelFile, OlderLayoutIsMigratedWithEveryValueKept) {
     EXPECT_EQ(t.get(r, "geouncert").num(), 0);
     EXPECT_EQ(t.get(r, "set"), Value(std::string(10, ' ')));
     EXPECT_EQ(t.get(r, "permit").str(), "");
+    EXPECT_EQ(t.get(r, "catalogno"), Value(std::string(20, ' ')));
   }
   EXPECT_EQ(t.get(3, "origin").str(), "ancestry of record 3\r\nline 2");
   EXPECT_EQ(t.get(4, "origin").str(), "");
@@ -295,15 +310,103 @@ TEST(LabelFile, OlderLayoutIsMigratedWithEveryValueKept) {
   }
 }
 
+// The file of the version before the catalogue number, in the full layout of its day with its
+// five orders: the opening appends catalogno C(20), blank in every record, and changes nothing
+// else; the index stays valid for us and for Perl's XBase::Index.
+TEST(LabelFile, PreviousLayoutGainsOnlyABlankCatalogueNumber) {
+  vxtest::TempDir dir;
+  writeLabelFile(dir.path() / "prev.vxw", layoutBeforeCatalogno(), data::labelOrders());
+  std::vector<RecordValues> before;
+  {
+    auto t = Table::open(dir.path() / "prev.vxw");
+    before = readAll(*t);
+    ASSERT_EQ(before.size(), 6u);
+  }
+  xbase::WorkAreas areas;
+  ASSERT_EQ(data::openLabelFile(areas, dir.path(), "prev").message, "");
+  auto& labels = areas.get("labels");
+  const auto& t = labels.table();
+  const auto& want = data::labelFields();
+  ASSERT_EQ(t.fields().size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(want[i].name);
+    EXPECT_EQ(t.fields()[i].name, upperAscii(want[i].name));
+    EXPECT_EQ(t.fields()[i].type, want[i].type);
+    EXPECT_EQ(t.fields()[i].length, want[i].length);
+  }
+  EXPECT_EQ(t.fields().back().name, "CATALOGNO");
+  for (uint32_t r = 1; r <= 6; ++r) {
+    SCOPED_TRACE("record " + std::to_string(r));
+    EXPECT_EQ(t.isDeleted(r), r == 5);
+    RecordValues now = readAll(t)[r - 1];
+    EXPECT_EQ(now.at("CATALOGNO"), Value(std::string(20, ' ')));
+    now.erase("CATALOGNO");
+    EXPECT_TRUE(now == before[r - 1]);
+  }
+  EXPECT_TRUE(labels.check().empty());
+  EXPECT_EQ(tagNames(labels),
+            (std::vector<std::string>{"COLLNO", "COLLECTOR", "SCINAME", "FAMILY", "LOCALITY"}));
+  labels.setOrder("collno");
+  std::vector<uint32_t> seen;
+  for (labels.goTop(); !labels.eof(); labels.skip()) seen.push_back(labels.recno());
+  EXPECT_EQ(seen, (std::vector<uint32_t>{2, 1, 3, 4, 5, 6}));
+
+  // A catalogue number typed in is kept, and the next opening has nothing to migrate.
+  labels.setOrder("");
+  labels.go(3);
+  labels.set("catalogno", Value("BRIT-VDB-0001234567"));
+  const fs::path cdx = labels.index()->path();
+  areas.closeAll();
+  const std::string dbfBytes = vxtest::readFile(dir.path() / "prev.vxw");
+  ASSERT_EQ(data::openLabelFile(areas, dir.path(), "prev").message, "");
+  EXPECT_EQ(areas.get("labels").table().get(3, "catalogno"), Value("BRIT-VDB-0001234567 "));
+  EXPECT_TRUE(areas.get("labels").check().empty());
+  areas.closeAll();
+  EXPECT_TRUE(vxtest::readFile(dir.path() / "prev.vxw") == dbfBytes);
+  std::string perl = perlView(cdx);
+  if (!perl.empty()) {
+    EXPECT_EQ(perl, "COLLECTOR,COLLNO,FAMILY,LOCALITY,SCINAME 6");
+  }
+}
+
+// Printing and exporting open the label file only to read it. A file that lacks nothing but
+// the catalogue number is read as it is (the field reads blank) and left untouched; one that
+// needs other steps is still refused until it is opened for entering labels.
+TEST(LabelFile, ReadOnlyOpeningTakesAFileWithoutCatalogueNumberAsItIs) {
+  vxtest::TempDir dir;
+  writeLabelFile(dir.path() / "prev.vxw", layoutBeforeCatalogno(), data::labelOrders());
+  writeOlderLabelFile(dir.path() / "old.vxw");
+  const std::string prevBytes = vxtest::readFile(dir.path() / "prev.vxw");
+  const std::string oldBytes = vxtest::readFile(dir.path() / "old.vxw");
+  xbase::WorkAreas areas;
+  ASSERT_EQ(data::openLabelFile(areas, dir.path(), "prev", nullptr, /*readOnly=*/true).message, "");
+  EXPECT_EQ(areas.get("labels").recordCount(), 6u);
+  EXPECT_LT(areas.get("labels").table().fieldIndex("catalogno"), 0);
+  areas.closeAll();
+  const std::string refused =
+      data::openLabelFile(areas, dir.path(), "old", nullptr, /*readOnly=*/true).message;
+  EXPECT_NE(refused.find("earlier version"), std::string::npos) << refused;
+  EXPECT_FALSE(areas.isOpen("labels"));
+  EXPECT_TRUE(vxtest::readFile(dir.path() / "prev.vxw") == prevBytes);
+  EXPECT_TRUE(vxtest::readFile(dir.path() / "old.vxw") == oldBytes);
+}
+
 // A migration stopped by a file-system error, at its first restructure or after some have
 // been completed, puts the old files back byte for byte and is told as a message; once the
-// obstacle is gone the same file migrates.
+// obstacle is gone the same file migrates. The file of the version before the catalogue number
+// has that one step to take, and it failing leaves the file as it was too.
 TEST(LabelFile, FailedMigrationLeavesTheFileAsItWas) {
-  for (int obstacleAfter : {0, 1, 9}) {
-    SCOPED_TRACE("obstacle after " + std::to_string(obstacleAfter) + " restructures");
+  const struct {
+    bool previous;  // the previous version's layout, else the older one
+    int obstacleAfter;
+  } cases[] = {{false, 0}, {false, 1}, {false, 9}, {true, 0}};
+  for (const auto& [previous, obstacleAfter] : cases) {
+    SCOPED_TRACE(std::string(previous ? "previous layout" : "older layout") + ", obstacle after " +
+                 std::to_string(obstacleAfter) + " restructures");
     vxtest::TempDir dir;
     const fs::path vxw = dir.path() / "old.vxw";
-    writeOlderLabelFile(vxw);
+    if (previous) writeLabelFile(vxw, layoutBeforeCatalogno(), data::labelOrders());
+    else writeOlderLabelFile(vxw);
     const std::string dbfBytes = vxtest::readFile(vxw);
     const std::string memoBytes = vxtest::readFile(dir.path() / "old.fpt");
     const std::string cdxBytes = vxtest::readFile(dir.path() / "old.cdx");
@@ -353,7 +456,9 @@ TEST(LabelFile, FailedMigrationLeavesTheFileAsItWas) {
     auto& labels = areas.get("labels");
     EXPECT_EQ(labels.table().fields().size(), data::labelFields().size());
     EXPECT_EQ(labels.recordCount(), 6u);
-    EXPECT_EQ(labels.table().get(6, "origin").str().substr(0, 28), "ancestry of record 6\r\nline 2");
+    const std::string origin = std::string(previous ? "origin" : "ancestry") + " of record 6\r\nline 2";
+    EXPECT_EQ(labels.table().get(6, "origin").str().substr(0, origin.size()), origin);
+    EXPECT_EQ(labels.table().get(6, "catalogno"), Value(std::string(20, ' ')));
     EXPECT_EQ(labels.orders().front().keyExpr, xbase::kCollnoKeyExpr);
     EXPECT_TRUE(labels.check().empty());
   }
@@ -399,7 +504,7 @@ TEST(LabelFile, CopiesOfAKilledMigrationGoOnceTheOpeningCompletesIt) {
     fs::copy_file(dir.path() / "legacy.fpt", dir.path() / "legacy.fpt.migrating");
     xbase::WorkAreas areas;
     ASSERT_EQ(data::openLabelFile(areas, dir.path(), "legacy").message, "");
-    EXPECT_EQ(areas.get("labels").table().fields().size(), 56u);
+    EXPECT_EQ(areas.get("labels").table().fields().size(), 57u);
     EXPECT_FALSE(fs::exists(dir.path() / "legacy.vxw.migrating"));
     EXPECT_FALSE(fs::exists(dir.path() / "legacy.fpt.migrating"));
   }

@@ -7,11 +7,14 @@ using vx::data::labelFields;
 
 TEST(LabelLayout, CurrentAndCreationLayouts) {
   const auto& f = labelFields();
-  ASSERT_EQ(f.size(), 56u);
+  ASSERT_EQ(f.size(), 57u);
   EXPECT_EQ(f.front().name, "famcode");
   EXPECT_EQ(f[28].name, "geouncert");
   EXPECT_EQ(f[28].type, 'N');
-  EXPECT_EQ(f.back().name, "fammodif");
+  EXPECT_EQ(f[55].name, "fammodif");
+  EXPECT_EQ(f.back().name, "catalogno");
+  EXPECT_EQ(f.back().type, 'C');
+  EXPECT_EQ(f.back().length, 20);
   auto c = labelCreationFields();
   ASSERT_EQ(c.size(), 55u);
   EXPECT_EQ(c[7].name, "infra1");

@@ -125,7 +125,7 @@ TEST(OpenVXBFiles, TemplateTableIsCreatedOrFilledToTwoRecords) {
     Install in;
     ASSERT_EQ(in.open(), "");
     EXPECT_TRUE(fs::exists(in.pdata("templabels.dbf")));
-    EXPECT_EQ(in.areas.get("templabels").table().fields().size(), 56u);
+    EXPECT_EQ(in.areas.get("templabels").table().fields().size(), 57u);
   }
   {
     Install in;
@@ -137,7 +137,7 @@ TEST(OpenVXBFiles, TemplateTableIsCreatedOrFilledToTwoRecords) {
     auto& temp = in.areas.get("templabels");
     EXPECT_EQ(temp.recordCount(), 2u);
     EXPECT_EQ(temp.recno(), 2u);
-    EXPECT_EQ(temp.table().fields().size(), 56u);
+    EXPECT_EQ(temp.table().fields().size(), 57u);
   }
 }
 

@@ -335,7 +335,7 @@ TEST(SampleLabelFile, OpensInTheCurrentLayoutWithPlausibleRecords) {
   auto t = openStaged("data", "sample.vxw");
   ASSERT_TRUE(t);
   const auto& layout = vx::data::labelFields();
-  ASSERT_EQ(t->fields().size(), 56u);
+  ASSERT_EQ(t->fields().size(), 57u);
   for (size_t i = 0; i < layout.size(); ++i) {
     EXPECT_EQ(vx::xbase::cp1252::lower(t->fields()[i].name), layout[i].name);
     EXPECT_EQ(t->fields()[i].type, layout[i].type) << layout[i].name;

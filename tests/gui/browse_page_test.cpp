@@ -102,9 +102,9 @@ class BrowsePageTest : public QObject {
     QCOMPARE(model()->headerData(2, Qt::Vertical).toString(), QStringLiteral("\u25B6"));
     QCOMPARE(model()->headerData(1, Qt::Vertical).toString(), QString());
     // The headers, in order, after the deletion-mark column.
-    const QStringList headers = {"Fam.",       "GnM",     "Genus",      "SpM",    "Species",
-                                 "Authority",  "Country", "State",      "County", "Coll. First",
-                                 "Coll. Last", "Coll. #", "Date Coll.", "# L",    "Prf"};
+    const QStringList headers = {"Fam.",       "GnM",   "Genus",  "SpM",         "Species",    "Authority",
+                                 "Country",    "State", "County", "Coll. First", "Coll. Last", "Coll. #",
+                                 "Date Coll.", "# L",   "Prf",    "Cat. No."};
     QCOMPARE(model()->columnCount(), headers.size() + 1);
     for (int i = 0; i < headers.size(); ++i)
       QCOMPARE(model()->headerData(i + 1, Qt::Horizontal).toString(), headers[i]);

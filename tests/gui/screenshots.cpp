@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
          {"photos", true},
          {"dna", true},
          {"proofed", "T"},
-         {"set", "OHIO2019"}});
+         {"set", "OHIO2019"},
+         {"catalogno", "BRIT-VDB-0001234567"}});
   // A few more, for the browse page: a doubtful genus, a county to check, a deleted record.
   t.add({{"famcode", "240"},
          {"genus", "Acer"},
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
          {"collno", "1235"},
          {"datecoll", "13 Sep 2019"},
          {"sheets", 1.0},
-         {"proofed", "T"}});
+         {"proofed", "T"},
+         {"catalogno", "OS 0098765"}});
   t.add({{"genus", "Xyzzya"},
          {"species", "alba"},
          {"country", "Mexico"},

@@ -45,7 +45,7 @@ QStringList recordOf(const vx::xbase::Table& t, uint32_t recno) {
   return out;
 }
 
-// The 56 label fields of a record, by name (the two tables need not hold them in one order).
+// The 57 label fields of a record, by name (the two tables need not hold them in one order).
 QStringList labelFieldsOf(const vx::xbase::Table& t, uint32_t recno) {
   const QStringList all = recordOf(t, recno);
   QStringList out;
@@ -195,6 +195,7 @@ class TemplatePageTest : public QObject {
     type(pg().geouncert, "30");
     type(pg().txtpermit, "Permit 7");
     QTest::mouseClick(pg().chkWood, Qt::LeftButton);
+    type(pg().CATALOGNO, "BRIT-VDB-0001234567");
     type(pg().utmns, "s");
     QCOMPARE(pg().utmns->text(), QStringLiteral("S"));
     t->ui.answer(Button::Yes);
@@ -206,6 +207,7 @@ class TemplatePageTest : public QObject {
     QCOMPARE(t->labels().table().get(1, "geouncert").num(), 30.0);
     QCOMPARE(t->text("labels", 1, "permit"), std::string("Permit 7"));
     QCOMPARE(t->text("labels", 1, "utmns"), std::string("S"));
+    QCOMPARE(t->text("labels", 1, "catalogno"), std::string("BRIT-VDB-0001234567"));
     QVERIFY(t->labels().table().get(1, "wood").logical());
     QVERIFY(!t->labels().table().isDeleted(1));
     // The add record is the template again, memos included; the record value moved on.
@@ -553,6 +555,13 @@ class TemplatePageTest : public QObject {
     };
     for (const auto& [w, name] : names) QCOMPARE(vx::kit::accessibleNameOf(w), QString(name));
     QCOMPARE(f.labelsPage().ui().lblFammodif->text(), QStringLiteral("MODIFIER->Fam."));
+    // The catalogue number comes after "# Labels", before the flags.
+    pg().SHEETS->setFocus();
+    QTest::keyClick(pg().SHEETS, Qt::Key_Tab);
+    QCOMPARE(focused(), static_cast<QWidget*>(pg().CATALOGNO));
+    QTest::keyClick(pg().CATALOGNO, Qt::Key_Tab);
+    QCOMPARE(focused(), static_cast<QWidget*>(pg().chkCultCode));
+    QCOMPARE(pg().CATALOGNO->maxLength(), 20);
     const std::pair<QPushButton*, const char*> buttons[] = {{pg().btnClearThisEntry, "Clear this Entry"},
                                                             {pg().btnCopyFromMain, "Copy from Main"},
                                                             {pg().btnAddThis, "Add this entry"},

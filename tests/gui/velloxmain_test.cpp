@@ -10,8 +10,10 @@
 #include <memory>
 
 #include "screens_util.h"
+#include "ui/kit/workarea_model.h"
 #include "ui/labels/entry_controls.h"
 #include "ui/labels/pglabels.h"
+#include "ui/labels/pglabelsbrow.h"
 #include "ui/labels/velloxmain.h"
 #include "ui_pglabels.h"
 #include "ui_velloxmain.h"
@@ -413,6 +415,44 @@ class VelloxMainTest : public QObject {
     QTest::keyClicks(pg().SHEETS, "a12");
     QTest::keyClick(pg().SHEETS, Qt::Key_Tab);
     QCOMPARE(t->labels().table().get(5, "sheets").num(), 12.0);
+  }
+
+  // The catalogue number: after "# Labels" in the Tab order, as wide as its field, stored
+  // when the box is left and shown in the browse grid's last column.
+  void catalogueNumberTypedIsStoredAndShownInTheBrowseGrid() {
+    fourLabels();
+    t->reopen();
+    VelloxMain& f = openForm();
+    QCOMPARE(pg().lblCATALOGNO->text(), QStringLiteral("Catalog No."));
+    QCOMPARE(pg().CATALOGNO->accessibleName(), QStringLiteral("Catalog No."));
+    QCOMPARE(pg().CATALOGNO->maxLength(), 20);
+    pg().SHEETS->setFocus();
+    QTest::keyClick(pg().SHEETS, Qt::Key_Tab);
+    QCOMPARE(focused(), static_cast<QWidget*>(pg().CATALOGNO));
+    QTest::keyClicks(pg().CATALOGNO, "brit-vdb-0001234567XYZ");
+    QCOMPARE(pg().CATALOGNO->text(), QStringLiteral("brit-vdb-0001234567X"));  // the field's width
+    QTest::keyClick(pg().CATALOGNO, Qt::Key_Tab);
+    QCOMPARE(focused(), static_cast<QWidget*>(pg().chkCultCode));
+    QCOMPARE(t->text("labels", 4, "catalogno"), std::string("brit-vdb-0001234567X"));
+    // Another record shows its own number; Enter moves on as Tab does.
+    QTest::keyClick(pg().CATALOGNO, Qt::Key_PageUp);
+    QCOMPARE(pg().nRecordNo->text(), QStringLiteral("3"));
+    QCOMPARE(pg().CATALOGNO->text(), QString());
+    pg().CATALOGNO->setFocus();
+    QTest::keyClicks(pg().CATALOGNO, "MO 3021");
+    QTest::keyClick(pg().CATALOGNO, Qt::Key_Return);
+    QCOMPARE(focused(), static_cast<QWidget*>(pg().chkCultCode));
+    QCOMPARE(t->text("labels", 3, "catalogno"), std::string("MO 3021"));
+
+    f.showPage(1);
+    vx::labels::PgLabelsBrow& browse = f.browsePage();
+    const int column = browse.gridColumn("catalogno");
+    QVERIFY(column > 0);
+    QCOMPARE(browse.model()->headerData(column, Qt::Horizontal).toString(), QStringLiteral("Cat. No."));
+    QCOMPARE(browse.model()->index(3, column).data().toString().trimmed(),
+             QStringLiteral("brit-vdb-0001234567X"));
+    QCOMPARE(browse.model()->index(2, column).data().toString().trimmed(), QStringLiteral("MO 3021"));
+    QCOMPARE(browse.model()->index(0, column).data().toString().trimmed(), QString());
   }
 
   void captionsNameTheirBoxesForLookUpsAndLocks() {

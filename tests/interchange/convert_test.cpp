@@ -204,7 +204,7 @@ TEST_F(Conversion, IntoANewLabelFileThatBecomesActive) {
   EXPECT_EQ(ctx.MnVelloxFile, "Fresh");
   xbase::WorkArea& labels = test::openLabels(areas, tmp / "data", "Fresh");
   EXPECT_EQ(labels.recordCount(), 2u);
-  EXPECT_EQ(labels.table().fields().size(), 56u);
+  EXPECT_EQ(labels.table().fields().size(), 57u);
 }
 
 TEST_F(Conversion, StopsWithoutChangesWhenADialogIsCancelled) {

@@ -64,6 +64,7 @@ TEST(DwcMapping, AFullRecord) {
       .set("collno", "1234")
       .set("datecoll", "May 12, 2000");
   r.set("photos", true).set("dna", true).set("cultcode", true);
+  r.set("catalogno", "BRIT-VDB-0001234567");
   const auto m = mapped(r, "Fagaceae", usBoxes());
   const std::map<std::string, std::string> expected = {
       {"occurrenceID", ""},  // the export makes it
@@ -105,6 +106,7 @@ TEST(DwcMapping, AFullRecord) {
       {"verbatimEventDate", "May 12, 2000"},
       {"preparations", "photographs | DNA sample"},
       {"establishmentMeans", "cultivated"},
+      {"catalogNumber", "BRIT-VDB-0001234567"},
   };
   EXPECT_EQ(m, expected);
 }
@@ -148,6 +150,10 @@ TEST(DwcMapping, RanksCoordinatesAndDatesThatAreLeftOut) {
       {"collector without fellows", {{"coll_last", "Smith"}}, {{"recordedBy", "Smith"}}},
       {"not cultivated", {{"genus", "A"}}, {{"establishmentMeans", ""}, {"preparations", ""}}},
       {"a country the boxes lack", {{"country", "Atlantis"}}, {{"countryCode", ""}}},
+      {"no catalogue number", {{"genus", "A"}}, {{"catalogNumber", ""}}},
+      {"a catalogue number trimmed, in UTF-8",
+       {{"catalogno", "  MO 3021\xE9  "}},
+       {{"catalogNumber", "MO 3021\xC3\xA9"}, {"recordNumber", ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -156,6 +162,29 @@ TEST(DwcMapping, RanksCoordinatesAndDatesThatAreLeftOut) {
     const auto m = mapped(r, "", usBoxes());
     for (const auto& [term, v] : c.expect) EXPECT_EQ(m.at(term), v) << term;
   }
+}
+
+// The catalogue number came after the other columns: it stands last, so that every column of
+// an archive written before it keeps its index, and a label file written before it (no such
+// field) gives an empty value.
+TEST(DwcMapping, CatalogueNumberIsTheLastColumnAndBlankForOlderFiles) {
+  const auto& cols = DwcColumns();
+  ASSERT_EQ(cols.size(), 36u);
+  EXPECT_EQ(cols.back(), "catalogNumber");
+  EXPECT_EQ(cols[0], "occurrenceID");
+  EXPECT_EQ(cols[30], "recordNumber");
+  EXPECT_EQ(cols[34], "establishmentMeans");
+  std::vector<xbase::FieldSpec> older(data::labelFields().begin(), data::labelFields().end() - 1);
+  ASSERT_EQ(older.back().name, "fammodif");
+  FieldMap r(older, 1);
+  r.set("genus", "Carex");
+  const auto m = mapped(r);
+  EXPECT_EQ(m.at("catalogNumber"), "");
+  EXPECT_EQ(m.at("genus"), "Carex");
+  const std::string meta = MetaXml();
+  EXPECT_NE(meta.find("<field index=\"35\" term=\"http://rs.tdwg.org/dwc/terms/catalogNumber\"/>"),
+            std::string::npos)
+      << meta;
 }
 
 TEST(DwcMapping, OccurrenceKeyIsCollectorAndNumberPercentEncoded) {

@@ -69,7 +69,8 @@ class Export : public ::testing::Test {
                                 {"locality", Value("Along the\r\nriver\tbank  near   town")},
                                 {"habitat", Value("Bosque h\xFAmedo, 2\xB0 slope")},
                                 {"note", Value("Note ~italic~ and ^under^ and \x7F")},
-                                {"set", Value("A1")}});
+                                {"set", Value("A1")},
+                                {"catalogno", Value("BRIT-VDB-0001234567")}});
     test::appendRecord(labels, {{"genus", Value("Quercus")},
                                 {"species", Value("alba")},
                                 {"country", Value("Mexico")},
@@ -111,23 +112,24 @@ TEST_F(Export, FullFormatLineByLine) {
   const std::vector<std::string> ls = lines(exportText(false));
   ASSERT_EQ(ls.size(), 4u);
   const std::vector<std::string> header = columns(ls[0]);
-  ASSERT_EQ(header.size(), 57u);
+  ASSERT_EQ(header.size(), 58u);
   EXPECT_EQ(header[0], "FAMILY");
   EXPECT_EQ(header[1], "FAMCODE");
   EXPECT_EQ(header[2], "GNMODIF");
   EXPECT_EQ(header[3], "GENUS");
   EXPECT_EQ(header[55], "SET");
   EXPECT_EQ(header[56], "FAMMODIF");
+  EXPECT_EQ(header[57], "CATALOGNO");
 
   const xbase::Table& t = areas.get("labels").table();
   auto col = [&](const std::vector<std::string>& line, const char* field) {
     return line.at(static_cast<size_t>(t.fieldIndex(field)) + 1);
   };
   const std::vector<std::string> r1 = columns(ls[1]), r2 = columns(ls[2]), r3 = columns(ls[3]);
-  // Every line keeps its 57 columns: the TAB inside record 3's genus is written as a blank.
-  EXPECT_EQ(r1.size(), 57u);
-  EXPECT_EQ(r2.size(), 57u);
-  EXPECT_EQ(r3.size(), 57u);
+  // Every line keeps its 58 columns: the TAB inside record 3's genus is written as a blank.
+  EXPECT_EQ(r1.size(), 58u);
+  EXPECT_EQ(r2.size(), 58u);
+  EXPECT_EQ(r3.size(), 58u);
   EXPECT_EQ(col(r3, "genus"), "Acer x");
 
   EXPECT_EQ(r1[0], "Asteraceae");  // found by the code in capitals
@@ -144,6 +146,9 @@ TEST_F(Export, FullFormatLineByLine) {
   // Markers go after the blanks are reduced, so the blank before the last one stays.
   EXPECT_EQ(col(r1, "note"), "Note italic and under and ");
   EXPECT_EQ(col(r1, "origin"), "");
+  // The catalogue number is the file's last field and the line's last column, trimmed.
+  EXPECT_EQ(r1.back(), "BRIT-VDB-0001234567");
+  EXPECT_EQ(r2.back(), "");
   EXPECT_EQ(col(r2, "genus"), "Quercus");
   EXPECT_EQ(col(r2, "sheets"), "0");
   // A value that begins and ends with a quote is quoted, so that the import gives it back.
@@ -157,6 +162,8 @@ TEST_F(Export, FullFormatLineByLine) {
   EXPECT_EQ(areas.get("families").order(), "FAMCODE");
 }
 
+// The summary's six columns are a fixed list that sheets and scripts read by position: the
+// catalogue number of record 1 does not show in it.
 TEST_F(Export, SummaryColumns) {
   const std::vector<std::string> ls = lines(exportText(true));
   ASSERT_EQ(ls.size(), 4u);
@@ -286,7 +293,7 @@ TEST_F(Export, LabelFileExportThenImportBringsBackEveryFieldAndMemo) {
   ImportResult r = ImportLabelFile((tmp / "subset.vxw").string(), areas, ui.services());
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.appended, 2u);
-  EXPECT_EQ(r.columnsMatched, 56u);
+  EXPECT_EQ(r.columnsMatched, 57u);
   EXPECT_TRUE(r.ignoredColumns.empty());
 
   xbase::WorkAreas other;

@@ -57,6 +57,12 @@ TEST(ImportRules, HeaderNamesAndValues) {
   };
   for (const auto& [in, want] : values) EXPECT_EQ(ImportValueText(in), want) << in;
   EXPECT_EQ(ImportStatusText(7), "         7 records imported.           ");
+  const std::pair<const char*, const char*> names[] = {
+      {"catalogNumber", "catalogno"},       {"CATALOGNUMBER", "catalogno"},
+      {"CATALOGNO", "CATALOGNO"},           {"genus", "genus"},
+      {"catalogNumbers", "catalogNumbers"},
+  };
+  for (const auto& [in, want] : names) EXPECT_EQ(ImportFieldName(in), want) << in;
 }
 
 class Import : public ::testing::Test {
@@ -91,6 +97,27 @@ TEST_F(Import, OnlyFieldsOfTheLabelFileAreFilled) {
   EXPECT_EQ(ui.statusTexts, std::vector<std::string>{ImportStatusText(1)});
   EXPECT_TRUE(ui.messages.empty());
   // The orders took the record in.
+  EXPECT_TRUE(areas.get("labels").check().empty());
+}
+
+// The catalogue number comes in under its field's name and under Darwin Core's term, from a
+// sheet made for or from an archive; the other terms that are no field are ignored.
+TEST_F(Import, CatalogueNumberUnderItsFieldNameOrTheDarwinCoreTerm) {
+  ImportResult r =
+      run("genus\tcatalogNumber\trecordNumber\r\n"
+          "Quercus\tBRIT-VDB-0001234567\t12\r\n"
+          "Acer\t  \"MO 3021\"  \t13\r\n"
+          "Carex\tK000123456789012345678901\t14\r\n");
+  ASSERT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.columnsMatched, 2u);
+  EXPECT_EQ(r.ignoredColumns, std::vector<std::string>{"recordNumber"});
+  ASSERT_EQ(labels().recordCount(), 3u);
+  EXPECT_EQ(text(1, "catalogno"), "BRIT-VDB-0001234567 ");
+  EXPECT_EQ(text(2, "catalogno"), padded("MO 3021", 20));
+  EXPECT_EQ(text(3, "catalogno"), "K0001234567890123456");  // cut at the field's width
+  ImportResult again = run("CATALOGNO\tGENUS\r\nUS 00012345\tBetula\r\n");
+  ASSERT_TRUE(again.ok) << again.message;
+  EXPECT_EQ(text(4, "catalogno"), padded("US 00012345", 20));
   EXPECT_TRUE(areas.get("labels").check().empty());
 }
 
@@ -348,7 +375,7 @@ TEST_F(RoundTrip, FullExportImportedIntoAnEmptyLabelFileGivesEveryValueBack) {
   ImportResult r = vximport(txt, "back", areas, ui.services());
   ASSERT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.appended, kRecords);
-  EXPECT_EQ(r.columnsMatched, 56u);
+  EXPECT_EQ(r.columnsMatched, 57u);
   EXPECT_EQ(r.ignoredColumns, std::vector<std::string>{"FAMILY"});
 
   xbase::WorkAreas sourceAreas;

@@ -67,7 +67,7 @@ TEST_F(TemplateRecord, AppendingCarriesEveryLabelFieldByName) {
   const uint32_t r = appendLabelFrom(temp(), kAddRecord, labels);
   EXPECT_EQ(r, 2u);
   EXPECT_EQ(labels.recno(), 2u);
-  EXPECT_EQ(labelRecordFields().size(), 56u);
+  EXPECT_EQ(labelRecordFields().size(), 57u);
   for (const std::string& f : labelRecordFields()) {
     const xbase::Value a = temp().table().get(kAddRecord, f);
     const xbase::Value l = labels.table().get(r, f);

@@ -24,9 +24,9 @@ mkdir "$tmp/sound"
 cp "$data"/sample.* "$tmp/sound/"
 read -r count hlen rlen size < <("$py" -c '
 import struct,sys; b=open(sys.argv[1],"rb").read(); c,h,r=struct.unpack("<IHH",b[4:12]); print(c,h,r,len(b))' "$data/sample.vxw")
-[ "$hlen" = 2088 ] && [ "$count" -gt 2 ] || fail "the sample is not what these cases expect: $hlen $count"
-# The 0x0D that ends the 56 descriptors of the staged sample.
-term=$((32 + 32 * 56))
+[ "$hlen" = 2120 ] && [ "$count" -gt 2 ] || fail "the sample is not what these cases expect: $hlen $count"
+# The 0x0D that ends the 57 descriptors of the staged sample.
+term=$((32 + 32 * 57))
 
 # patch OFFSET HEXBYTES: overwrite bytes of the damaged copy. le16/le32 VALUE: hex bytes.
 patch() { "$py" -c '
@@ -60,11 +60,11 @@ refused() {     # CASE EXPECTED OUTPUT-FILE COMMAND...: exit 1, the message, not
 
 # name | damage | the message (after "sample.vxw is damaged: ")
 cases=(
-  "header length short|patch 8 $(le16 2056)|the header says 2056 bytes but its field descriptors end at byte 2088"
-  "header length far too short|patch 8 $(le16 100)|the header says 100 bytes but its field descriptors end at byte 2088"
-  "header length long|patch 8 $(le16 2120)|the header says 2120 bytes but its field descriptors end at byte 2088"
-  "no terminator, header short|patch $term 58; patch 8 $(le16 2056)|the header says 2056 bytes but its field descriptors end at byte 2088"
-  "no terminator, header long|patch $term 58; patch 8 $(le16 2120)|the header says 2120 bytes but its field descriptors end at byte 2088"
+  "header length short|patch 8 $(le16 2088)|the header says 2088 bytes but its field descriptors end at byte 2120"
+  "header length far too short|patch 8 $(le16 100)|the header says 100 bytes but its field descriptors end at byte 2120"
+  "header length long|patch 8 $(le16 2152)|the header says 2152 bytes but its field descriptors end at byte 2120"
+  "no terminator, header short|patch $term 58; patch 8 $(le16 2088)|the header says 2088 bytes but its field descriptors end at byte 2120"
+  "no terminator, header long|patch $term 58; patch 8 $(le16 2152)|the header says 2152 bytes but its field descriptors end at byte 2120"
   "record count 0|patch 4 $(le32 0)|$count whole records follow the 0 records the header counts, and its index sample.cdx lists record $count: the record count is too small"
   "record count one short|patch 4 $(le32 $((count - 1)))|1 whole record follows the $((count - 1)) records the header counts, and its index sample.cdx lists record $count"
   "record count long|patch 4 $(le32 $((count + 1)))|record count $((count + 1)) does not fit the file size $size"

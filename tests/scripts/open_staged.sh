@@ -20,7 +20,7 @@ aliases = [t["alias"] for t in r["tables"]]
 assert aliases == ["labels", "templabels", "taxa", "genera", "families", "countries", "regions",
                    "prtconfig", "headings", "titles", "footingspr", "footingsin"], aliases
 labels = r["tables"][0]
-assert labels["fields"] == 56 and labels["order"] == "" and labels["recno"] == labels["records"], labels
+assert labels["fields"] == 57 and labels["order"] == "" and labels["recno"] == labels["records"], labels
 PY
 
 rm "$tmp/vxwin/pdata/vxgenera.dbf"

@@ -30,7 +30,7 @@ get() {
 [ -f "$data/Herb2020.vxw" ] && [ -f "$data/Herb2020.cdx" ] && [ -f "$data/Herb2020.fpt" ] \
   || fail "new: files of Herb2020 missing: $(ls "$data")"
 out="$(open herb2020)"
-[ "$(get "$out" labels fields)" = 56 ] && [ "$(get "$out" labels records)" = 0 ] \
+[ "$(get "$out" labels fields)" = 57 ] && [ "$(get "$out" labels records)" = 0 ] \
   || fail "new: $out"
 
 records() { get "$(open sample)" labels records; }

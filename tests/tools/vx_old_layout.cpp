@@ -1,4 +1,4 @@
-// Writes a label file in the layout of an earlier version (the current fields without the four
+// Writes a label file in the layout of an earlier version (the current fields without the five
 // that later versions added), with N records that each name themselves in their collection
 // number and habitat memo, for the crash trials of the migration:
 //   vx_old_layout FILE.vxw N
@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   }
   std::vector<vx::xbase::FieldSpec> fields;
   for (const auto& f : vx::data::labelFields())
-    if (f.name != "fammodif" && f.name != "geouncert" && f.name != "set" && f.name != "permit")
+    if (f.name != "fammodif" && f.name != "geouncert" && f.name != "set" && f.name != "permit" &&
+        f.name != "catalogno")
       fields.push_back(f);
   auto t = vx::xbase::Table::create(argv[1], fields);
   const int collno = t->requireField("collno"), habitat = t->requireField("habitat"),

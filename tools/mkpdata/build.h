@@ -30,7 +30,7 @@ Written writeTable(const TableLayout& layout, const CsvTable& csv, const std::st
                    const std::filesystem::path& dir);
 
 // The sample label file in the current label layout; the CSV has a column per label field it
-// fills (any of the 56, each once).
+// fills (any of the 57, each once).
 Written writeSampleLabels(const CsvTable& csv, const std::string& sourceName,
                           const std::filesystem::path& vxw);
 

@@ -58,6 +58,7 @@ const std::vector<EntryControl>& labelEntryControls() {
       C("COLLWITH", "collwith", "Coll. With", K::Text),
       C("DATECOLL", "datecoll", "Date Coll.", K::Text),
       C("SHEETS", "sheets", "# Labels", K::Number, 2, true),
+      C("CATALOGNO", "catalogno", "Catalog No.", K::Text),
       // Specimen flags.
       C("chkCultCode", "cultcode", "Cult.?", K::Check),
       C("chkFieldAlc", "fieldalc", "Field Prsv.", K::Check),

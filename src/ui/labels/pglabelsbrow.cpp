@@ -51,7 +51,7 @@ const GridColumnDef kColumns[] = {
     {"county", "County", 72, true},        {"coll_first", "Coll. First", 72, true},
     {"coll_last", "Coll. Last", 72, true}, {"collno", "Coll. #", 56, true},
     {"datecoll", "Date Coll.", 78, true},  {"sheets", "# L", 30, false},
-    {"proofed", "Prf", 30, false},
+    {"proofed", "Prf", 30, false},         {"catalogno", "Cat. No.", 80, false},
 };
 constexpr int kMarkColumnWidth = 22;
 

@@ -13,7 +13,7 @@ namespace vx::labels {
 inline constexpr uint32_t kTemplateRecord = 1;
 inline constexpr uint32_t kAddRecord = 2;
 
-// The 56 fields of the label record, which "Add this entry" and "Copy from Main" carry by
+// The 57 fields of the label record, which "Add this entry" and "Copy from Main" carry by
 // name.
 const std::vector<std::string>& labelRecordFields();
 
@@ -22,7 +22,7 @@ const std::vector<std::string>& labelRecordFields();
 // template is on never leaves it empty. One change.
 void clearTemplabelsRecord(xbase::WorkArea& templabels, uint32_t recno, bool refill);
 
-// Appends to the label file a record holding the 56 fields of record `from` of templabels,
+// Appends to the label file a record holding the 57 fields of record `from` of templabels,
 // in one change, and makes it the label file's current record. Returns its number.
 uint32_t appendLabelFrom(const xbase::WorkArea& templabels, uint32_t from, xbase::WorkArea& labels);
 
