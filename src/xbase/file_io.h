@@ -81,7 +81,9 @@ class File {
   void flushHeld() const;
 
   std::unique_ptr<std::filebuf> buf_;
-  uint64_t size_ = 0;
+  // Mutable: a write cut short, even one of the held bytes going out, may have made the file
+  // longer than was known.
+  mutable uint64_t size_ = 0;
   // The window: bytes of the file from windowOff_ on, as they are on disk.
   mutable std::string window_;
   mutable uint64_t windowOff_ = 0;
