@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -75,9 +76,13 @@ class TableCodes : public ::testing::Test {
 TEST_F(TableCodes, LabelFileWithAndWithoutTheCatalogueNumberField) {
   for (bool withField : {false, true}) {
     SCOPED_TRACE(withField ? "with catalogno" : "without catalogno");
-    auto t = xbase::Table::create(dir_ / (withField ? "with.vxw" : "without.vxw"), data::labelFields());
-    if (withField)
-      data::applyMigrations(*t, {{data::MigrationStep::Kind::Add, xbase::FieldSpec{"catalogno", 'C', 20}}});
+    // The label file's layout has the field; a file of the layout before it has not.
+    auto fields = data::labelFields();
+    if (!withField)
+      fields.erase(std::remove_if(fields.begin(), fields.end(),
+                                  [](const xbase::FieldSpec& f) { return f.name == "catalogno"; }),
+                   fields.end());
+    auto t = xbase::Table::create(dir_ / (withField ? "with.vxw" : "without.vxw"), fields);
     t->appendBlank();
     t->appendBlank();
     for (uint32_t r : {1u, 2u}) {
