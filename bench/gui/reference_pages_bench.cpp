@@ -69,8 +69,11 @@ struct Screens {
   std::unique_ptr<vx::reference::RegionsBrowse> regions;
 };
 
+// The screens live until main() closes them, while the application object still stands.
+std::unique_ptr<Screens> openScreens;
+
 Screens& screens() {
-  static std::unique_ptr<Screens> s = [] {
+  static std::unique_ptr<Screens>& s = openScreens = [] {
     auto s = std::make_unique<Screens>();
     s->t = std::make_unique<vx::testing::LabelFixture>();
     s->form = std::make_unique<vx::labels::VelloxMain>(s->t->ctx, s->t->areas, s->t->ui.services());
@@ -152,5 +155,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  openScreens.reset();
   return 0;
 }
