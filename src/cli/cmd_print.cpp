@@ -187,21 +187,11 @@ int runPrint(const Args& args, Context& ctx) {
     if (r.file) json.string(*r.file);
     else json.null();
     json.member("marked", static_cast<int64_t>(r.marked));
-    if (pdf) {
-      json.key("pdf");
-      if (pdfOk) json.string(*pdf);
-      else json.null();
-      json.member("pages", static_cast<int64_t>(pdfOk && pdfDone ? pdfDone->pages : 0));
-    }
+    if (pdf) pdfMembers(json, *pdf, pdfDone);
     json.endObject();
     ctx.out << "\n";
-  } else if (r.file) {
-    ctx.out << *r.file << "\n";
-    if (pdf && pdfOk) ctx.out << *pdf << "\n";
   }
-  if (r.file) return pdfOk ? kOk : kFailure;
-  if (r.ok && !r.confirmed) ctx.warn("cancelled: nothing was printed");
-  return kFailure;
+  return printedFiles(ctx, args.flag("json"), r.file, r.ok, r.confirmed, pdf, pdfOk);
 }
 
 const Registrar reg({

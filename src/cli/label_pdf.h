@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,17 @@ void setGridPdfWriter(GridPdfWriter writer);
 // What a vxtool without the writer says.
 inline constexpr const char* kNoPdfWriter =
     "this vxtool was built without PDF output (it needs the Qt build)";
+
+class JsonWriter;
+struct Context;
+
+// How a print run's command ends, after the run's own JSON members: the PDF's members ("pdf",
+// its path or null when it failed, and "pages"), then either the closing of the object or the
+// paths written, a line each; the exit status is a failure when no file was written (a cancel
+// says so) or the PDF failed.
+void pdfMembers(JsonWriter& json, const std::string& pdf, const std::optional<LabelPdfOutcome>& done);
+int printedFiles(Context& ctx, bool json, const std::optional<std::string>& file, bool ok, bool confirmed,
+                 const std::optional<std::string>& pdf, bool pdfOk);
 
 // Checks a --paper value ("", "letter", "a4", any case); throws UsageError for others.
 std::string paperOption(const std::string& value);

@@ -55,21 +55,11 @@ int printAnnotationLabels(const Args& args, Context& ctx, xbase::WorkAreas& area
     json.key("file");
     if (r.file) json.string(*r.file);
     else json.null();
-    if (pdf) {
-      json.key("pdf");
-      if (pdfOk) json.string(*pdf);
-      else json.null();
-      json.member("pages", static_cast<int64_t>(pdfOk && pdfDone ? pdfDone->pages : 0));
-    }
+    if (pdf) pdfMembers(json, *pdf, pdfDone);
     json.endObject();
     ctx.out << "\n";
-  } else if (r.file) {
-    ctx.out << *r.file << "\n";
-    if (pdf && pdfOk) ctx.out << *pdf << "\n";
   }
-  if (r.file) return pdfOk ? kOk : kFailure;
-  if (r.ok && !r.confirmed) ctx.warn("cancelled: nothing was printed");
-  return kFailure;
+  return printedFiles(ctx, args.flag("json"), r.file, r.ok, r.confirmed, pdf, pdfOk);
 }
 
 }  // namespace vx::cli

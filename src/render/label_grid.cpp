@@ -4,7 +4,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -64,49 +63,26 @@ PdfResult writeLabelGridPdf(const std::vector<std::string>& labels, const GridPa
   PdfResult result;
   result.pages = grid.pageCount(labels.size());
   result.labels = labels.size();
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly)) {
-    result.error = "cannot write " + path + ": " + file.errorString().toStdString();
-    return result;
-  }
-  bool painted = false, stopped = false;
-  {
-    QPdfWriter writer(&file);
-    writer.setResolution(1440);  // a device pixel is a twip
-    writer.setTitle(QString::fromStdString(options.title));
-    writer.setCreator(QString::fromStdString(options.creator));
+  writePdfFile(path, options, result, [&](QPdfWriter& writer, bool& stopped) {
     writer.setPageLayout(QPageLayout(QPageSize(QSizeF(grid.paperWidth / 20.0, grid.paperHeight / 20.0),
                                                QPageSize::Point, QString(), QPageSize::ExactMatch),
                                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     QPainter painter;
-    if (painter.begin(&writer)) {
-      const qreal scale = twipScale(writer);
-      painted = true;
-      for (int p = 0; p < result.pages; ++p) {
-        if (p > 0) writer.newPage();
-        painter.save();
-        painter.scale(scale, scale);
-        paintGridPage(painter, labels, grid, p);
-        painter.restore();
-        if (options.progress && !options.progress(p + 1, result.pages)) {
-          stopped = true;
-          break;
-        }
+    if (!painter.begin(&writer)) return false;
+    const qreal scale = twipScale(writer);
+    for (int p = 0; p < result.pages; ++p) {
+      if (p > 0) writer.newPage();
+      painter.save();
+      painter.scale(scale, scale);
+      paintGridPage(painter, labels, grid, p);
+      painter.restore();
+      if (options.progress && !options.progress(p + 1, result.pages)) {
+        stopped = true;
+        break;
       }
-      painted = painter.end() && !stopped;
     }
-  }
-  if (!painted) {
-    file.cancelWriting();
-    result.error =
-        stopped ? "stopped: nothing was written" : "cannot write " + path + ": the PDF could not be made";
-    return result;
-  }
-  if (!file.commit()) {
-    result.error = "cannot write " + path + ": " + file.errorString().toStdString();
-    return result;
-  }
-  result.ok = true;
+    return painter.end() && !stopped;
+  });
   return result;
 }
 

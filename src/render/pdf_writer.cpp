@@ -45,10 +45,21 @@ PdfResult writeLabelSheetPdf(const rtf::Document& doc, const std::string& path, 
   result.pages = sheet.pageCount();
   result.labels = sheet.labelCount();
 
+  writePdfFile(path, options, result, [&](QPdfWriter& writer, bool& stopped) {
+    return paintLabelSheet(sheet, writer, [&](int done, int pages) {
+      stopped = options.progress && !options.progress(done, pages);
+      return !stopped;
+    });
+  });
+  return result;
+}
+
+void writePdfFile(const std::string& path, const PdfOptions& options, PdfResult& result,
+                  const std::function<bool(QPdfWriter& writer, bool& stopped)>& paint) {
   QSaveFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::WriteOnly)) {
     result.error = "cannot write " + path + ": " + file.errorString().toStdString();
-    return result;
+    return;
   }
   bool stopped = false;
   bool painted = false;
@@ -57,23 +68,19 @@ PdfResult writeLabelSheetPdf(const rtf::Document& doc, const std::string& path, 
     writer.setResolution(1440);  // a device pixel is a twip
     writer.setTitle(QString::fromStdString(options.title));
     writer.setCreator(QString::fromStdString(options.creator));
-    painted = paintLabelSheet(sheet, writer, [&](int done, int pages) {
-      stopped = options.progress && !options.progress(done, pages);
-      return !stopped;
-    });
+    painted = paint(writer, stopped);
   }
   if (!painted) {
     file.cancelWriting();
     result.error =
         stopped ? "stopped: nothing was written" : "cannot write " + path + ": the PDF could not be made";
-    return result;
+    return;
   }
   if (!file.commit()) {
     result.error = "cannot write " + path + ": " + file.errorString().toStdString();
-    return result;
+    return;
   }
   result.ok = true;
-  return result;
 }
 
 }  // namespace vx::render

@@ -34,6 +34,7 @@
 class QPainter;
 class QPaintDevice;
 class QPagedPaintDevice;
+class QPdfWriter;
 class QGuiApplication;
 
 namespace vx::render {
@@ -182,5 +183,12 @@ struct PdfResult {
 // name and moved into place when whole: a failed or stopped writing leaves any earlier file.
 PdfResult writeLabelSheetPdf(const rtf::Document& doc, const std::string& path,
                              const PdfOptions& options = {});
+
+// What both PDF outputs share: a QPdfWriter at 1440 dots per inch (a device pixel is a twip)
+// with the options' title and creator, over a file written beside `path` and moved into place
+// when `paint` has painted every page (it returns false when it could not, and sets `stopped`
+// when the progress callback stopped it). Sets `result.ok` or `result.error`.
+void writePdfFile(const std::string& path, const PdfOptions& options, PdfResult& result,
+                  const std::function<bool(QPdfWriter& writer, bool& stopped)>& paint);
 
 }  // namespace vx::render
