@@ -7,25 +7,8 @@
 # same labels in the same order; without it that part is skipped with a message.
 set -euo pipefail
 
-[ -x "$VX_STAGE_DIR/prg/vxtool" ] || { echo "no staged vxtool in $VX_STAGE_DIR"; exit 1; }
-for t in pdfinfo pdftotext; do
-  command -v "$t" >/dev/null || { echo "$t missing: ./vx installs poppler-utils"; exit 1; }
-done
-py=/usr/bin/python3
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-tmp="$(cd "$tmp" && pwd -P)"
-fail=0
-if "$VX_STAGE_DIR/prg/vxtool" pdf "$tmp/none.rtf" "$tmp/none.pdf" 2>&1 | grep -q "built without PDF output"; then
-  echo "SKIP: this vxtool was built without the Qt parts, so without PDF output"
-  exit 0
-fi
-
-inst="$tmp/vxwin"
-cp -r "$VX_STAGE_DIR" "$inst"
-mkdir -p "$inst/printrtf" "$tmp/home"
-export HOME="$tmp/home"
-unset HOMEPATH || true
+tools="pdfinfo pdftotext" hint=poppler-utils
+. "$(dirname "${BASH_SOURCE[0]}")/staged_pdf.bash"
 det="$inst/printrtf/DetLabels_File.rtf"
 vx() { "$inst/prg/vxtool" "$@" </dev/null; }
 check() {   # check WHAT EXPECTED ACTUAL

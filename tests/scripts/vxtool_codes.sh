@@ -8,27 +8,10 @@
 # it) that part is skipped with a message. With the codes off the file is as it was.
 set -euo pipefail
 
-[ -x "$VX_STAGE_DIR/prg/vxtool" ] || { echo "no staged vxtool in $VX_STAGE_DIR"; exit 1; }
-for t in pdftoppm zbarimg; do
-  command -v "$t" >/dev/null || { echo "$t missing: ./vx installs poppler-utils and zbar-tools"; exit 1; }
-done
+tools="pdftoppm zbarimg" hint="poppler-utils and zbar-tools"
+. "$(dirname "${BASH_SOURCE[0]}")/staged_pdf.bash"
 setf="$VX_BIN/tests/vx_set_fields"
 [ -x "$setf" ] || { echo "no $setf"; exit 1; }
-py=/usr/bin/python3
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-tmp="$(cd "$tmp" && pwd -P)"
-fail=0
-if "$VX_STAGE_DIR/prg/vxtool" pdf "$tmp/none.rtf" "$tmp/none.pdf" 2>&1 | grep -q "built without PDF output"; then
-  echo "SKIP: this vxtool was built without the Qt parts, so without PDF output"
-  exit 0
-fi
-
-inst="$tmp/vxwin"
-cp -r "$VX_STAGE_DIR" "$inst"
-mkdir -p "$inst/printrtf" "$tmp/home"
-export HOME="$tmp/home"
-unset HOMEPATH || true
 rtf="$inst/printrtf/RichText_File.rtf"
 vx() { "$inst/prg/vxtool" "$@" --file sample --layout prtconfig=1 --recno-from 1 --recno-to 3 --yes </dev/null; }
 fail() { echo "FAIL $*"; fail=1; }
