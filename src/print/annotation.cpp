@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "data/file_system.h"
@@ -15,8 +13,6 @@
 #include "xbase/workarea.h"
 
 namespace vx::print {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -95,10 +91,6 @@ std::string cellContent(std::string_view label) {
   return out;
 }
 
-bool onRecord(const xbase::WorkArea& a) {
-  return !a.eof() && !a.bof() && a.recno() >= 1 && a.recno() <= a.recordCount();
-}
-
 }  // namespace
 
 const char* annotationWord(AnnotationKind kind) { return kind == AnnotationKind::Conf ? "Conf." : "Det."; }
@@ -163,23 +155,10 @@ AnnotationRunResult printAnnotations(xbase::WorkAreas& areas, const std::string&
     had = onRecord(labels);
     before = labels.recno();
     const TableLabelSource source(areas);
-    auto compose = [&](const RecordFields& label) {
+    forEachSelected(labels, source, criteria, services, [&](const RecordFields& label) {
       r.composed.push_back(AnnotationRTF(source.context(label), kind, grid));
-    };
-    if (!criteria.empty()) {
-      const uint32_t total = labels.recordCount();
-      uint32_t count = 0;
-      labels.goTop();
-      while (!labels.eof()) {
-        services.status.showStatus(progressText(++count, total));
-        const RecordFields& label = source.current();
-        if (criteria.matches(label)) compose(label);
-        labels.skip();
-      }
-      restore();
-    } else if (had) {
-      compose(source.current());
-    }
+    });
+    restore();
     services.status.clearStatus();
   } catch (const std::exception& e) {
     // A memo that cannot be read: nothing is written, and the label file stays where it was.
@@ -200,12 +179,7 @@ AnnotationRunResult printAnnotations(xbase::WorkAreas& areas, const std::string&
                                       data::Buttons::OKCancel) == data::Button::OK;
   if (!r.confirmed) return r;
 
-  std::string target = rtfDir + kAnnotationFileName;
-  std::error_code ec;
-  if (xbase::pathFromUtf8(target).is_relative()) {
-    const fs::path full = fs::absolute(xbase::pathFromUtf8(target), ec).lexically_normal();
-    if (!ec) target = xbase::pathToUtf8(full);
-  }
+  const std::string target = rtfFilePath(rtfDir, kAnnotationFileName);
   const std::string shown = data::PathText(target);
   try {
     // Written beside its name and renamed over it: a file a word processor holds stays whole.

@@ -317,11 +317,38 @@ class ComposePool {
   bool stop_ = false;
 };
 
+}  // namespace
+
 bool onRecord(const xbase::WorkArea& a) {
   return !a.eof() && !a.bof() && a.recno() >= 1 && a.recno() <= a.recordCount();
 }
 
-}  // namespace
+std::string rtfFilePath(const std::string& rtfDir, const std::string& name) {
+  std::string target = rtfDir + name;
+  std::error_code ec;
+  if (xbase::pathFromUtf8(target).is_relative()) {
+    const fs::path full = fs::absolute(xbase::pathFromUtf8(target), ec).lexically_normal();
+    if (!ec) target = xbase::pathToUtf8(full);
+  }
+  return target;
+}
+
+void forEachSelected(xbase::WorkArea& labels, const TableLabelSource& source, const Criteria& criteria,
+                     data::Services& services, const std::function<void(const RecordFields&)>& select) {
+  if (!criteria.empty()) {
+    const uint32_t total = labels.recordCount();
+    uint32_t count = 0;
+    labels.goTop();
+    while (!labels.eof()) {
+      services.status.showStatus(progressText(++count, total));
+      const RecordFields& label = source.current();
+      if (criteria.matches(label)) select(label);
+      labels.skip();
+    }
+  } else if (onRecord(labels)) {
+    select(source.current());
+  }
+}
 
 const char* nameOf(ReportType type) {
   switch (type) {
@@ -492,14 +519,8 @@ void printRun(PrintRunResult& result, xbase::WorkAreas& areas, const std::string
   xbase::Table& workTable = work.table();
   const fs::path tempRTF = dirOf(printDir) / "tempRTF.rtf";
 
-  // The two-column file is written as the labels are stored, beside its final name; the
-  // run context's directories are full paths already, a relative one (the current directory)
-  // is made full for the message.
-  std::string target = rtfDir + "RichText_File.rtf";
-  if (xbase::pathFromUtf8(target).is_relative()) {
-    fs::path full = fs::absolute(xbase::pathFromUtf8(target), ec).lexically_normal();
-    if (!ec) target = xbase::pathToUtf8(full);
-  }
+  // The two-column file is written as the labels are stored, beside its final name.
+  const std::string target = rtfFilePath(rtfDir, "RichText_File.rtf");
   std::optional<TwoColumnFile> twoColumns;
   if (result.type == ReportType::RichTextFile)
     twoColumns.emplace(xbase::pathFromUtf8(target), sheetMarksOf(source.prtconfig()));
@@ -570,20 +591,8 @@ void printRun(PrintRunResult& result, xbase::WorkAreas& areas, const std::string
     };
     try {
       // 4.2 Collect the labels in the label file's current order.
-      if (withCriteria) {
-        const uint32_t total = labels.recordCount();
-        uint32_t count = 0;
-        labels.goTop();
-        while (!labels.eof()) {
-          services.status.showStatus(progressText(++count, total));
-          const RecordFields& label = source.current();
-          if (criteria.matches(label)) add(copiesOf(label, draft));
-          labels.skip();
-        }
-      } else if (onRecord(labels)) {
-        const RecordFields& label = source.current();
-        add(copiesOf(label, draft));
-      }
+      forEachSelected(labels, source, criteria, services,
+                      [&](const RecordFields& label) { add(copiesOf(label, draft)); });
       finish();
     } catch (...) {
       // The labels before the failure are stored, as when each is stored in turn; the first

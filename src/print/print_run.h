@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,8 +28,9 @@
 #include "print/criteria.h"
 
 namespace vx::xbase {
+class WorkArea;
 class WorkAreas;
-}
+}  // namespace vx::xbase
 
 namespace vx::print {
 
@@ -71,6 +73,18 @@ std::string progressText(uint32_t count, uint32_t total);  // "Examining and for
 std::string countQuestion(uint64_t labels);                // "The next routine will print N labels."
 std::string storedMessage(const std::string& path);        // "The labels are stored in ..."
 std::string writeErrorMessage(const std::string& path);    // "The there was an error writing to ..."
+
+// What the runs that write a file share: whether the label file stands on a record; the full
+// path of the file `name` in the RTF folder (the run context's folders are full paths already,
+// a relative one, the current directory, is made full for the messages); and the walk over the
+// selection: in the label file's current order, showing the progress, each record that meets
+// the criteria (`select` names it), or without criteria the current record, if there is one.
+class TableLabelSource;
+class RecordFields;
+bool onRecord(const xbase::WorkArea& a);
+std::string rtfFilePath(const std::string& rtfDir, const std::string& name);
+void forEachSelected(xbase::WorkArea& labels, const TableLabelSource& source, const Criteria& criteria,
+                     data::Services& services, const std::function<void(const RecordFields&)>& select);
 // What a run of a report type without an engine says instead of the preview.
 std::string notAvailableMessage(ReportType type, const std::string& reportName);
 

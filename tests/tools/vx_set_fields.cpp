@@ -28,11 +28,11 @@ int main(int argc, char** argv) {
     std::vector<data::MigrationStep> adds;
     int i = 2;
     for (; i + 1 < argc && std::string(argv[i]) == "--add"; i += 2) {
-      const std::string spec = argv[i + 1];
-      const size_t a = spec.find(':'), b = spec.rfind(':');
-      if (a == std::string::npos || b == a) throw std::runtime_error("bad --add " + spec);
+      const std::string field = argv[i + 1];
+      const size_t a = field.find(':'), b = field.rfind(':');
+      if (a == std::string::npos || b == a) throw std::runtime_error("bad --add " + field);
       adds.push_back({data::MigrationStep::Kind::Add,
-                      xbase::FieldSpec{spec.substr(0, a), spec[a + 1], std::atoi(spec.c_str() + b + 1)}});
+                      xbase::FieldSpec{field.substr(0, a), field[a + 1], std::atoi(field.c_str() + b + 1)}});
     }
     auto table = xbase::Table::open(xbase::pathFromUtf8(argv[1]));
     if (!adds.empty()) data::applyMigrations(*table, adds);
