@@ -68,10 +68,13 @@ int runExport(const Args& args, Context& ctx) {
   data::Services services{messages, t.files, t.status, t.progress, t.editor, t.urls, t.screens};
 
   xbase::WorkAreas areas;
-  // The archive's title and institution come from the current heading and footing.
+  // The archive's title and institution come from the current heading and footing. The other
+  // formats walk the label file in record order: its index is not needed (a copy builds its
+  // own orders).
   const data::Outcome opened = format == ExportFormat::DarwinCore
                                    ? openForReadingLabels(areas, rc, services, args)
-                                   : data::OpenVXBFilesForReading(areas, rc, services);
+                                   : data::OpenVXBFilesForReading(areas, rc, services, data::RealFileSystem(),
+                                                                  /*labelsInRecordOrder=*/true);
   if (!opened.ok) {
     ctx.err << "vxtool export: " << xbase::cp1252::toUtf8(opened.message) << "\n";
     return kFailure;

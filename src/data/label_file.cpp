@@ -39,7 +39,8 @@ std::string VXFileCDX(WorkArea& table) {
 
 std::unique_ptr<WorkArea> openLabelLayoutTable(const fs::path& path, const std::string& alias,
                                                bool setBeforeCollwith, std::string* notice,
-                                               std::vector<std::string>* cutNotices, bool readOnly) {
+                                               std::vector<std::string>* cutNotices, bool readOnly,
+                                               bool recordOrderOnly) {
   if (readOnly) {
     {
       auto table = xbase::Table::open(path, /*readOnly=*/true);
@@ -49,6 +50,7 @@ std::unique_ptr<WorkArea> openLabelLayoutTable(const fs::path& path, const std::
                                 "is in the layout of an earlier version; open it once for entering "
                                 "labels (which converts it) before exporting or printing it");
     }
+    if (recordOrderOnly) return WorkArea::openForRecordOrder(path, alias);
     return WorkArea::open(path, alias, labelOrders(), notice, /*readOnly=*/true);
   }
   // Migrations run on the bare table, before its index is attached: a restructure rewrites
@@ -77,13 +79,13 @@ std::unique_ptr<WorkArea> openLabelLayoutTable(const fs::path& path, const std::
 }
 
 Outcome openLabelFile(xbase::WorkAreas& areas, const fs::path& dataDir, const std::string& name,
-                      std::vector<std::string>* cutNotices, bool readOnly) {
+                      std::vector<std::string>* cutNotices, bool readOnly, bool recordOrderOnly) {
   auto path = xbase::findFileNoCase(dataDir, name + ".vxw");
   if (!path) return Outcome::failed(kVelloxFileFailed);
   areas.close("labels");
   if (!readOnly) xbase::removeStaleReplacementsIn(dataDir);
   try {
-    auto area = openLabelLayoutTable(*path, "labels", false, nullptr, cutNotices, readOnly);
+    auto area = openLabelLayoutTable(*path, "labels", false, nullptr, cutNotices, readOnly, recordOrderOnly);
     area->setOrder("");
     area->goBottom();
     areas.add(std::move(area));

@@ -30,11 +30,13 @@ std::string VXFileCDX(xbase::WorkArea& table);
 // Throws XbaseError when the table cannot be read.
 // `readOnly`: opened for reading only (exports, printing): nothing is written, so a file
 // that still needs a migration is refused with a message saying so.
+// `recordOrderOnly` (with `readOnly`): for a walk in record order only, the index is left
+// alone (WorkArea::openForRecordOrder).
 std::unique_ptr<xbase::WorkArea> openLabelLayoutTable(const std::filesystem::path& path,
                                                       const std::string& alias, bool setBeforeCollwith,
                                                       std::string* notice = nullptr,
                                                       std::vector<std::string>* cutNotices = nullptr,
-                                                      bool readOnly = false);
+                                                      bool readOnly = false, bool recordOrderOnly = false);
 
 // Opening an existing label file `dataDir` + `name` + ".vxw" as `labels`: no active order, on
 // its last record. Fails with kVelloxFileFailed (with the reason after it when the file
@@ -42,6 +44,7 @@ std::unique_ptr<xbase::WorkArea> openLabelLayoutTable(const std::filesystem::pat
 // `cutNotices`, when given, receives the sentences of a migration that cut away the records
 // of an unfinished append (Table::takeNotices).
 Outcome openLabelFile(xbase::WorkAreas& areas, const std::filesystem::path& dataDir, const std::string& name,
-                      std::vector<std::string>* cutNotices = nullptr, bool readOnly = false);
+                      std::vector<std::string>* cutNotices = nullptr, bool readOnly = false,
+                      bool recordOrderOnly = false);
 
 }  // namespace vx::data

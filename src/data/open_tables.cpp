@@ -11,7 +11,7 @@ namespace vx::data {
 
 namespace fs = std::filesystem;
 
-LabelFileHooks labelFileHooks(xbase::WorkAreas& areas, bool readOnly) {
+LabelFileHooks labelFileHooks(xbase::WorkAreas& areas, bool readOnly, bool recordOrderOnly) {
   LabelFileHooks hooks;
   hooks.create = [&areas](const std::string& dir, const std::string& fileName) {
     // Before anything of that name is removed.
@@ -43,8 +43,8 @@ LabelFileHooks labelFileHooks(xbase::WorkAreas& areas, bool readOnly) {
     CreateVXWFile(xbase::pathFromUtf8(dir), target).reset();
     return Outcome::done();
   };
-  hooks.open = [&areas, readOnly](const std::string& dataDir, const std::string& name) {
-    return openLabelFile(areas, xbase::pathFromUtf8(dataDir), name, nullptr, readOnly);
+  hooks.open = [&areas, readOnly, recordOrderOnly](const std::string& dataDir, const std::string& name) {
+    return openLabelFile(areas, xbase::pathFromUtf8(dataDir), name, nullptr, readOnly, recordOrderOnly);
   };
   return hooks;
 }
@@ -75,9 +75,9 @@ Outcome OpenVXBFiles(xbase::WorkAreas& areas, RunContext& ctx, Services& service
 }
 
 Outcome OpenVXBFilesForReading(xbase::WorkAreas& areas, RunContext& ctx, Services& services,
-                               const FileSystem& fs) {
-  if (Outcome chosen =
-          OpenVXWfile(ctx.BaseDataDir, ctx.MnVelloxFile, false, labelFileHooks(areas, true), services, fs);
+                               const FileSystem& fs, bool labelsInRecordOrder) {
+  if (Outcome chosen = OpenVXWfile(ctx.BaseDataDir, ctx.MnVelloxFile, false,
+                                   labelFileHooks(areas, true, labelsInRecordOrder), services, fs);
       !chosen.ok)
     return chosen;
   return openTablesAfterLabels(areas, xbase::pathFromUtf8(ctx.BasePDataDir), /*readOnly=*/true);

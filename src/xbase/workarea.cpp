@@ -38,6 +38,17 @@ std::unique_ptr<WorkArea> WorkArea::open(const fs::path& dbf, std::string alias,
   return wa;
 }
 
+std::unique_ptr<WorkArea> WorkArea::openForRecordOrder(const fs::path& dbf, std::string alias) {
+  std::unique_ptr<WorkArea> wa(new WorkArea());
+  wa->alias_ = std::move(alias);
+  wa->table_ = Table::open(dbf, /*readOnly=*/true);
+  wa->index_ = std::make_unique<Index>(*wa);
+  wa->index_->readOnly = true;
+  wa->table_->setListener(wa->index_.get());
+  wa->goTop();
+  return wa;
+}
+
 std::unique_ptr<WorkArea> WorkArea::create(const fs::path& dbf, std::string alias,
                                            const std::vector<FieldSpec>& fields,
                                            const std::vector<OrderDef>& orders) {

@@ -73,6 +73,10 @@ class WorkArea {
   static std::unique_ptr<WorkArea> open(const std::filesystem::path& dbf, std::string alias,
                                         const std::vector<OrderDef>& ordersIfMissing = {},
                                         std::string* notice = nullptr, bool readOnly = false);
+  // Opens the table read-only for a walk in record order (a text export): its structural index
+  // is neither opened, nor checked, nor rebuilt, so the area has no orders. The table itself
+  // is opened as open() opens it.
+  static std::unique_ptr<WorkArea> openForRecordOrder(const std::filesystem::path& dbf, std::string alias);
   // Creates a new table (replacing one of that name) with the given orders (none: no .cdx).
   static std::unique_ptr<WorkArea> create(const std::filesystem::path& dbf, std::string alias,
                                           const std::vector<FieldSpec>& fields,

@@ -592,6 +592,43 @@ TEST(WorkAreaCursor, MovesInRecordOrderAndInTags) {
 }
 
 // Restructuring and the purge rebuild every tag; a widened key field widens the key.
+// A walk in record order opens no index: a damaged one is neither checked nor rebuilt (the
+// ordinary read-only opening rebuilds it for itself), and the area has no orders to go wrong.
+TEST(WorkAreaReadOnly, RecordOrderOpeningLeavesTheIndexAlone) {
+  TempDir dir;
+  const fs::path dbf = dir / "r.dbf", cdx = dir / "r.cdx";
+  {
+    auto wa = WorkArea::create(dbf, "r", {{"name", 'C', 6}}, {orderDef("name", "UPPER(name)")});
+    for (const char* name : {"d", "b", "e", "a", "c"}) {
+      wa->appendBlank();
+      wa->set("name", Value(std::string(name)));
+    }
+  }
+  // Every page after the header's is overwritten: the tag's tree cannot be read.
+  std::string bytes = vxtest::readFile(cdx);
+  std::fill(bytes.begin() + 1024, bytes.end(), '\xEE');
+  vxtest::writeFile(cdx, bytes);
+  const std::string damaged = vxtest::readFile(cdx), table = vxtest::readFile(dbf);
+
+  auto wa = WorkArea::openForRecordOrder(dbf, "r");
+  EXPECT_TRUE(wa->orders().empty());
+  EXPECT_EQ(wa->order(), "");
+  EXPECT_THROW(wa->setOrder("name"), XbaseError);
+  EXPECT_EQ(walk(*wa), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(rtrim(wa->table().get(4, "name").str()), "a");
+  EXPECT_THROW(wa->table().set(1, "name", Value("x")), XbaseError);  // read only
+  // A reader beside it: the ordinary opening rebuilds the index in a place of its own.
+  std::string notice;
+  auto other = WorkArea::open(dbf, "o", {}, &notice, /*readOnly=*/true);
+  EXPECT_NE(notice.find("rebuilt"), std::string::npos) << notice;
+  other->setOrder("name");
+  EXPECT_EQ(walk(*other), (std::vector<uint32_t>{4, 2, 5, 1, 3}));
+  other.reset();
+  wa.reset();
+  EXPECT_EQ(vxtest::readFile(cdx), damaged);
+  EXPECT_EQ(vxtest::readFile(dbf), table);
+}
+
 TEST(WorkAreaRebuild, RestructureAndPurgeRebuildTheIndex) {
   TempDir dir;
   auto wa = WorkArea::create(dir / "labels.vxw", "labels", vx::data::labelCreationFields(), labelOrders());
