@@ -88,7 +88,34 @@ void ensureTable() {
   if (!fs::exists(scratch().table())) buildTable(nullptr);
 }
 
+// Every field of every record, read as the walks read them (dump, export): one record and one
+// value per field, refilled record after record.
 void BM_ReadEveryField(benchmark::State& state) {
+  ensureTable();
+  auto t = Table::open(scratch().table(), true);
+  uint64_t bytes = 0;
+  const int n = static_cast<int>(t->fields().size());
+  Record rec = t->record(1);
+  std::vector<Value> values(static_cast<size_t>(n));
+  for (auto _ : state) {
+    bytes = 0;
+    for (uint32_t r = 1; r <= t->recordCount(); ++r) {
+      t->read(r, rec);
+      bytes += rec.bytes().size();
+      for (int i = 0; i < n; ++i) {
+        Value& v = values[static_cast<size_t>(i)];
+        rec.field(i, v);
+        if (v.isChar()) bytes += t->fields()[static_cast<size_t>(i)].type == 'M' ? v.str().size() + 8 : 0;
+        benchmark::DoNotOptimize(v);
+      }
+    }
+  }
+  state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsRate);
+  state.counters["bytes/s"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsRate);
+}
+
+// The same with a new record and a new value for each (what a caller that keeps them pays).
+void BM_ReadEveryField_NewValues(benchmark::State& state) {
   ensureTable();
   auto t = Table::open(scratch().table(), true);
   uint64_t bytes = 0;
@@ -155,6 +182,7 @@ void BM_RewriteOneMemo(benchmark::State& state) {
 
 BENCHMARK(BM_AppendLabels)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadEveryField)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadEveryField_NewValues)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainFileReads)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RewriteOneMemo)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

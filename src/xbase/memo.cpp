@@ -73,10 +73,19 @@ void MemoFile::appendFptBlock(std::string& out, uint32_t type, std::string_view 
 }
 
 MemoBlock MemoFile::read(uint32_t block) const {
-  return kind_ == MemoKind::Fpt ? readFpt(block) : readDbt(block);
+  MemoBlock m;
+  m.type = readInto(block, m.data);
+  return m;
 }
 
-MemoBlock MemoFile::readFpt(uint32_t block) const {
+uint32_t MemoFile::readInto(uint32_t block, std::string& data) const {
+  if (kind_ == MemoKind::Fpt) return readFpt(block, data);
+  MemoBlock m = readDbt(block);
+  data = std::move(m.data);
+  return m.type;
+}
+
+uint32_t MemoFile::readFpt(uint32_t block, std::string& data) const {
   // Messages are made only for a problem: table walks read memos by the hundred thousand.
   auto b = [block] { return std::to_string(block); };
   const uint64_t off = uint64_t(block) * blockSize_;
@@ -87,16 +96,15 @@ MemoBlock MemoFile::readFpt(uint32_t block) const {
   // The file's read window brings the block header and a short text in together.
   char head[8];
   if (file_.readAt(off, head, 8) != 8) fail("cannot read memo block " + b());
-  MemoBlock m;
-  m.type = getBe32(head);
+  const uint32_t type = getBe32(head);
   uint32_t len = getBe32(head + 4);
-  if (m.type > 2)
-    fail("memo block " + b() + " is not the start of a memo (block type " + std::to_string(m.type) + ")");
+  if (type > 2)
+    fail("memo block " + b() + " is not the start of a memo (block type " + std::to_string(type) + ")");
   if (off + 8 + len > file_.size())
     fail("memo block " + b() + " claims " + std::to_string(len) + " bytes, more than the memo file holds");
-  m.data.resize(len);
-  if (file_.readAt(off + 8, m.data.data(), len) != len) fail("cannot read memo block " + b());
-  return m;
+  data.resize(len);
+  if (file_.readAt(off + 8, data.data(), len) != len) fail("cannot read memo block " + b());
+  return type;
 }
 
 MemoBlock MemoFile::readDbt(uint32_t block) const {

@@ -59,6 +59,8 @@ class MemoFile {
   bool writable() const { return kind_ == MemoKind::Fpt && file_.writable(); }
 
   MemoBlock read(uint32_t block) const;
+  // The same, the text into `data` (which keeps its room for the next read); returns the type.
+  uint32_t readInto(uint32_t block, std::string& data) const;
 
   // --- FPT writing. ---
   uint32_t blocksFor(size_t dataLength) const;
@@ -100,7 +102,7 @@ class MemoFile {
 
  private:
   MemoFile(File f, MemoKind k) : file_(std::move(f)), kind_(k) {}
-  MemoBlock readFpt(uint32_t block) const;
+  uint32_t readFpt(uint32_t block, std::string& data) const;
   MemoBlock readDbt(uint32_t block) const;
   [[noreturn]] void fail(const std::string& problem) const;
   uint32_t headerBlocks() const { return (kHeaderSize + blockSize_ - 1) / blockSize_; }

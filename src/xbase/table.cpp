@@ -248,8 +248,17 @@ std::optional<uint32_t> Record::memoBlock(int index) const {
 }
 
 std::string Record::memoText(int index) const {
+  std::string text;
+  memoText(index, text);
+  return text;
+}
+
+void Record::memoText(int index, std::string& out) const {
   for (const auto& [f, text] : pendingMemos_)
-    if (f == index) return text;
+    if (f == index) {
+      out = text;
+      return;
+    }
   for (const auto& [f, error] : memoErrors_)
     if (f == index) throw error;
   const Table& t = *table_;
@@ -260,11 +269,14 @@ std::string Record::memoText(int index) const {
   if (!decodePointer(r, block))
     throw XbaseError(pathToUtf8(t.path_.filename()),
                      ctx() + "memo pointer '" + std::string(r) + "' is not a block number");
-  if (block == 0) return {};
+  if (block == 0) {
+    out.clear();
+    return;
+  }
   const auto& impl = *t.impl_;
   if (!impl.memo) throw XbaseError(impl.memoName, ctx() + impl.memoProblemOnly);
   try {
-    return impl.memo->read(block).data;
+    impl.memo->readInto(block, out);
   } catch (const XbaseError& e) {
     throw XbaseError(e.file(), ctx() + e.problem());
   }
@@ -299,30 +311,49 @@ std::optional<std::string> Record::memoError(int index) const {
 }
 
 Value Record::field(int index) const {
+  Value v;
+  field(index, v);
+  return v;
+}
+
+void Record::field(int index, Value& out) const {
   const Table& t = *table_;
-  if (index < 0 || index >= static_cast<int>(t.fields_.size()))
+  if (index < 0 || index >= static_cast<int>(t.fields_.size())) {
+    out = Value();
     throw XbaseError(pathToUtf8(t.path_.filename()), "no field number " + std::to_string(index + 1));
+  }
   const FieldDef& f = t.fields_[static_cast<size_t>(index)];
   // raw(), without its checks again: walks read every field of every record.
   const size_t off = static_cast<size_t>(f.offset), len = static_cast<size_t>(f.length);
-  if (off + len > bytes_.size())
+  if (off + len > bytes_.size()) {
+    out = Value();
     throw XbaseError(pathToUtf8(t.path_.filename()), "record " + std::to_string(recno_) + " is short");
+  }
   const std::string_view r(bytes_.data() + off, len);
-  if (isMemoField(f)) return Value(memoText(index));
+  if (isMemoField(f)) {
+    try {
+      memoText(index, out.text());
+    } catch (...) {
+      out = Value();
+      throw;
+    }
+    return;
+  }
   switch (f.type) {
-    case 'C': return Value(std::string(r));
+    case 'C': out.setText(r); return;
     case 'N':
-    case 'F': return Value(parseNumber(r));
-    case 'L': return Value(r[0] == 'T' || r[0] == 't' || r[0] == 'Y' || r[0] == 'y');
-    case 'D': return Value(Date::fromDtos(r));
-    case 'I': return Value(static_cast<double>(static_cast<int32_t>(getLe32(r.data()))));
-    case 'B': return Value(std::bit_cast<double>(getLe64(r.data())));
-    case 'Y': return Value(static_cast<double>(static_cast<int64_t>(getLe64(r.data()))) / 10000.0);
+    case 'F': out = Value(parseNumber(r)); return;
+    case 'L': out = Value(r[0] == 'T' || r[0] == 't' || r[0] == 'Y' || r[0] == 'y'); return;
+    case 'D': out = Value(Date::fromDtos(r)); return;
+    case 'I': out = Value(static_cast<double>(static_cast<int32_t>(getLe32(r.data())))); return;
+    case 'B': out = Value(std::bit_cast<double>(getLe64(r.data()))); return;
+    case 'Y': out = Value(static_cast<double>(static_cast<int64_t>(getLe64(r.data()))) / 10000.0); return;
     case 'T': {
       int32_t jdn = static_cast<int32_t>(getLe32(r.data()));
       int32_t ms = static_cast<int32_t>(getLe32(r.data() + 4));
-      if (jdn == 0 && ms == 0) return Value(0.0);
-      return Value(static_cast<double>(jdn) + static_cast<double>(ms) / 86400000.0);
+      if (jdn == 0 && ms == 0) out = Value(0.0);
+      else out = Value(static_cast<double>(jdn) + static_cast<double>(ms) / 86400000.0);
+      return;
     }
     case 'V':
     case 'Q': {
@@ -331,9 +362,10 @@ Value Record::field(int index) const {
       if (impl.nullFlagsField >= 0 &&
           flagBit(raw(impl.nullFlagsField), impl.varBit[static_cast<size_t>(index)]))
         used = std::min<size_t>(static_cast<uint8_t>(r.back()), r.size() - 1);
-      return Value(std::string(r.substr(0, used)));
+      out.setText(r.substr(0, used));
+      return;
     }
-    default: return Value(std::string(r));
+    default: out.setText(r); return;
   }
 }
 
@@ -658,14 +690,24 @@ void Table::prepareWrite() {
 // Reading
 
 Record Table::record(uint32_t recno) const {
+  Record rec(*this, std::string(), recno);
+  read(recno, rec);
+  return rec;
+}
+
+void Table::read(uint32_t recno, Record& into) const {
   if (recno < 1 || recno > count_)
     throw XbaseError(pathToUtf8(path_.filename()), "no record " + std::to_string(recno) + " (the table has " +
                                                        std::to_string(count_) + ")");
+  into.table_ = this;
+  into.recno_ = recno;
+  into.pendingMemos_.clear();
+  into.memoErrors_.clear();
   // The message is made only when needed: walks read every record.
-  std::string bytes(info_.recordLength, '\0');
-  if (impl_->dbf.readAt(impl_->recordPos(info_, recno), bytes.data(), bytes.size()) != bytes.size())
+  into.bytes_.resize(info_.recordLength);
+  if (impl_->dbf.readAt(impl_->recordPos(info_, recno), into.bytes_.data(), into.bytes_.size()) !=
+      into.bytes_.size())
     throw XbaseError(impl_->dbf.name(), "cannot read record " + std::to_string(recno));
-  return Record(*this, std::move(bytes), recno);
 }
 
 bool Table::isDeleted(uint32_t recno) const {

@@ -56,6 +56,10 @@ class Record : public FieldSource {
   Record(const Table& table, std::string bytes, uint32_t recno);
 
   Value field(int index) const override;
+  // The same into `out`, reusing the room of the text it holds (see Value::setText): for walks
+  // that read every field of every record into the same values. When it throws, `out` is
+  // left empty (Null).
+  void field(int index, Value& out) const;
   void appendText(int index, std::string& out) const override;  // C fields without a copy
   uint32_t recno() const override { return recno_; }
   bool deleted() const override;
@@ -79,6 +83,7 @@ class Record : public FieldSource {
  private:
   friend class Table;
   std::string memoText(int index) const;
+  void memoText(int index, std::string& out) const;
 
   const Table* table_;
   std::string bytes_;
@@ -180,6 +185,8 @@ class Table {
 
   // --- Reading any record by number (1-based). ---
   Record record(uint32_t recno) const;
+  // The same into `into` (of this table or another), reusing its room: for walks.
+  void read(uint32_t recno, Record& into) const;
   Value get(uint32_t recno, int field) const { return record(recno).field(field); }
   Value get(uint32_t recno, std::string_view field) const { return get(recno, requireField(field)); }
   bool isDeleted(uint32_t recno) const;

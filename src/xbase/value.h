@@ -46,6 +46,18 @@ class Value {
   bool logical() const { return std::get<bool>(v_); }
   Date date() const { return std::get<Date>(v_); }
 
+  // Makes this a text, reusing the room of the text it held: a walk that reads every field of
+  // every record into the same values allocates nothing once they have grown to fit.
+  void setText(std::string_view s) {
+    if (auto* t = std::get_if<std::string>(&v_)) t->assign(s.data(), s.size());
+    else v_.emplace<std::string>(s);
+  }
+  // The text this holds, made a text first when it is not one, for filling in place.
+  std::string& text() {
+    if (auto* t = std::get_if<std::string>(&v_)) return *t;
+    return v_.emplace<std::string>();
+  }
+
   friend bool operator==(const Value& a, const Value& b) { return a.v_ == b.v_; }
 
  private:

@@ -5,7 +5,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "table_util.h"
 #include "xbase/file_case.h"
@@ -266,6 +269,69 @@ TEST(TableRead, EveryFixtureTableOpensOrIsRefusedCleanly) {
     }
   }
   EXPECT_GT(opened, 30);
+}
+
+// Walks refill one record and one value per field: every fixture table, read forward and then
+// backward into the same ones (long texts followed by short, memos by empty memos, a record
+// whose memos were read ahead by the next), reads exactly what fresh reads give, and a memo
+// that cannot be read throws alike and leaves its value empty.
+TEST(TableRead, RefilledRecordsAndValuesReadAsFreshOnes) {
+  std::set<std::string> tableExt = {".dbf", ".dbc", ".frx", ".lbx"};
+  int walked = 0, memoFailures = 0;
+  for (const auto& e : fs::recursive_directory_iterator(fixture(""))) {
+    std::string ext = e.path().extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!e.is_regular_file() || !tableExt.count(ext)) continue;
+    std::unique_ptr<Table> t;
+    try {
+      t = Table::open(e.path(), true);
+    } catch (const XbaseError&) {
+      continue;  // refused tables are the test above's
+    }
+    if (t->recordCount() == 0) continue;
+    ++walked;
+    const int n = static_cast<int>(t->fields().size());
+    std::vector<uint32_t> recnos;
+    for (uint32_t r = 1; r <= t->recordCount(); ++r) recnos.push_back(r);
+    for (uint32_t r = t->recordCount(); r >= 1; --r) recnos.push_back(r);
+    Record rec = t->record(1);
+    std::vector<Value> values(static_cast<size_t>(n), Value("a text longer than most fields hold"));
+    for (size_t step = 0; step < recnos.size(); ++step) {
+      const uint32_t r = recnos[step];
+      t->read(r, rec);
+      if (step % 3 == 1) rec.loadMemos();
+      const Record fresh = t->record(r);
+      ASSERT_EQ(rec.recno(), r);
+      ASSERT_EQ(rec.bytes(), fresh.bytes()) << e.path() << " record " << r;
+      for (int i = 0; i < n; ++i) {
+        Value& v = values[static_cast<size_t>(i)];
+        std::optional<Value> want;
+        std::string error;
+        try {
+          want = fresh.field(i);
+        } catch (const XbaseError& err) {
+          error = err.what();
+        }
+        if (!want) {
+          ++memoFailures;
+          try {
+            rec.field(i, v);
+            ADD_FAILURE() << e.path() << " record " << r << " field " << i << " read despite " << error;
+          } catch (const XbaseError& err) {
+            EXPECT_EQ(std::string(err.what()), error);
+            EXPECT_TRUE(v.isNull());
+          }
+          continue;
+        }
+        rec.field(i, v);
+        ASSERT_EQ(v.kind(), want->kind()) << e.path() << " record " << r << " field " << i;
+        if (v.isNum() && std::isnan(v.num())) EXPECT_TRUE(std::isnan(want->num()));
+        else EXPECT_EQ(v, *want) << e.path() << " record " << r << " field " << i;
+      }
+    }
+  }
+  EXPECT_GT(walked, 30);
+  EXPECT_GT(memoFailures, 0);  // the damaged fixtures are among them
 }
 
 TEST(TableRead, RecordNumbersOutOfRangeAndUnknownFields) {
