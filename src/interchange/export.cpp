@@ -1,5 +1,7 @@
 #include "interchange/export.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -33,7 +35,18 @@ void appendColumn(std::string& out, std::string_view s) {
   for (char c : s) out.push_back(c == '\t' || c == '\r' || c == '\n' ? ' ' : c);
 }
 
-bool isLineEnd(char c) { return c == ' ' || c == '\r' || c == '\n'; }
+// What appendStripped does with each byte: keeps it; writes one blank for a run of blanks and
+// line ends; drops it (the style markers); or keeps a TAB (a blank when tabsAsBlanks).
+enum StripClass : uint8_t { kKeep, kBlankRun, kDrop, kTab };
+constexpr std::array<uint8_t, 256> kStripClass = [] {
+  std::array<uint8_t, 256> a{};
+  a[' '] = a['\r'] = a['\n'] = kBlankRun;
+  a['~'] = a['^'] = a[0x7F] = kDrop;
+  a['\t'] = kTab;
+  return a;
+}();
+
+bool isLineEnd(char c) { return kStripClass[static_cast<uint8_t>(c)] == kBlankRun; }
 
 // StripFormats of `s` appended to `out` in one pass, TABs as blanks when `tabsAsBlanks`. A line
 // end, however written, becomes one blank, and blank runs collapse, so the steps of
@@ -47,21 +60,30 @@ void appendStripped(std::string& out, std::string_view s, bool tabsAsBlanks) {
   while (e - b >= 8 && std::memcmp(s.data() + e - 8, kEightBlanks, 8) == 0) e -= 8;
   while (e > b && isLineEnd(s[e - 1])) --e;
   while (b < e && isLineEnd(s[b])) ++b;
+  if (b == e) return;
   // Written through a pointer into room made beforehand: the text never grows.
   const size_t start = out.size();
   out.resize(start + (e - b));
   char* w = out.data() + start;
+  const char tab = tabsAsBlanks ? ' ' : '\t';
   bool afterBlank = false;
   for (size_t i = b; i < e; ++i) {
     const char c = s[i];
-    if (isLineEnd(c)) {
-      if (!afterBlank) *w++ = ' ';
-      afterBlank = true;
-      continue;
+    switch (kStripClass[static_cast<uint8_t>(c)]) {
+      case kKeep:
+        *w++ = c;
+        afterBlank = false;
+        break;
+      case kBlankRun:
+        if (!afterBlank) *w++ = ' ';
+        afterBlank = true;
+        break;
+      case kDrop: afterBlank = false; break;
+      default:
+        *w++ = tab;
+        afterBlank = false;
+        break;
     }
-    afterBlank = false;
-    if (c == '~' || c == '^' || c == '\x7F') continue;
-    *w++ = tabsAsBlanks && c == '\t' ? ' ' : c;
   }
   out.resize(static_cast<size_t>(w - out.data()));
 }
@@ -217,31 +239,55 @@ std::string FullHeader(const xbase::Table& labels) {
 
 std::string SummaryHeader() { return "Family\tTaxon\tCollector\tColl. #\tDate Coll.\tGeography\r\n"; }
 
-void BakRec(std::string& out, const xbase::Record& rec, std::string_view family) {
-  appendColumn(out, family);
-  const auto& fields = rec.table().fields();
+FullTextLine::FullTextLine(const xbase::Table& labels) {
+  const auto& fields = labels.fields();
   for (size_t i = 0; i < fields.size(); ++i) {
     const xbase::FieldDef& f = fields[i];
     if (isSystemField(f)) continue;
+    columns_.push_back(
+        {static_cast<int>(i), f.type, static_cast<size_t>(f.offset), static_cast<size_t>(f.length)});
+    recordLength_ = std::max(recordLength_, columns_.back().offset + columns_.back().length);
+  }
+}
+
+void FullTextLine::append(std::string& out, const xbase::Record& rec, std::string_view family) {
+  appendColumn(out, family);
+  const std::string& bytes = rec.bytes();
+  const bool whole = bytes.size() >= recordLength_;
+  for (const Column& c : columns_) {
     out += '\t';
-    switch (f.type) {
-      case 'C': appendTextColumn(out, rec.raw(static_cast<int>(i))); break;
-      case 'M': {
-        xbase::Value v = rec.field(static_cast<int>(i));
-        if (v.isChar()) appendTextColumn(out, v.str());
+    switch (c.type) {
+      case 'C':
+        appendTextColumn(out, whole ? std::string_view(bytes).substr(c.offset, c.length) : rec.raw(c.index));
         break;
-      }
-      case 'L': out += rec.field(static_cast<int>(i)).logical() ? 'T' : 'F'; break;
+      case 'M':
+        rec.field(c.index, value_);
+        if (value_.isChar()) appendTextColumn(out, value_.str());
+        break;
+      case 'L':
+        rec.field(c.index, value_);
+        out += value_.logical() ? 'T' : 'F';
+        break;
       case 'N':
       case 'F':
       case 'I':
       case 'B':
-      case 'Y': out += text::wholeNumber(rec.field(static_cast<int>(i)).num(), false); break;
-      case 'D': out += text::mdyDate(rec.field(static_cast<int>(i)).date().jdn); break;
+      case 'Y':
+        rec.field(c.index, value_);
+        out += text::wholeNumber(value_.num(), false);
+        break;
+      case 'D':
+        rec.field(c.index, value_);
+        out += text::mdyDate(value_.date().jdn);
+        break;
       default: break;
     }
   }
   out += "\r\n";
+}
+
+void BakRec(std::string& out, const xbase::Record& rec, std::string_view family) {
+  FullTextLine(rec.table()).append(out, rec, family);
 }
 
 void WriteSummaryRec(std::string& out, const xbase::Record& rec, std::string_view family) {
@@ -315,15 +361,20 @@ ExportResult vxexport_txt(const std::string& path, const print::Criteria& criter
   std::string buf = summary ? SummaryHeader() : FullHeader(labels.table());
   const uint32_t total = labels.recordCount();
   const int famcode = labels.table().fieldIndex("famcode");
+  const bool famcodeInPlace =
+      famcode >= 0 && labels.table().fields()[static_cast<size_t>(famcode)].type == 'C';
+  FullTextLine line(labels.table());
+  // One record refilled record after record (Table::read): the walk allocates nothing for it.
+  xbase::Record rec(labels.table(), std::string(), 0);
   unsigned long lastPercent = ~0ul;  // none shown yet
   try {
     while (!labels.eof()) {
-      xbase::Record rec = labels.current();
+      labels.table().read(labels.recno(), rec);
       ++r.read;
       if (criteria.matches(print::RecordView(rec, nullptr, &data::labelFields()))) {
-        const std::string name = family(fieldText(rec, famcode));
+        const std::string name = famcodeInPlace ? family(rec.raw(famcode)) : family(fieldText(rec, famcode));
         if (summary) WriteSummaryRec(buf, rec, name);
-        else BakRec(buf, rec, name);
+        else line.append(buf, rec, name);
         ++r.written;
       } else {
         ++r.skipped;

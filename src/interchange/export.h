@@ -73,6 +73,23 @@ std::string SummaryHeader();
 // One line of the full format (BakRec) or of the summary (WriteSummaryRec) for `rec`,
 // appended to `out` with its CR LF. Throws XbaseError when a memo cannot be read.
 void BakRec(std::string& out, const xbase::Record& rec, std::string_view family);
+// BakRec for a whole export: the columns of `labels` worked out once, and one value refilled
+// for the fields that are not text (Record::field into a Value).
+class FullTextLine {
+ public:
+  explicit FullTextLine(const xbase::Table& labels);
+  void append(std::string& out, const xbase::Record& rec, std::string_view family);
+
+ private:
+  struct Column {
+    int index;
+    char type;
+    size_t offset, length;
+  };
+  std::vector<Column> columns_;
+  size_t recordLength_ = 0;  // the bytes the columns need
+  xbase::Value value_;
+};
 void WriteSummaryRec(std::string& out, const xbase::Record& rec, std::string_view family);
 
 // `ok`: the file was written; else `message` says why not.
