@@ -55,9 +55,12 @@ bool isLineEnd(char c) { return kStripClass[static_cast<uint8_t>(c)] == kBlankRu
 // blanks leaves both).
 void appendStripped(std::string& out, std::string_view s, bool tabsAsBlanks) {
   size_t b = 0, e = s.size();
-  // Character fields are mostly padding: it goes eight blanks at a time.
-  static constexpr char kEightBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  while (e - b >= 8 && std::memcmp(s.data() + e - 8, kEightBlanks, 8) == 0) e -= 8;
+  // Character fields are mostly padding: it goes 32 blanks at a time, then eight.
+  static constexpr char kBlanks[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (e - b >= 32 && std::memcmp(s.data() + e - 32, kBlanks, 32) == 0) e -= 32;
+  while (e - b >= 8 && std::memcmp(s.data() + e - 8, kBlanks, 8) == 0) e -= 8;
   while (e > b && isLineEnd(s[e - 1])) --e;
   while (b < e && isLineEnd(s[b])) ++b;
   if (b == e) return;

@@ -221,6 +221,14 @@ TEST(ExportRules, StripFormats) {
       {"", ""},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(StripFormats(in), want) << in;
+  // Padded character fields: the padding goes in steps of 32 and 8 blanks, then one by one.
+  for (size_t pad : {1, 7, 8, 9, 31, 32, 33, 41, 199}) {
+    const std::string blanks(pad, ' ');
+    EXPECT_EQ(StripFormats(blanks), "") << pad;
+    EXPECT_EQ(StripFormats("Rosa" + blanks), "Rosa") << pad;
+    EXPECT_EQ(StripFormats(blanks + "a~" + blanks + "b" + blanks), "a b") << pad;
+    EXPECT_EQ(StripFormats("x\r\n" + blanks + "\n"), "x") << pad;
+  }
 }
 
 TEST_F(Export, CriteriaChooseTheRecords) {
