@@ -162,10 +162,15 @@ void lowerInPlace(char* p, size_t n) { caseInPlace<false>(p, n); }
 std::string toUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size() + s.size() / 4);
-  for (char c : s) {
-    unsigned char b = u8(c);
-    if (b < 0x80) out += c;
-    else if (b < 0xA0) appendUtf8(out, kHigh[b - 0x80]);
+  for (size_t i = 0; i < s.size();) {
+    // ASCII goes in runs.
+    size_t ascii = i;
+    while (ascii < s.size() && u8(s[ascii]) < 0x80) ++ascii;
+    out.append(s.data() + i, ascii - i);
+    i = ascii;
+    if (i == s.size()) break;
+    const unsigned char b = u8(s[i++]);
+    if (b < 0xA0) appendUtf8(out, kHigh[b - 0x80]);
     else appendUtf8(out, b);
   }
   return out;
