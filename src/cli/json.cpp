@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "xbase/cp1252.h"
@@ -73,8 +75,20 @@ std::string jsonQuote(std::string_view s) {
   out.reserve(s.size() + 2);
   out += '"';
   for (size_t i = 0; i < s.size();) {
-    // Characters that stand for themselves go in runs.
+    // Characters that stand for themselves go in runs, looked at eight at a time while none
+    // of the eight is a control, a quote, a backslash or past ASCII.
     size_t plain = i;
+    while (plain + 8 <= s.size()) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + plain, 8);
+      constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+      const uint64_t quote = w ^ (kOnes * '"'), backslash = w ^ (kOnes * '\\');
+      const uint64_t special =
+          (w | ((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash)) &
+          kHigh;
+      if (special) break;
+      plain += 8;
+    }
     while (plain < s.size()) {
       const unsigned char p = static_cast<unsigned char>(s[plain]);
       if (p < 0x20 || p >= 0x80 || p == '"' || p == '\\') break;

@@ -163,8 +163,14 @@ std::string toUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size() + s.size() / 4);
   for (size_t i = 0; i < s.size();) {
-    // ASCII goes in runs.
+    // ASCII goes in runs, looked at eight bytes at a time.
     size_t ascii = i;
+    while (ascii + 8 <= s.size()) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + ascii, 8);
+      if (w & 0x8080808080808080ull) break;
+      ascii += 8;
+    }
     while (ascii < s.size() && u8(s[ascii]) < 0x80) ++ascii;
     out.append(s.data() + i, ascii - i);
     i = ascii;
