@@ -52,10 +52,13 @@ int runDump(const Args& args, Context& ctx) {
   } else {
     for (uint32_t n = 1; n <= table->recordCount(); ++n) recnos.push_back(n);
   }
+  // One record and one list of values, refilled record after record.
+  xbase::Record rec(*table, std::string(), 0);
+  std::vector<Shown> values;
+  values.reserve(shown.size());
   for (uint32_t n : recnos) {
-    const xbase::Record rec = table->record(n);
-    std::vector<Shown> values;
-    values.reserve(shown.size());
+    table->read(n, rec);
+    values.clear();
     for (int i : shown) {
       try {
         values.push_back(showField(rec, i));
