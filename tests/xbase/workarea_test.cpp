@@ -619,7 +619,7 @@ TEST(WorkAreaReadOnly, RecordOrderOpeningLeavesTheIndexAlone) {
   EXPECT_THROW(wa->table().set(1, "name", Value("x")), XbaseError);  // read only
   // A reader beside it: the ordinary opening rebuilds the index in a place of its own.
   std::string notice;
-  auto other = WorkArea::open(dbf, "o", {}, &notice, /*readOnly=*/true);
+  auto other = WorkArea::open(dbf, "o", {orderDef("name", "UPPER(name)")}, &notice, /*readOnly=*/true);
   EXPECT_NE(notice.find("rebuilt"), std::string::npos) << notice;
   other->setOrder("name");
   EXPECT_EQ(walk(*other), (std::vector<uint32_t>{4, 2, 5, 1, 3}));
