@@ -1,8 +1,10 @@
 #include "xbase/cdx.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 #include <thread>
 
@@ -822,6 +824,55 @@ void CdxFile::validate(int tag, std::optional<uint32_t> records) const {
   if (!m.infos[static_cast<size_t>(tag)].supported()) return;
   Impl::Tag& t = m.tags[static_cast<size_t>(tag)];
   t.count = Tree(*m.pager, t.tree).validate(records);
+}
+
+std::vector<std::optional<std::string>> CdxFile::validateAll(std::optional<uint32_t> records) const {
+  Impl& m = *impl_;
+  const size_t n = m.tags.size();
+  std::vector<std::optional<std::string>> out(n);
+  std::vector<std::optional<uint64_t>> counts(n);
+  auto check = [&](Pager& pager, size_t i) {
+    if (!m.infos[i].supported()) return;
+    try {
+      counts[i] = Tree(pager, m.tags[i].tree).validate(records);
+    } catch (const std::exception& e) {
+      out[i] = e.what();
+    }
+  };
+#ifdef _WIN32
+  // Like the other threaded work of the engine, off under mingw's runtime.
+  const size_t threads = 1;
+#else
+  // A small file is walked sooner than threads start.
+  const size_t threads = m.pager->size() < (size_t{4} << 20)
+                             ? 1
+                             : std::min<size_t>(n, std::max(1u, std::thread::hardware_concurrency()));
+#endif
+  if (threads <= 1) {
+    for (size_t i = 0; i < n; ++i) check(*m.pager, i);
+  } else {
+    // Every byte written so far is in the file before other handles read it.
+    m.pager->writeOut();
+    std::atomic<size_t> next{0};
+    std::vector<std::exception_ptr> failed(threads);
+    std::vector<std::thread> walkers;
+    for (size_t w = 0; w < threads; ++w) {
+      walkers.emplace_back([&, w] {
+        try {
+          Pager own(m.path, PageFile::Mode::ReadOnly);
+          for (size_t i; (i = next++) < n;) check(own, i);
+        } catch (...) {
+          failed[w] = std::current_exception();
+        }
+      });
+    }
+    for (auto& t : walkers) t.join();
+    for (auto& f : failed)
+      if (f) std::rethrow_exception(f);
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (counts[i]) m.tags[i].count = counts[i];
+  return out;
 }
 
 void CdxFile::setCacheLimit(size_t bytes) { impl_->pager->setCacheLimit(bytes); }

@@ -171,6 +171,10 @@ class CdxFile {
   // table's record count, an entry naming record 0 or a record beyond it is damage too.
   // Binary (signature 5) tags are not walked.
   void validate(int tag, std::optional<uint32_t> records = std::nullopt) const;
+  // validate() of every tag, the tags side by side where the machine has the cores (each walk
+  // reads the file through a handle of its own): for each tag, nothing when it is sound, else
+  // the message of what validate() would have thrown.
+  std::vector<std::optional<std::string>> validateAll(std::optional<uint32_t> records = std::nullopt) const;
 
   // Bound of the cache of decoded nodes, in bytes (about 48 MB unless set). A smaller cache
   // reads more often and changes nothing else; at least one node is kept.

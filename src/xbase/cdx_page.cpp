@@ -78,26 +78,35 @@ void PageFile::read(uint64_t off, uint8_t* buf, size_t n) {
     fail("read of " + std::to_string(n) + " bytes at offset " + std::to_string(off) +
          " goes past the end of the file (" + std::to_string(size_) + " bytes)");
   }
-  if (off >= windowOff_ && off + n <= windowOff_ + window_.size()) {
-    std::memcpy(buf, window_.data() + (off - windowOff_), n);
-    nextRead_ = off + n;
-    return;
+  ++reads_;
+  Stream* onward = nullptr;
+  Stream* oldest = &streams_[0];
+  for (Stream& s : streams_) {
+    if (off >= s.windowOff && off + n <= s.windowOff + s.window.size()) {
+      std::memcpy(buf, s.window.data() + (off - s.windowOff), n);
+      s.nextRead = off + n;
+      s.lastUse = reads_;
+      return;
+    }
+    if (off == s.nextRead) onward = &s;
+    if (s.lastUse < oldest->lastUse) oldest = &s;
   }
-  const bool onward = off == nextRead_;
-  nextRead_ = off + n;
   if (onward && n < kReadAhead) {
+    Stream& s = *onward;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadAhead, size_ - off));
     if (heldOverlaps(off, want)) writeOut();
-    window_.resize(want);
-    windowOff_ = off;
+    s.window.resize(want);
+    s.windowOff = off;
+    s.nextRead = off + n;
+    s.lastUse = reads_;
     seekTo(off, false);
     pos_ = kUnknownPos;
-    if (std::fread(window_.data(), 1, want, f_) != want) {
-      window_.clear();
+    if (std::fread(s.window.data(), 1, want, f_) != want) {
+      s.window.clear();
       fail("read failed at offset " + std::to_string(off));
     }
     pos_ = off + want;
-    std::memcpy(buf, window_.data(), n);
+    std::memcpy(buf, s.window.data(), n);
     return;
   }
   if (heldOverlaps(off, n)) writeOut();
@@ -105,12 +114,22 @@ void PageFile::read(uint64_t off, uint8_t* buf, size_t n) {
   pos_ = kUnknownPos;
   if (std::fread(buf, 1, n, f_) != n) fail("read failed at offset " + std::to_string(off));
   pos_ = off + n;
+  // A read that may begin a sequence: the stream used least lately follows it from here.
+  oldest->nextRead = off + n;
+  oldest->lastUse = reads_;
+}
+
+void PageFile::dropWindows() {
+  for (Stream& s : streams_) {
+    s.window.clear();
+    s.nextRead = kUnknownPos;
+  }
 }
 
 void PageFile::write(uint64_t off, const uint8_t* buf, size_t n) {
   if (readOnly_) fail("the index is open read-only");
   if (n == 0) return;
-  window_.clear();
+  dropWindows();
   if (!extents_.empty()) {
     Extent& last = extents_.back();
     if (off == last.off + last.len && last.at + last.len == held_.size()) {

@@ -107,11 +107,20 @@ class PageFile {
   std::vector<uint8_t> held_;
   std::vector<uint8_t> run_;  // a run of neighbouring extents being put together
   std::vector<uint32_t> order_;
-  // Reads that go on where the last one ended (a walk over the pages in file order, as the
-  // check on opening makes) are served from a window read ahead; any write empties it.
-  std::vector<uint8_t> window_;
-  uint64_t windowOff_ = 0;
-  uint64_t nextRead_ = kUnknownPos;
+  // Reads that go on where an earlier one ended are served from a window read ahead. A walk
+  // over a tree in key order (the check on opening) goes forward through the leaves and,
+  // between them, forward through each level of nodes above: each of those sequences is a
+  // stream with a window of its own. Any write empties them all.
+  struct Stream {
+    std::vector<uint8_t> window;
+    uint64_t windowOff = 0;
+    uint64_t nextRead = kUnknownPos;
+    uint64_t lastUse = 0;
+  };
+  static constexpr size_t kStreams = 8;
+  Stream streams_[kStreams];
+  uint64_t reads_ = 0;
+  void dropWindows();
 };
 
 }  // namespace vx::xbase::cdx

@@ -348,14 +348,13 @@ struct WorkArea::Index : TableListener {
     if (leftOpen) problems.push_back("the program that last changed it did not close it");
     const uint32_t records = table().recordCount();
     const auto& infos = cdx()->tags();
+    const std::vector<std::optional<std::string>> damage = cdx()->validateAll(records);
     for (size_t i = 0; i < infos.size(); ++i) {
       const TagInfo& info = infos[i];
       const Tag& t = tags[i];
       if (!info.supported()) continue;
-      try {
-        cdx()->validate(static_cast<int>(i), records);
-      } catch (const std::exception& e) {
-        problems.push_back("tag " + info.name + " is damaged (" + e.what() + ")");
+      if (damage[i]) {
+        problems.push_back("tag " + info.name + " is damaged (" + *damage[i] + ")");
         continue;
       }
       if (!t.keys) {

@@ -237,3 +237,54 @@ TEST(CdxDamage, RandomCorruption) {
   }
   EXPECT_GT(opened, 100);
 }
+
+// An index large enough that its tags are checked side by side, each through a handle of its
+// own: with a page damaged anywhere, every tag's finding is what checking it alone finds, and
+// the sound tags' key counts stand.
+TEST(CdxDamage, TagsCheckedSideBySideFindWhatEachFindsAlone) {
+  ScratchDir dir;
+  const auto path = dir / "big.cdx";
+  std::mt19937 rng(3);
+  const uint32_t records = 9000;
+  {
+    auto f = CdxFile::create(path);
+    for (const char* name : {"ONE", "TWO", "THREE", "FOUR"}) {
+      std::vector<IndexEntry> entries;
+      for (uint32_t r = 1; r <= records; ++r) {
+        std::string k;
+        for (int i = 0; i < 120; ++i) k += static_cast<char>('A' + rng() % 26);
+        entries.push_back({k, r});
+      }
+      f->buildTag(TagDef{name, "x", "", false, false, false, 120, 'C'}, entries);
+    }
+  }
+  const std::string sound = readBytes(path);
+  ASSERT_GT(sound.size(), size_t{4} << 20);  // past the size walked on one thread
+  for (int trial = 0; trial < 6; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    std::string bytes = sound;
+    if (trial > 0) {
+      // A key count past what a page holds, on a page somewhere after the directory.
+      const size_t pages = bytes.size() / 512;
+      const size_t page = 4 + rng() % (pages - 4);
+      patchU16(bytes, page * 512 + 2, 900);
+    }
+    writeBytes(path, bytes);
+    auto together = CdxFile::open(path, true)->validateAll(records);
+    auto alone = CdxFile::open(path, true);
+    ASSERT_EQ(together.size(), alone->tags().size());
+    size_t damaged = 0;
+    for (size_t t = 0; t < together.size(); ++t) {
+      try {
+        alone->validate(static_cast<int>(t), records);
+        EXPECT_FALSE(together[t]) << *together[t];
+        EXPECT_EQ(alone->keyCount(static_cast<int>(t)), records);
+      } catch (const XbaseError& e) {
+        ++damaged;
+        ASSERT_TRUE(together[t]) << "tag " << t << ": " << e.what();
+        EXPECT_EQ(*together[t], e.what());
+      }
+    }
+    EXPECT_EQ(damaged, trial > 0 ? 1u : 0u);
+  }
+}

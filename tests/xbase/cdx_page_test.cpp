@@ -68,3 +68,50 @@ TEST(CdxPageFile, HeldWritesLandAsWrittenLast) {
   }
   EXPECT_EQ(readBytes(path), std::string(model.begin(), model.end()));
 }
+
+// A walk over a tree reads forward through several sequences of pages at once (the leaves and
+// each level above them), each served from a window of its own. Interleaved with writes over
+// pages the windows hold, and with more sequences than there are windows, every read still
+// gives what the file holds.
+TEST(CdxPageFile, InterleavedForwardReadsSeeEveryWrite) {
+  ScratchDir dir;
+  const auto path = dir / "w.cdx";
+  std::mt19937 rng(11);
+  const size_t pages = 2048;
+  std::vector<uint8_t> model(pages * kPageSize);
+  for (auto& b : model) b = static_cast<uint8_t>(rng());
+  {
+    PageFile f(path, PageFile::Mode::Create);
+    f.write(0, model.data(), model.size());
+    f.flush();
+  }
+  for (size_t sequences : {1, 3, 8, 13}) {
+    SCOPED_TRACE("sequences " + std::to_string(sequences));
+    PageFile f(path, PageFile::Mode::ReadWrite);
+    std::vector<uint64_t> at(sequences);
+    for (size_t s = 0; s < sequences; ++s) at[s] = s * (pages / sequences) * kPageSize;
+    for (int op = 0; op < 6000; ++op) {
+      if (rng() % 50 == 0) {
+        // A write over a page some sequence is about to read, or has just read.
+        const size_t s = rng() % sequences;
+        uint64_t off = at[s] + (rng() % 3) * kPageSize;
+        if (off >= kPageSize && rng() % 2) off -= kPageSize;
+        if (off + kPageSize > model.size()) continue;
+        std::vector<uint8_t> bytes(kPageSize);
+        for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+        f.write(off, bytes.data(), bytes.size());
+        std::copy(bytes.begin(), bytes.end(), model.begin() + static_cast<long>(off));
+        continue;
+      }
+      const size_t s = static_cast<size_t>(op) % sequences;
+      if (at[s] + kPageSize > model.size()) continue;
+      std::vector<uint8_t> got(kPageSize);
+      f.read(at[s], got.data(), got.size());
+      ASSERT_TRUE(std::equal(got.begin(), got.end(), model.begin() + static_cast<long>(at[s])))
+          << "op " << op << " at " << at[s];
+      at[s] += kPageSize;
+    }
+    f.flush();
+    EXPECT_EQ(readBytes(path), std::string(model.begin(), model.end()));
+  }
+}
