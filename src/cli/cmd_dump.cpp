@@ -41,6 +41,10 @@ int runDump(const Args& args, Context& ctx) {
     keys.push_back(fields[i].name + (seen > 1 ? "#" + std::to_string(seen) : ""));
   }
 
+  // Written once per record: quoted once.
+  std::vector<std::string> quotedKeys;
+  for (const std::string& k : keys) quotedKeys.push_back(jsonQuote(xbase::cp1252::toUtf8(k)));
+
   // Without its memo file every memo fails alike: say so once, not for each value.
   if (std::string d = damageText(*table); !d.empty()) ctx.warn(d);
   const bool memoUnusable = !table->memoProblem().empty();
@@ -77,7 +81,7 @@ int runDump(const Args& args, Context& ctx) {
           .key("fields")
           .beginObject();
       for (size_t k = 0; k < shown.size(); ++k) {
-        w.key1252(keys[k]);
+        w.quotedKey(quotedKeys[k]);
         writeJson(w, values[k]);
       }
       w.endObject().endObject();

@@ -157,12 +157,14 @@ void JsonWriter::beforeValue() {
   }
 }
 
-void JsonWriter::writeKey(const std::string& utf8) {
+void JsonWriter::writeKey(const std::string& utf8) { writeQuotedKey(jsonQuote(utf8)); }
+
+void JsonWriter::writeQuotedKey(std::string_view quoted) {
   if (stack_.empty() || !stack_.back().object || stack_.back().haveKey)
     throw std::logic_error("JsonWriter: a key outside an object or twice");
   Level& l = stack_.back();
   if (l.count++ > 0) out_ << ',';
-  out_ << jsonQuote(utf8) << ':';
+  out_ << quoted << ':';
   l.haveKey = true;
 }
 
@@ -203,6 +205,11 @@ JsonWriter& JsonWriter::key(std::string_view utf8) {
 
 JsonWriter& JsonWriter::key1252(std::string_view cp1252) {
   writeKey(xbase::cp1252::toUtf8(cp1252));
+  return *this;
+}
+
+JsonWriter& JsonWriter::quotedKey(std::string_view quoted) {
+  writeQuotedKey(quoted);
   return *this;
 }
 

@@ -30,6 +30,8 @@ class JsonWriter {
   // Member names inside an object: key() takes UTF-8, key1252() Windows-1252 (field names).
   JsonWriter& key(std::string_view utf8);
   JsonWriter& key1252(std::string_view cp1252);
+  // A key already quoted by jsonQuote (names written once per record of a long walk).
+  JsonWriter& quotedKey(std::string_view quoted);
 
   JsonWriter& string(std::string_view utf8);
   JsonWriter& text(std::string_view cp1252);
@@ -59,6 +61,7 @@ class JsonWriter {
   };
   void beforeValue();
   void writeKey(const std::string& utf8);
+  void writeQuotedKey(std::string_view quoted);
 
   std::ostream& out_;
   std::vector<Level> stack_;
