@@ -409,7 +409,9 @@ ImportResult ImportLabelFile(const std::string& path, xbase::WorkAreas& areas, d
     out.clear();
     for (const Pair& p : which) {
       const xbase::FieldDef& to = target.fields()[static_cast<size_t>(p.to)];
-      Value v = convertValue(to, rec.field(p.from));
+      Value v = rec.field(p.from);
+      // A text going into a text field stays as it is: no copy of it is made.
+      if (!(v.isChar() && (to.type == 'C' || to.type == 'M'))) v = convertValue(to, v);
       if (v.isNull()) continue;
       if (auto why = fitProblemOf(to, v))
         throw std::runtime_error("record " + std::to_string(rec.recno()) + ": " + *why);

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <set>
 #include <string>
@@ -590,6 +591,24 @@ struct WorkArea::Index : TableListener {
     if (uint64_t{last - first + 1} * kMergeShare < first - 1) return;
     if (std::any_of(tags.begin(), tags.end(), [](const Tag& t) { return !t.live; })) return;
     std::vector<Planned> planned;
+    // The tags are written one after another, in their order; the merges of their stored
+    // entries with the batch's keys run beside that, a few tags ahead of the one written,
+    // each through an index of its own (the open one reads through a single page cache).
+    std::vector<std::future<FixedKeys>> merges(tags.size());
+    std::vector<char> keyTypes;
+    for (const TagInfo& info : cdx()->tags()) keyTypes.push_back(info.keyType);
+    size_t started = 0;
+    auto startMerges = [&](size_t upTo) {
+      for (; started < std::min(upTo, merges.size()); ++started) {
+        merges[started] = std::async(std::launch::async, [this, &keyTypes, i = started] {
+          std::unique_ptr<CdxFile> own = CdxFile::open(cdxPath, /*readOnly=*/true);
+          // Key types the open index learnt from the expressions (sync()) are not in the file.
+          for (size_t t = 0; t < own->tags().size() && t < keyTypes.size(); ++t)
+            if (own->tags()[t].keyType != keyTypes[t]) own->setKeyType(static_cast<int>(t), keyTypes[t]);
+          return own->mergedKeys(static_cast<int>(i), std::move(batchKeys[i]));
+        });
+      }
+    };
     for (size_t i = 0; i < tags.size(); ++i) {
       Planned p;
       try {
@@ -597,7 +616,10 @@ struct WorkArea::Index : TableListener {
       } catch (const std::exception&) {
         return;  // key by key after all
       }
-      p.keysFrom = [this, i] { return cdx()->mergedKeys(static_cast<int>(i), std::move(batchKeys[i])); };
+      p.keysFrom = [&merges, &startMerges, i] {
+        startMerges(i + kMergesAhead + 1);
+        return merges[i].get();
+      };
       planned.push_back(std::move(p));
     }
     batchKeys = staged->take();
@@ -606,6 +628,9 @@ struct WorkArea::Index : TableListener {
     writeTags(planned, tmp);
     prepared = tmp;
   }
+
+  // Tags merged ahead of the one being written: each holds its merged keys until it is written.
+  static constexpr size_t kMergesAhead = 1;
 
   void published(const Table& t, uint32_t first, uint32_t last) override {
     stagedKeys.clear();
