@@ -92,11 +92,9 @@ void StagedKeys::joinDone(std::unique_lock<std::mutex>& hold) {
     std::unique_ptr<Batch> batch = std::move(pending_.front());
     pending_.pop_front();
     hold.unlock();
-    for (size_t k = 0; k < keys_.size(); ++k) {
-      const FixedKeys& piece = batch->keys[k];
-      out_[k].bytes += piece.bytes;
-      out_[k].recs.insert(out_[k].recs.end(), piece.recs.begin(), piece.recs.end());
-    }
+    // Kept as they are until take(), which joins each tag's pieces at their final size.
+    batch->records = std::vector<Record>();
+    joined_.push_back(std::move(batch->keys));
     batch.reset();
     hold.lock();
   }
@@ -114,6 +112,19 @@ std::vector<FixedKeys> StagedKeys::take() {
     hold.unlock();
     stop();
     if (failure_) std::rethrow_exception(failure_);
+    for (size_t k = 0; k < keys_.size(); ++k) {
+      size_t keys = 0;
+      for (const std::vector<FixedKeys>& pieces : joined_) keys += pieces[k].size();
+      FixedKeys& to = out_[k];
+      to.bytes.reserve(keys * to.width);
+      to.recs.reserve(keys);
+      for (std::vector<FixedKeys>& pieces : joined_) {
+        to.bytes += pieces[k].bytes;
+        to.recs.insert(to.recs.end(), pieces[k].recs.begin(), pieces[k].recs.end());
+        pieces[k] = FixedKeys{};
+      }
+    }
+    joined_.clear();
   }
   return std::move(out_);
 }

@@ -54,6 +54,7 @@ class StagedKeys {
   std::vector<std::optional<TagKeys>> keys_;
   std::vector<uint8_t> fill_;
   std::vector<FixedKeys> out_;
+  std::vector<std::vector<FixedKeys>> joined_;  // the keys of the batches done, in record order
   bool threaded_ = false;
   unsigned threads_ = 0;
   size_t inFlight_ = 0;  // batches held at most
