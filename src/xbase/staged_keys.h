@@ -1,6 +1,7 @@
 // The keys of a bulk append's records, gathered while the records are staged: each record as
 // it is staged, the tags' keys of it computed on worker threads a batch of records at a time
-// while the caller goes on converting and writing the next ones, and joined in record order.
+// while the caller goes on converting and writing the next ones. Each worker keeps the keys of
+// its own tags, taking the batches in record order, so that the keys need no joining.
 #pragma once
 
 #include <condition_variable>
@@ -23,8 +24,9 @@ namespace vx::xbase {
 class StagedKeys {
  public:
   // One slot a tag: its compiled keys (moved in; none for a tag whose keys are not gathered)
-  // and the width of its keys. With `threads` workers and keys that read nothing but the
-  // record, the keys are computed on them; else on the calling thread as each record comes.
+  // and the width of its keys. With up to `threads` workers (no more than one a tag) and keys
+  // that read nothing but the record, the keys are computed on them; else on the calling
+  // thread as each record comes.
   StagedKeys(std::vector<std::optional<TagKeys>> keys, const std::vector<size_t>& widths, unsigned threads);
   ~StagedKeys();
   StagedKeys(const StagedKeys&) = delete;
@@ -39,31 +41,29 @@ class StagedKeys {
  private:
   struct Batch {
     std::vector<Record> records;
-    std::vector<FixedKeys> keys;  // a tag's keys of these records
-    size_t left = 0;              // tasks not yet done
+    size_t left = 0;  // workers not yet done with it
   };
 
   void addKeys(size_t tag, const Record& record, FixedKeys& to) const;
   void dispatch();  // hands the open batch to the workers
-  void work();
-  void joinDone(std::unique_lock<std::mutex>& hold);  // holding `hold`
+  void work(size_t worker);
+  void dropDone();  // holding lock_
   void stop();
 
   static constexpr size_t kBatch = 1024;
 
   std::vector<std::optional<TagKeys>> keys_;
   std::vector<uint8_t> fill_;
-  std::vector<FixedKeys> out_;
-  std::vector<std::vector<FixedKeys>> joined_;  // the keys of the batches done, in record order
-  bool threaded_ = false;
-  unsigned threads_ = 0;
-  size_t inFlight_ = 0;  // batches held at most
+  std::vector<FixedKeys> out_;              // tag k is written by worker owner_[k] alone
+  std::vector<std::vector<size_t>> owned_;  // a worker's tags
+  size_t inFlight_ = 0;                     // batches held at most
   std::unique_ptr<Batch> open_;
 
   std::mutex lock_;
   std::condition_variable changed_;
-  std::deque<std::unique_ptr<Batch>> pending_;   // oldest first
-  std::deque<std::pair<Batch*, size_t>> tasks_;  // (batch, tag)
+  std::deque<std::unique_ptr<Batch>> pending_;  // oldest first
+  uint64_t firstSeq_ = 0;                       // the number of pending_.front()
+  uint64_t nextSeq_ = 0;                        // the number the next batch takes
   bool done_ = false;
   std::exception_ptr failure_;
   std::vector<std::thread> workers_;
