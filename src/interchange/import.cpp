@@ -203,8 +203,9 @@ class TextReader {
   }
 
  public:
-  // The values of a data line; false for a line of nothing but blanks and TABs.
-  bool values(std::string_view line, Values& out) const {
+  // The values of a data line; false for a line of nothing but blanks and TABs. `fitting`: only
+  // the values that may not fit their fields (the numbers of fixed width), for the check.
+  bool values(std::string_view line, Values& out, bool fitting = false) const {
     out.clear();
     if (line.find_first_not_of(" \t") == std::string_view::npos) return false;
     std::vector<std::string_view> raw = SplitTabbed(line);
@@ -212,6 +213,10 @@ class TextReader {
     for (size_t i = 0; i < n; ++i) {
       const int field = columns_[i];
       if (field < 0) continue;
+      if (fitting) {
+        const char type = labels_.fields()[static_cast<size_t>(field)].type;
+        if (type != 'N' && type != 'F') continue;
+      }
       std::string v = ImportValueText(raw[i]);
       if (v.empty()) continue;
       Value val = valueFromText(labels_.fields()[static_cast<size_t>(field)], v);
@@ -335,7 +340,7 @@ ImportResult vximport(const std::string& pathIn, const std::string& /*name*/, xb
   if (auto why = reader.start(r)) return refuse(*why);
   while (!reader.atEnd()) {
     if (auto why = reader.next(line, r)) return refuse(*why);
-    if (!reader.values(line, vals)) continue;
+    if (!reader.values(line, vals, /*fitting=*/true)) continue;
     if (auto why = reader.problem(vals)) return refuse(*why);
   }
   if (file.bad()) return refuse("the file cannot be read to its end");
