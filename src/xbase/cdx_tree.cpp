@@ -795,28 +795,6 @@ bool Tree::erase(std::string_view key, uint32_t rec) {
 // ---------------------------------------------------------------------------------------------
 // Bulk load
 
-namespace {
-
-class ArraySource : public KeySource {
- public:
-  ArraySource(size_t n, const char* const* keys, const uint32_t* recs) : n_(n), keys_(keys), recs_(recs) {}
-  void rewind() override { at_ = 0; }
-  bool next(const char*& key, uint32_t& rec) override {
-    if (at_ == n_) return false;
-    key = keys_[at_];
-    rec = recs_[at_++];
-    return true;
-  }
-  bool keysStay() const override { return true; }
-
- private:
-  size_t n_, at_ = 0;
-  const char* const* keys_;
-  const uint32_t* recs_;
-};
-
-}  // namespace
-
 uint32_t Tree::build(Pager& pager, const TreeRef& ref, size_t n, const char* const* keys,
                      const uint32_t* recs) {
   ArraySource source(n, keys, recs);
@@ -824,41 +802,58 @@ uint32_t Tree::build(Pager& pager, const TreeRef& ref, size_t n, const char* con
 }
 
 uint32_t Tree::build(Pager& pager, const TreeRef& ref, KeySource& source, uint64_t* count) {
+  BuildPlan plan = planBuild(ref, source);
+  if (count) *count = plan.keys;
+  placeBuild(pager, plan);
+  writeBuild(ref, source, plan, [&](uint32_t off, const Page& page) { pager.writePage(off, page); });
+  return plan.root();
+}
+
+BuildPlan Tree::planBuild(const TreeRef& ref, KeySource& source) {
+  const char* key = nullptr;
+  uint32_t rec = 0;
+  // The first reading decides where the leaves end (the keys of each, two bytes a leaf):
+  // every page's offset, and so every sibling link, is known before the first is written.
+  BuildPlan plan;
+  LeafPacker packer(ref.keylen, ref.fill, source.keysStay());
+  size_t inLeaf = 0;
+  source.rewind();
+  while (source.next(key, rec)) {
+    if (packer.add(key, rec)) {
+      plan.sizes.push_back(static_cast<uint16_t>(inLeaf));
+      inLeaf = 0;
+    }
+    ++inLeaf;
+    ++plan.keys;
+  }
+  plan.sizes.push_back(static_cast<uint16_t>(inLeaf));  // the last one, or the empty root of an empty tag
+  const size_t cap = static_cast<size_t>(interiorCapacity(ref.keylen));
+  plan.counts.assign(1, plan.sizes.size());
+  while (plan.counts.back() > 1) plan.counts.push_back((plan.counts.back() + cap - 1) / cap);
+  return plan;
+}
+
+void Tree::placeBuild(Pager& pager, BuildPlan& plan) {
+  // The root first, then each level below it, so a small tag reads header, root, leaves.
+  plan.offs.assign(plan.counts.size(), {});
+  for (size_t l = plan.counts.size(); l-- > 0;) {
+    plan.offs[l].resize(plan.counts[l]);
+    for (auto& o : plan.offs[l]) o = pager.alloc();
+  }
+}
+
+void Tree::writeBuild(const TreeRef& ref, KeySource& source, const BuildPlan& plan,
+                      const std::function<void(uint32_t off, const Page& page)>& put) {
   const size_t kl = static_cast<size_t>(ref.keylen);
   const char* key = nullptr;
   uint32_t rec = 0;
-
-  // The first reading decides where the leaves end (the keys of each, two bytes a leaf):
-  // every page's offset, and so every sibling link, is known before the first is written.
-  std::vector<uint16_t> sizes;
-  uint64_t n = 0;
-  {
-    LeafPacker packer(ref.keylen, ref.fill, source.keysStay());
-    size_t inLeaf = 0;
-    source.rewind();
-    while (source.next(key, rec)) {
-      if (packer.add(key, rec)) {
-        sizes.push_back(static_cast<uint16_t>(inLeaf));
-        inLeaf = 0;
-      }
-      ++inLeaf;
-      ++n;
-    }
-    sizes.push_back(static_cast<uint16_t>(inLeaf));  // the last one, or the empty root of an empty tag
-  }
+  const std::vector<uint16_t>& sizes = plan.sizes;
+  const std::vector<size_t>& counts = plan.counts;
+  const std::vector<std::vector<uint32_t>>& offs = plan.offs;
   const size_t leaves = sizes.size();
-  if (count) *count = n;
+  const uint64_t n = plan.keys;
   const size_t cap = static_cast<size_t>(interiorCapacity(ref.keylen));
-  std::vector<size_t> counts{leaves};
-  while (counts.back() > 1) counts.push_back((counts.back() + cap - 1) / cap);
   const size_t top = counts.size() - 1;
-
-  // The root first, then each level below it, so a small tag reads header, root, leaves.
-  std::vector<std::vector<uint32_t>> offs(counts.size());
-  for (size_t l = counts.size(); l-- > 0;) {
-    offs[l].resize(counts[l]);
-    for (auto& o : offs[l]) o = pager.alloc();
-  }
 
   // The second reading writes the leaves as they fill, and each interior node as soon as its
   // last child is written: only one node a level is held at a time.
@@ -891,7 +886,7 @@ uint32_t Tree::build(Pager& pager, const TreeRef& ref, KeySource& source, uint64
       uint16_t attr = static_cast<uint16_t>(l == top ? kAttrRoot : 0);
       encodeInterior(page, attr, j ? offs[l][j - 1] : kNone, j + 1 < counts[l] ? offs[l][j + 1] : kNone,
                      ref.keylen, m, ptrs.data(), lv.recs.data(), lv.childs.data());
-      pager.writePage(offs[l][j], page);
+      put(offs[l][j], page);
       lv.keys.clear();
       lv.recs.clear();
       lv.childs.clear();
@@ -914,7 +909,7 @@ uint32_t Tree::build(Pager& pager, const TreeRef& ref, KeySource& source, uint64
     uint16_t attr = static_cast<uint16_t>(kAttrLeaf | (leaves == 1 ? kAttrRoot : 0));
     encodeLeaf(page, attr, leaf ? offs[0][leaf - 1] : kNone, leaf + 1 < leaves ? offs[0][leaf + 1] : kNone,
                ref.keylen, ref.fill, m, ks, leafRecs.data());
-    pager.writePage(offs[0][leaf], page);
+    put(offs[0][leaf], page);
     if (top > 0) pushUp(ks[m - 1], leafRecs[m - 1], offs[0][leaf]);
     ++leaf;
     leafKeys.clear();
@@ -933,7 +928,6 @@ uint32_t Tree::build(Pager& pager, const TreeRef& ref, KeySource& source, uint64
   writeLeaf();
   if (leaf != leaves || again != n)
     throw std::logic_error("the keys of a bulk load changed between its two readings");
-  return offs[top][0];
 }
 
 }  // namespace vx::xbase::cdx
