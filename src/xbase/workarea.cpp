@@ -25,13 +25,14 @@ std::unique_ptr<WorkArea> WorkArea::open(const fs::path& dbf, std::string alias,
   return openWith(dbf, std::move(alias), ordersIfMissing, notice, readOnly, /*rebuild=*/false);
 }
 
-std::unique_ptr<WorkArea> WorkArea::openReindexed(const fs::path& dbf, std::string alias, std::string* notice) {
+std::unique_ptr<WorkArea> WorkArea::openReindexed(const fs::path& dbf, std::string alias,
+                                                  std::string* notice) {
   return openWith(dbf, std::move(alias), {}, notice, /*readOnly=*/false, /*rebuild=*/true);
 }
 
 std::unique_ptr<WorkArea> WorkArea::openWith(const fs::path& dbf, std::string alias,
-                                             const std::vector<OrderDef>& ordersIfMissing, std::string* notice,
-                                             bool readOnly, bool rebuild) {
+                                             const std::vector<OrderDef>& ordersIfMissing,
+                                             std::string* notice, bool readOnly, bool rebuild) {
   std::unique_ptr<WorkArea> wa(new WorkArea());
   wa->alias_ = std::move(alias);
   wa->table_ = Table::open(dbf, readOnly);

@@ -130,8 +130,8 @@ class WorkArea {
  private:
   WorkArea() = default;
   static std::unique_ptr<WorkArea> openWith(const std::filesystem::path& dbf, std::string alias,
-                                            const std::vector<OrderDef>& ordersIfMissing,
-                                            std::string* notice, bool readOnly, bool rebuild);
+                                            const std::vector<OrderDef>& ordersIfMissing, std::string* notice,
+                                            bool readOnly, bool rebuild);
   friend class WorkAreas;
   struct Index;
   std::string alias_;
