@@ -1,6 +1,7 @@
 #include "xbase/cdx.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <exception>
@@ -723,7 +724,7 @@ void CdxFile::buildNewTags(const std::vector<TagDef>& defsIn, std::vector<FixedK
   // tree) and registered, and then the trees are encoded side by side, each page written once.
   struct Job {
     std::optional<HeldKeys> held;
-    std::optional<ArraySource> source;
+    std::optional<ArraySource> source;  // for the counting
     TreeRef ref;
     BuildPlan plan;
   };
@@ -746,24 +747,32 @@ void CdxFile::buildNewTags(const std::vector<TagDef>& defsIn, std::vector<FixedK
       j.ref.root = j.plan.root();
       dirKeys.push_back(m.nameTag(defs[i], j.ref));
     }
-    // Pages go to the file in pieces, one thread at a time.
+    // Then the nodes are encoded in parts of a thousand, on every core, each part put out
+    // whole, one at a time.
+    struct Part {
+      size_t tag, level, first, end;
+    };
+    std::vector<Part> parts;
+    constexpr size_t kPartNodes = 1024;
+    for (size_t i = 0; i < n; ++i) {
+      const std::vector<size_t>& counts = jobs[i].plan.counts;
+      for (size_t l = 0; l < counts.size(); ++l)
+        for (size_t a = 0; a < counts[l]; a += kPartNodes)
+          parts.push_back({i, l, a, std::min(counts[l], a + kPartNodes)});
+    }
     std::mutex writing;
-    constexpr size_t kPiece = 256;
-    sideBySide(n, [&](size_t i) {
-      std::vector<std::pair<uint32_t, Page>> piece;
-      piece.reserve(kPiece);
-      auto out = [&] {
+    std::atomic<size_t> nextPart{0};
+    sideBySide(std::min<size_t>(cores, parts.size()), [&](size_t) {
+      std::vector<std::pair<uint32_t, Page>> pages;
+      for (size_t p; (p = nextPart.fetch_add(1)) < parts.size();) {
+        const Part& part = parts[p];
+        const Job& j = jobs[part.tag];
+        pages.clear();
+        Tree::encodeHeld(j.ref, j.held->keys.data(), j.held->recs.data(), j.plan, part.level, part.first,
+                         part.end, pages);
         std::lock_guard<std::mutex> hold(writing);
-        for (const auto& [off, page] : piece) m.pager->writePage(off, page);
-        piece.clear();
-      };
-      Tree::writeBuild(jobs[i].ref, *jobs[i].source, jobs[i].plan, [&](uint32_t off, const Page& page) {
-        piece.emplace_back(off, page);
-        if (piece.size() == kPiece) out();
-      });
-      out();
-      jobs[i].held.reset();
-      jobs[i].source.reset();
+        for (const auto& [off, page] : pages) m.pager->writePage(off, page);
+      }
     });
     for (size_t i = 0; i < n; ++i) m.listTag(defs[i], jobs[i].ref, std::move(dirKeys[i]), jobs[i].plan.keys);
     return 0;

@@ -827,6 +827,12 @@ BuildPlan Tree::planBuild(const TreeRef& ref, KeySource& source) {
     ++plan.keys;
   }
   plan.sizes.push_back(static_cast<uint16_t>(inLeaf));  // the last one, or the empty root of an empty tag
+  plan.firsts.resize(plan.sizes.size());
+  size_t first = 0;
+  for (size_t i = 0; i < plan.sizes.size(); ++i) {
+    plan.firsts[i] = first;
+    first += plan.sizes[i];
+  }
   const size_t cap = static_cast<size_t>(interiorCapacity(ref.keylen));
   plan.counts.assign(1, plan.sizes.size());
   while (plan.counts.back() > 1) plan.counts.push_back((plan.counts.back() + cap - 1) / cap);
@@ -928,6 +934,51 @@ void Tree::writeBuild(const TreeRef& ref, KeySource& source, const BuildPlan& pl
   writeLeaf();
   if (leaf != leaves || again != n)
     throw std::logic_error("the keys of a bulk load changed between its two readings");
+}
+
+void Tree::encodeHeld(const TreeRef& ref, const char* const* keys, const uint32_t* recs,
+                      const BuildPlan& plan, size_t level, size_t first, size_t end,
+                      std::vector<std::pair<uint32_t, Page>>& out) {
+  const std::vector<uint32_t>& offs = plan.offs[level];
+  const size_t leaves = plan.sizes.size();
+  const size_t nodes = plan.counts[level];
+  if (level == 0) {
+    for (size_t leaf = first; leaf < end; ++leaf) {
+      const size_t at = plan.firsts[leaf];
+      uint16_t attr = static_cast<uint16_t>(kAttrLeaf | (leaves == 1 ? kAttrRoot : 0));
+      out.emplace_back(offs[leaf], Page{});
+      encodeLeaf(out.back().second, attr, leaf ? offs[leaf - 1] : kNone,
+                 leaf + 1 < leaves ? offs[leaf + 1] : kNone, ref.keylen, ref.fill, plan.sizes[leaf],
+                 keys + at, recs + at);
+    }
+    return;
+  }
+  // Node j of level l holds the nodes j * cap .. of the level below, and so the leaves from
+  // j * cap^l on: each child is named by the last key of its last leaf.
+  const size_t cap = static_cast<size_t>(interiorCapacity(ref.keylen));
+  size_t span = 1;  // leaves under a full node of the level below
+  for (size_t l = 1; l < level; ++l) span = std::min(span * cap, leaves);
+  const size_t below = plan.counts[level - 1];
+  const bool top = level + 1 == plan.counts.size();
+  std::vector<const char*> ks;
+  std::vector<uint32_t> rs, cs;
+  for (size_t j = first; j < end; ++j) {
+    const size_t a = j * cap, b = std::min(below, (j + 1) * cap);
+    ks.clear();
+    rs.clear();
+    cs.clear();
+    for (size_t c = a; c < b; ++c) {
+      const size_t lastLeaf = std::min(leaves, (c + 1) * span) - 1;
+      const size_t lastKey = plan.firsts[lastLeaf] + plan.sizes[lastLeaf] - 1;
+      ks.push_back(keys[lastKey]);
+      rs.push_back(recs[lastKey]);
+      cs.push_back(plan.offs[level - 1][c]);
+    }
+    uint16_t attr = static_cast<uint16_t>(top ? kAttrRoot : 0);
+    out.emplace_back(offs[j], Page{});
+    encodeInterior(out.back().second, attr, j ? offs[j - 1] : kNone, j + 1 < nodes ? offs[j + 1] : kNone,
+                   ref.keylen, b - a, ks.data(), rs.data(), cs.data());
+  }
 }
 
 }  // namespace vx::xbase::cdx

@@ -74,6 +74,7 @@ class ArraySource : public KeySource {
 // then encode them side by side, with the same bytes.
 struct BuildPlan {
   std::vector<uint16_t> sizes;  // keys in each leaf
+  std::vector<size_t> firsts;   // the number of each leaf's first key
   uint64_t keys = 0;
   std::vector<size_t> counts;               // nodes a level, leaves first
   std::vector<std::vector<uint32_t>> offs;  // their pages, once placed
@@ -121,6 +122,13 @@ class Tree {
   static void placeBuild(Pager& pager, BuildPlan& plan);  // the root first, then each level below
   static void writeBuild(const TreeRef& ref, KeySource& keys, const BuildPlan& plan,
                          const std::function<void(uint32_t off, const Page& page)>& put);
+  // What writeBuild() gives for keys held in memory (those planBuild() read, in order), a
+  // part at a time: the nodes [first, end) of one level (0: the leaves), each found from the
+  // leaf sizes alone, so that parts can be encoded on several threads at once. The pages are
+  // appended to `out` with their offsets.
+  static void encodeHeld(const TreeRef& ref, const char* const* keys, const uint32_t* recs,
+                         const BuildPlan& plan, size_t level, size_t first, size_t end,
+                         std::vector<std::pair<uint32_t, Page>>& out);
 
  private:
   struct Step {

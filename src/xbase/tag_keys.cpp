@@ -4,6 +4,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <limits>
@@ -389,7 +390,23 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
   // This thread reads the records in batches (each record once) and hands out one task a tag
   // and batch to a pool of workers; the batches' keys are joined onto each tag in record order
   // as they complete. At most kInFlight batches are held at a time. Then the tags are sorted
-  // side by side.
+  // side by side. When nothing will be spilled, a tag without FOR has one key a record, at a
+  // place known beforehand: the workers put its keys there themselves.
+  std::vector<uint8_t> placed(tags, 0);
+  {
+    // The tags' room made side by side: most of the time goes to the pages it touches first.
+    std::vector<std::thread> making;
+    for (size_t k = 0; k < tags && runRecords >= n; ++k) {
+      if (keys[k]->hasFor()) continue;
+      placed[k] = 1;
+      making.emplace_back([&out, k, n] {
+        out[k].bytes.resize(size_t{n} * out[k].width);
+        out[k].recs.resize(n);
+        for (uint32_t r = 0; r < n; ++r) out[k].recs[r] = r + 1;
+      });
+    }
+    for (auto& t : making) t.join();
+  }
   const uint32_t kBatch = std::min<uint32_t>(1024, runRecords);
   struct Batch {
     std::vector<Record> records;
@@ -399,7 +416,8 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
   // Enough batches that every worker finds a task while the next batch is read.
   const size_t inFlight = 2 + (cores + tags - 1) / tags;
   std::mutex lock;
-  std::condition_variable changed;
+  std::condition_variable taskReady;            // for the workers
+  std::condition_variable batchDone;            // for this thread: a batch's last task is done
   std::deque<std::unique_ptr<Batch>> pending;   // oldest first
   std::deque<std::pair<Batch*, size_t>> tasks;  // (batch, tag)
   bool done = false;
@@ -408,14 +426,24 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
   auto work = [&] {
     std::unique_lock<std::mutex> hold(lock);
     for (;;) {
-      changed.wait(hold, [&] { return !tasks.empty() || done; });
+      taskReady.wait(hold, [&] { return !tasks.empty() || done; });
       if (tasks.empty()) return;
       auto [batch, k] = tasks.front();
       tasks.pop_front();
       const bool skip = failure != nullptr;  // after an error the rest is not worth doing
       hold.unlock();
       try {
-        if (!skip) {
+        if (!skip && placed[k]) {
+          const TagKeys& tk = *keys[k];
+          const size_t w = out[k].width;
+          for (const Record& rec : batch->records) {
+            const std::string key = tk.key(rec);
+            char* at = out[k].bytes.data() + size_t{rec.recno() - 1} * w;
+            const size_t m = std::min(key.size(), w);
+            std::memcpy(at, key.data(), m);
+            std::memset(at + m, fill[k], w - m);
+          }
+        } else if (!skip) {
           FixedKeys& piece = batch->keys[k];
           const TagKeys& tk = *keys[k];
           for (const Record& rec : batch->records)
@@ -426,8 +454,7 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
         if (!failure) failure = std::current_exception();
       }
       hold.lock();
-      --batch->left;
-      changed.notify_all();
+      if (--batch->left == 0) batchDone.notify_one();
     }
   };
   // Joins the completed batches at the front onto the tags (spilling runs as they fill).
@@ -440,6 +467,7 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
       hold.unlock();
       if (!failed) {
         for (size_t k = 0; k < tags; ++k) {
+          if (placed[k]) continue;
           const FixedKeys& piece = batch->keys[k];
           out[k].bytes += piece.bytes;
           out[k].recs.insert(out[k].recs.end(), piece.recs.begin(), piece.recs.end());
@@ -457,7 +485,7 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
       std::lock_guard<std::mutex> hold(lock);
       done = true;
     }
-    changed.notify_all();
+    taskReady.notify_all();
     for (auto& t : workers) t.join();
   };
   try {
@@ -471,16 +499,16 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
       batch->left = tags;
       std::unique_lock<std::mutex> hold(lock);
       joinDone(hold);
-      changed.wait(hold, [&] { return pending.size() < inFlight || pending.front()->left == 0; });
+      batchDone.wait(hold, [&] { return pending.size() < inFlight || pending.front()->left == 0; });
       joinDone(hold);
       for (size_t k = 0; k < tags; ++k) tasks.emplace_back(batch.get(), k);
       pending.push_back(std::move(batch));
       hold.unlock();
-      changed.notify_all();
+      taskReady.notify_all();
     }
     std::unique_lock<std::mutex> hold(lock);
     while (!pending.empty()) {
-      changed.wait(hold, [&] { return pending.front()->left == 0; });
+      batchDone.wait(hold, [&] { return pending.front()->left == 0; });
       joinDone(hold);
     }
   } catch (...) {
