@@ -724,7 +724,6 @@ void CdxFile::buildNewTags(const std::vector<TagDef>& defsIn, std::vector<FixedK
   // tree) and registered, and then the trees are encoded side by side, each page written once.
   struct Job {
     std::optional<HeldKeys> held;
-    std::optional<ArraySource> source;  // for the counting
     TreeRef ref;
     BuildPlan plan;
   };
@@ -734,9 +733,9 @@ void CdxFile::buildNewTags(const std::vector<TagDef>& defsIn, std::vector<FixedK
   sideBySide(n, [&](size_t i) {
     Job& j = jobs[i];
     j.held.emplace(fixed[i], defs[i].unique, sortThreads);
-    j.source.emplace(j.held->keys.size(), j.held->keys.data(), j.held->recs.data());
     j.ref = TreeRef{"tag " + defs[i].name, 0, 0, defs[i].keyLength, fillFor(defs[i].keyType)};
-    j.plan = Tree::planBuild(j.ref, *j.source);
+    j.plan =
+        Tree::planHeld(j.ref, j.held->keys.size(), j.held->keys.data(), j.held->recs.data(), sortThreads);
   });
   m.change(static_cast<Impl::Tag*>(nullptr), [&] {
     std::vector<std::string> dirKeys;

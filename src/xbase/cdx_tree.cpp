@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "xbase/check.h"
 #include "xbase/error.h"
@@ -827,6 +828,54 @@ BuildPlan Tree::planBuild(const TreeRef& ref, KeySource& source) {
     ++plan.keys;
   }
   plan.sizes.push_back(static_cast<uint16_t>(inLeaf));  // the last one, or the empty root of an empty tag
+  finishPlan(ref, plan);
+  return plan;
+}
+
+BuildPlan Tree::planHeld(const TreeRef& ref, size_t n, const char* const* keys, const uint32_t* recs,
+                         unsigned threads) {
+  std::vector<uint16_t> trail(n), inner(n);
+  const size_t parts = std::max<size_t>(1, std::min<size_t>(threads, n / 16384));
+  {
+    std::vector<std::thread> others;
+    auto part = [&](size_t p) {
+      keyCosts(ref.keylen, ref.fill, keys, n * p / parts, n * (p + 1) / parts, trail.data(), inner.data());
+    };
+    for (size_t p = 1; p < parts; ++p) others.emplace_back(part, p);
+    part(0);
+    for (auto& t : others) t.join();
+  }
+  // The greedy filling of LeafPacker::add over the costs.
+  BuildPlan plan;
+  plan.keys = n;
+  const size_t kl = static_cast<size_t>(ref.keylen);
+  size_t count = 0, sum = 0, R = 0;
+  uint32_t maxRec = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (count > 0) {
+      const uint32_t m = std::max(maxRec, recs[i]);
+      const size_t r = m == maxRec ? R : static_cast<size_t>(leafWidths(ref.keylen, m).R);
+      const size_t s = sum + inner[i];
+      if (r * (count + 1) + s <= static_cast<size_t>(kLeafArea)) {
+        maxRec = m;
+        R = r;
+        sum = s;
+        ++count;
+        continue;
+      }
+      plan.sizes.push_back(static_cast<uint16_t>(count));
+    }
+    count = 1;
+    maxRec = recs[i];
+    R = static_cast<size_t>(leafWidths(ref.keylen, maxRec).R);
+    sum = kl - trail[i];
+  }
+  plan.sizes.push_back(static_cast<uint16_t>(count));
+  finishPlan(ref, plan);
+  return plan;
+}
+
+void Tree::finishPlan(const TreeRef& ref, BuildPlan& plan) {
   plan.firsts.resize(plan.sizes.size());
   size_t first = 0;
   for (size_t i = 0; i < plan.sizes.size(); ++i) {
@@ -836,7 +885,6 @@ BuildPlan Tree::planBuild(const TreeRef& ref, KeySource& source) {
   const size_t cap = static_cast<size_t>(interiorCapacity(ref.keylen));
   plan.counts.assign(1, plan.sizes.size());
   while (plan.counts.back() > 1) plan.counts.push_back((plan.counts.back() + cap - 1) / cap);
-  return plan;
 }
 
 void Tree::placeBuild(Pager& pager, BuildPlan& plan) {

@@ -119,6 +119,9 @@ class Tree {
   // The steps of build(). writeBuild() touches no pager: `put` receives each encoded page (in
   // the order build() writes them) and may be called from any thread.
   static BuildPlan planBuild(const TreeRef& ref, KeySource& keys);
+  // The same plan for n keys held in memory, what each key costs found on up to `threads` threads.
+  static BuildPlan planHeld(const TreeRef& ref, size_t n, const char* const* keys, const uint32_t* recs,
+                            unsigned threads);
   static void placeBuild(Pager& pager, BuildPlan& plan);  // the root first, then each level below
   static void writeBuild(const TreeRef& ref, KeySource& keys, const BuildPlan& plan,
                          const std::function<void(uint32_t off, const Page& page)>& put);
@@ -135,6 +138,7 @@ class Tree {
     NodeRef node;
     size_t idx = 0;
   };
+  static void finishPlan(const TreeRef& ref, BuildPlan& plan);  // leaf firsts, level counts
   template <class Pred>
   std::optional<Cursor> findFirst(Pred pred);
   NodeRef child(const CachedNode& parent, size_t i, size_t depth);
