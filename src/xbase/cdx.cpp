@@ -424,8 +424,7 @@ void sortItems(std::vector<SortItem>& items, const FixedKeys& keys, unsigned thr
     return a.rec < b.rec;
   };
   constexpr size_t kMinRun = 32768;  // below this a thread costs more than it saves
-  size_t runs = 1;
-  while (runs * 2 <= threads && items.size() / (runs * 2) >= kMinRun) runs *= 2;
+  const size_t runs = std::max<size_t>(1, std::min<size_t>(threads, items.size() / kMinRun));
   if (runs == 1) {
     std::sort(items.begin(), items.end(), less);
     return;

@@ -275,9 +275,13 @@ void sortTags(std::vector<FixedKeys>& out, unsigned cores, bool threaded) {
   std::mutex lock;
   std::exception_ptr failure;
   std::vector<std::thread> sorting;
-  const unsigned sortThreads = std::max<unsigned>(1, cores / static_cast<unsigned>(out.size()));
+  // The cores shared out by the bytes each tag sorts.
+  double total = 0;
+  for (const FixedKeys& k : out) total += static_cast<double>(k.bytes.size()) + 1;
   for (size_t k = 0; k < out.size(); ++k) {
-    sorting.emplace_back([&, k] {
+    const double share = (static_cast<double>(out[k].bytes.size()) + 1) / total;
+    const unsigned sortThreads = std::max(1u, static_cast<unsigned>(cores * share + 0.5));
+    sorting.emplace_back([&, k, sortThreads] {
       try {
         out[k].sort(sortThreads);
       } catch (...) {
