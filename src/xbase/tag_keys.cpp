@@ -1,6 +1,7 @@
 #include "xbase/tag_keys.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -415,7 +416,9 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
   struct Batch {
     std::vector<Record> records;
     std::vector<FixedKeys> keys;
-    size_t left = 0;  // tasks not yet done
+    uint32_t count = 0;                // records
+    size_t left = 0;                   // tasks not yet done (under the lock)
+    std::atomic<size_t> computing{0};  // tasks still reading the records
   };
   // Enough batches that every worker finds a task while the next batch is read.
   const size_t inFlight = 2 + (cores + tags - 1) / tags;
@@ -457,6 +460,8 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
         std::lock_guard<std::mutex> failed(lock);
         if (!failure) failure = std::current_exception();
       }
+      // The last task of a batch lets its records go, here rather than on the reading thread.
+      if (batch->computing.fetch_sub(1) == 1) std::vector<Record>().swap(batch->records);
       hold.lock();
       if (--batch->left == 0) batchDone.notify_one();
     }
@@ -476,7 +481,7 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
           out[k].bytes += piece.bytes;
           out[k].recs.insert(out[k].recs.end(), piece.recs.begin(), piece.recs.end());
         }
-        heldMore(static_cast<uint32_t>(batch->records.size()));
+        heldMore(batch->count);
       }
       batch.reset();
       hold.lock();
@@ -500,7 +505,9 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
       for (uint32_t r = first; r <= n && r - first < kBatch; ++r) batch->records.push_back(table.record(r));
       batch->keys.resize(tags);
       for (size_t k = 0; k < tags; ++k) batch->keys[k].width = out[k].width;
+      batch->count = static_cast<uint32_t>(batch->records.size());
       batch->left = tags;
+      batch->computing = tags;
       std::unique_lock<std::mutex> hold(lock);
       joinDone(hold);
       batchDone.wait(hold, [&] { return pending.size() < inFlight || pending.front()->left == 0; });
@@ -508,7 +515,7 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
       for (size_t k = 0; k < tags; ++k) tasks.emplace_back(batch.get(), k);
       pending.push_back(std::move(batch));
       hold.unlock();
-      taskReady.notify_all();
+      for (size_t k = 0; k < tags; ++k) taskReady.notify_one();
     }
     std::unique_lock<std::mutex> hold(lock);
     while (!pending.empty()) {
