@@ -105,6 +105,9 @@ struct WorkArea::Index : TableListener {
   // directory of its own under the system's temporary directory, used for this opening and
   // removed with it.
   bool readOnly = false;
+  // False when every tag is rebuilt right after the opening: the trees about to be replaced
+  // are not walked for damage (an index left open is still checked: its tags cannot be carried).
+  bool checkTrees = true;
   fs::path scratchDir;
   std::optional<IndexEntry> cursorEntry;  // where the cursor stands in a tag that is not live
 
@@ -263,11 +266,18 @@ struct WorkArea::Index : TableListener {
       std::vector<FixedKeys> built;
       if (!toBuild.empty()) built = freshKeys(table(), toBuild, KeySpill{tmp, indexBuildMemory()});
       auto fresh = CdxFile::create(tmp);
-      size_t next = 0;
-      for (Planned& p : planned) {
-        if (p.carried) fresh->buildTag(p.def, std::move(*p.carried));
-        else if (p.keysFrom) fresh->buildTagFixed(p.def, p.keysFrom());
-        else fresh->buildTagFixed(p.def, std::move(built[next++]));
+      if (built.size() == planned.size()) {
+        // Every tag from the table: their trees are written side by side.
+        std::vector<TagDef> defs;
+        for (const Planned& p : planned) defs.push_back(p.def);
+        fresh->buildNewTags(defs, std::move(built));
+      } else {
+        size_t next = 0;
+        for (Planned& p : planned) {
+          if (p.carried) fresh->buildTag(p.def, std::move(*p.carried));
+          else if (p.keysFrom) fresh->buildTagFixed(p.def, p.keysFrom());
+          else fresh->buildTagFixed(p.def, std::move(built[next++]));
+        }
       }
       fresh.reset();
     } catch (...) {
@@ -347,6 +357,7 @@ struct WorkArea::Index : TableListener {
                         ") and was rebuilt from the table." + droppedSentence(dropped));
       return;
     }
+    if (!checkTrees && !leftOpen) return;
     std::vector<std::string> problems;
     if (leftOpen) problems.push_back("the program that last changed it did not close it");
     const uint32_t records = table().recordCount();
