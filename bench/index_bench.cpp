@@ -223,8 +223,24 @@ void BM_NearestSeeks(benchmark::State& state) {
   });
 }
 
+// What `vxtool reindex` does: the table opened for a rebuild of its whole index (the trees to
+// be replaced are not walked), every tag built again into a new file that replaces the old.
+void BM_Reindex(benchmark::State& state) {
+  guarded(state, [&] {
+    const uint32_t n = static_cast<uint32_t>(state.range(0));
+    fs::path dbf = Tables::get().copy(n, "reindex");
+    WorkArea::open(dbf, "labels", labelOrders()).reset();  // builds the index
+    for (auto _ : state) {
+      auto wa = WorkArea::openReindexed(dbf, "labels");
+      benchmark::DoNotOptimize(wa->index());
+    }
+    rate(state, "records/s", n);
+  });
+}
+
 }  // namespace
 
+BENCHMARK(BM_Reindex)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildFiveOrders)
     ->Args({100000, 0})
     ->Args({1000000, 0})

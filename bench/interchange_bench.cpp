@@ -1,8 +1,8 @@
 // Speed of the interchange: the full text export and the summary of a 100,000-record label
-// file, the import of that text into an empty label file, and the conversion of a
-// 100,000-record DOS file; records per second. For the export, the same job done by Debian's
-// python3-dbfread with Python's csv module (bench/export_dbfread.py, run once) and the ratio of
-// the two speeds.
+// file, the import of that text into an empty label file, of the label file into an empty one
+// and into a copy of itself, and the conversion of a 100,000-record DOS file; records per
+// second. For the export, the same job done by Debian's python3-dbfread with Python's csv
+// module (bench/export_dbfread.py, run once) and the ratio of the two speeds.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -250,6 +250,32 @@ void BM_ImportText(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
 }
 
+// The label file imported into an empty label file (0) and into a copy of itself (1): the
+// bulk append with its five orders merged.
+void BM_ImportLabelFile(benchmark::State& state) {
+  Fixture& f = fixture();
+  const bool filled = state.range(0) != 0;
+  QuietServices quiet;
+  for (auto _ : state) {
+    state.PauseTiming();
+    xbase::WorkAreas areas;
+    for (const char* ext : {".vxw", ".fpt", ".cdx"}) fs::remove(f.dir / (std::string("target") + ext));
+    if (filled) {
+      for (const char* ext : {".vxw", ".fpt", ".cdx"})
+        fs::copy_file(f.dir / (std::string("bench") + ext), f.dir / (std::string("target") + ext));
+    } else {
+      data::CreateVXWFile(f.dir, "target.vxw").reset();
+      fs::remove(f.dir / "target.cdx");
+    }
+    if (!data::openLabelFile(areas, f.dir, "target").ok) std::abort();
+    state.ResumeTiming();
+    interchange::ImportResult r = interchange::ImportLabelFile(f.labels.string(), areas, quiet.services());
+    if (!r.ok || r.appended != kRecords) state.SkipWithError("import failed");
+  }
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kRecords, benchmark::Counter::kIsRate);
+}
+
 void BM_ConvertDos(benchmark::State& state) {
   Fixture& f = fixture();
   auto dos = xbase::Table::open(f.dos, /*readOnly=*/true);
@@ -273,6 +299,12 @@ BENCHMARK(BM_ExportFullText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportSummary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportFullText_vs_dbfread)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_ImportText)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportLabelFile)
+    ->ArgName("filled")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_ConvertDos)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

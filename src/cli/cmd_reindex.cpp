@@ -14,11 +14,10 @@ namespace {
 int runReindex(const Args& args, Context& ctx) {
   const std::filesystem::path file = xbase::pathFromUtf8(args[0]);
   std::string notice;
-  auto wa = xbase::WorkArea::open(file, xbase::pathToUtf8(file.stem()), {}, &notice);
+  auto wa = xbase::WorkArea::openReindexed(file, xbase::pathToUtf8(file.stem()), &notice);
   if (!notice.empty()) ctx.warn(notice);
   if (!wa->index())
     throw xbase::XbaseError(xbase::pathToUtf8(file.filename()), "the table has no structural index");
-  wa->reindex();
   for (const std::string& n : wa->takeNotices()) ctx.warn(n);
   const auto tags = wa->orders();
   ctx.out << "rebuilt " << tags.size() << (tags.size() == 1 ? " tag" : " tags") << " of "

@@ -1,17 +1,20 @@
 #include "interchange/import.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <system_error>
 
 #include "interchange/text.h"
 #include "interchange/values.h"
 #include "xbase/cp1252.h"
+#include "xbase/dbf_header.h"
 #include "xbase/error.h"
 #include "xbase/file_io.h"
 #include "xbase/table.h"
@@ -26,6 +29,21 @@ namespace {
 using Values = std::vector<std::pair<int, Value>>;
 
 bool isSystemField(const xbase::FieldDef& f) { return f.type == '0' || (f.flags & 0x01) != 0; }
+
+// fitProblem, sparing the formatting of the number where it plainly fits: below 10^k - 1,
+// with k the places its field leaves for the integer digits after a sign, the point and the
+// decimals, it rounds to at most k integer digits whatever its decimals. NaN and the
+// infinities fail the comparison and are formatted.
+std::optional<std::string> fitProblemOf(const xbase::FieldDef& to, const Value& v) {
+  if ((to.type == 'N' || to.type == 'F') && v.isNum()) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const int k = to.length - 1 - (to.decimals > 0 ? to.decimals + 1 : 0);
+    if (k >= 1 && k < static_cast<int>(std::size(kPowers)) && std::fabs(v.num()) < kPowers[k] - 1)
+      return std::nullopt;
+  }
+  return fitProblem(to, v);
+}
 
 std::string recordsText(uint32_t n) { return std::to_string(n) + (n == 1 ? " record was" : " records were"); }
 
@@ -185,8 +203,9 @@ class TextReader {
   }
 
  public:
-  // The values of a data line; false for a line of nothing but blanks and TABs.
-  bool values(std::string_view line, Values& out) const {
+  // The values of a data line; false for a line of nothing but blanks and TABs. `fitting`: only
+  // the values that may not fit their fields (the numbers of fixed width), for the check.
+  bool values(std::string_view line, Values& out, bool fitting = false) const {
     out.clear();
     if (line.find_first_not_of(" \t") == std::string_view::npos) return false;
     std::vector<std::string_view> raw = SplitTabbed(line);
@@ -194,6 +213,10 @@ class TextReader {
     for (size_t i = 0; i < n; ++i) {
       const int field = columns_[i];
       if (field < 0) continue;
+      if (fitting) {
+        const char type = labels_.fields()[static_cast<size_t>(field)].type;
+        if (type != 'N' && type != 'F') continue;
+      }
       std::string v = ImportValueText(raw[i]);
       if (v.empty()) continue;
       Value val = valueFromText(labels_.fields()[static_cast<size_t>(field)], v);
@@ -209,7 +232,7 @@ class TextReader {
   // Why the values cannot be stored, naming line and field, if they cannot.
   std::optional<std::string> problem(const Values& vals) const {
     for (const auto& [field, v] : vals)
-      if (auto p = fitProblem(labels_.fields()[static_cast<size_t>(field)], v))
+      if (auto p = fitProblemOf(labels_.fields()[static_cast<size_t>(field)], v))
         return "line " + std::to_string(line_) + ": " + *p;
     return {};
   }
@@ -317,7 +340,7 @@ ImportResult vximport(const std::string& pathIn, const std::string& /*name*/, xb
   if (auto why = reader.start(r)) return refuse(*why);
   while (!reader.atEnd()) {
     if (auto why = reader.next(line, r)) return refuse(*why);
-    if (!reader.values(line, vals)) continue;
+    if (!reader.values(line, vals, /*fitting=*/true)) continue;
     if (auto why = reader.problem(vals)) return refuse(*why);
   }
   if (file.bad()) return refuse("the file cannot be read to its end");
@@ -379,22 +402,34 @@ ImportResult ImportLabelFile(const std::string& path, xbase::WorkAreas& areas, d
   for (const xbase::FieldDef& f : source->fields())
     if (!isSystemField(f) && target.fieldIndex(f.name) < 0) r.ignoredColumns.push_back(f.name);
 
-  auto convert = [&](const xbase::Record& rec, Values& out) {
+  // What can make a record fail: a memo that cannot be read, a number too wide for its
+  // field. Texts, logicals and dates always convert.
+  std::vector<Pair> failing;
+  for (const Pair& p : pairs) {
+    const char to = target.fields()[static_cast<size_t>(p.to)].type;
+    if (xbase::isMemoField(source->fields()[static_cast<size_t>(p.from)]) || to == 'N' || to == 'F')
+      failing.push_back(p);
+  }
+  auto convert = [&](const xbase::Record& rec, const std::vector<Pair>& which, Values& out) {
     out.clear();
-    for (const Pair& p : pairs) {
+    for (const Pair& p : which) {
       const xbase::FieldDef& to = target.fields()[static_cast<size_t>(p.to)];
-      Value v = convertValue(to, rec.field(p.from));
+      Value v = rec.field(p.from);
+      // A text going into a text field stays as it is: no copy of it is made.
+      if (!(v.isChar() && (to.type == 'C' || to.type == 'M'))) v = convertValue(to, v);
       if (v.isNull()) continue;
-      if (auto why = fitProblem(to, v))
+      if (auto why = fitProblemOf(to, v))
         throw std::runtime_error("record " + std::to_string(rec.recno()) + ": " + *why);
       out.emplace_back(p.to, std::move(v));
     }
   };
 
+  // Every record is checked before the first is appended; the check converts only the fields
+  // that can fail, the append all of them.
   const uint32_t count = source->recordCount();
   Values vals;
   try {
-    for (uint32_t recno = 1; recno <= count; ++recno) convert(source->record(recno), vals);
+    for (uint32_t recno = 1; recno <= count; ++recno) convert(source->record(recno), failing, vals);
   } catch (const std::exception& e) {
     r.message = e.what();
     tellRefused(services, path, r.message);
@@ -409,7 +444,7 @@ ImportResult ImportLabelFile(const std::string& path, xbase::WorkAreas& areas, d
         for (at = 1; at <= count; ++at) {
           xbase::Record rec = source->record(at);
           ++r.read;
-          convert(rec, vals);
+          convert(rec, pairs, vals);
           table.stageAppend(vals, rec.deleted());
         }
       },

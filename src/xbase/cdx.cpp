@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -213,6 +214,12 @@ struct CdxFile::Impl {
 
   void readTags();
   void writeTagHeader(uint32_t off, const TagDef& def, uint32_t root);
+  // The definition as a tag is written (name in capitals); fails on one no tag can have.
+  TagDef checkedDef(const TagDef& def) const;
+  // A new tag whose tree is at ref: nameTag() writes its header and names it in the
+  // directory (giving the directory's key), listTag() adds it to infos and tags.
+  std::string nameTag(const TagDef& def, const TreeRef& ref);
+  void listTag(const TagDef& def, const TreeRef& ref, std::string dirKey, uint64_t count);
 };
 
 void CdxFile::Impl::readTags() {
@@ -417,8 +424,7 @@ void sortItems(std::vector<SortItem>& items, const FixedKeys& keys, unsigned thr
     return a.rec < b.rec;
   };
   constexpr size_t kMinRun = 32768;  // below this a thread costs more than it saves
-  size_t runs = 1;
-  while (runs * 2 <= threads && items.size() / (runs * 2) >= kMinRun) runs *= 2;
+  const size_t runs = std::max<size_t>(1, std::min<size_t>(threads, items.size() / kMinRun));
   if (runs == 1) {
     std::sort(items.begin(), items.end(), less);
     return;
@@ -529,48 +535,24 @@ void CdxFile::buildTag(const TagDef& def, std::vector<IndexEntry> entries) {
   buildTagFixed(def, std::move(fixed));
 }
 
-void CdxFile::buildTagFixed(const TagDef& defIn, FixedKeys fixed) {
-  Impl& m = *impl_;
-  m.requireWritable();
-  TagDef def = defIn;
-  def.name = upperAscii(trimTagName(def.name));
-  bool nameOk = !def.name.empty() && def.name.size() <= 10 && !(def.name[0] >= '0' && def.name[0] <= '9');
-  for (char c : def.name) {
-    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) nameOk = false;
-  }
-  if (!nameOk) m.fail("\"" + defIn.name + "\" cannot name a tag (1 to 10 letters, digits or _)");
-  if (def.keyLength < 1 || def.keyLength > kMaxKeyLen) {
-    m.fail("tag " + def.name + ": key length " + std::to_string(def.keyLength) + " is outside 1.." +
-           std::to_string(kMaxKeyLen));
-  }
-  if (def.keyExpr.size() + def.forExpr.size() + 2 > 512) {
-    m.fail("tag " + def.name + ": the key and FOR expressions are longer than a tag header holds");
-  }
-  if (def.keyExpr.find('\0') != std::string::npos || def.forExpr.find('\0') != std::string::npos) {
-    m.fail("tag " + def.name + ": an expression holds a NUL byte");
-  }
-  const size_t kl = static_cast<size_t>(def.keyLength);
-  const uint8_t fill = fillFor(def.keyType);
-  VX_ASSERT(fixed.width == kl);
-  // Keys held in memory are given to the load in place, those spilled to runs merged as it
-  // reads them.
+namespace {
+
+// Keys held in memory, sorted, given to a bulk load in place: a repeated (key, recno) pair
+// once and, for a unique tag, only the first record of each key.
+struct HeldKeys {
   std::vector<const char*> keys;
   std::vector<uint32_t> recs;
-  std::optional<MergeSource> merged;
-  std::optional<DistinctSource> distinct;
-  if (fixed.spilled()) {
-    VX_ASSERT(fixed.runs->width() == kl);
-    merged.emplace(*fixed.runs);
-    distinct.emplace(*merged, kl, def.unique);
-  } else {
-    if (!fixed.sorted) fixed.sort(std::max(1u, std::thread::hardware_concurrency()));
+
+  HeldKeys(FixedKeys& fixed, bool unique, unsigned threads) {
+    const size_t kl = fixed.width;
+    if (!fixed.sorted) fixed.sort(threads);
     const size_t n = fixed.size();
     keys.reserve(n);
     recs.reserve(n);
     for (uint32_t i : fixed.order) {
       const char* k = fixed.key(i);
       if (!keys.empty() && std::memcmp(keys.back(), k, kl) == 0) {
-        if (def.unique || recs.back() == fixed.recs[i]) continue;  // unique: the first record only
+        if (unique || recs.back() == fixed.recs[i]) continue;  // unique: the first record only
       }
       keys.push_back(k);
       recs.push_back(fixed.recs[i]);
@@ -578,11 +560,103 @@ void CdxFile::buildTagFixed(const TagDef& defIn, FixedKeys fixed) {
     std::vector<uint32_t>().swap(fixed.recs);
     std::vector<uint32_t>().swap(fixed.order);
   }
+};
+
+// Runs fn(0) .. fn(n - 1), each on a thread of its own (the calling thread takes the first);
+// the first exception thrown is rethrown once all have ended.
+template <class F>
+void sideBySide(size_t n, F&& fn) {
+  std::mutex lock;
+  std::exception_ptr failure;
+  auto run = [&](size_t i) {
+    try {
+      fn(i);
+    } catch (...) {
+      std::lock_guard<std::mutex> hold(lock);
+      if (!failure) failure = std::current_exception();
+    }
+  };
+  std::vector<std::thread> others;
+  try {
+    for (size_t i = 1; i < n; ++i) others.emplace_back(run, i);
+  } catch (...) {
+    for (auto& t : others) t.join();
+    throw;
+  }
+  if (n > 0) run(0);
+  for (auto& t : others) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+TagDef CdxFile::Impl::checkedDef(const TagDef& defIn) const {
+  TagDef def = defIn;
+  def.name = upperAscii(trimTagName(def.name));
+  bool nameOk = !def.name.empty() && def.name.size() <= 10 && !(def.name[0] >= '0' && def.name[0] <= '9');
+  for (char c : def.name) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) nameOk = false;
+  }
+  if (!nameOk) fail("\"" + defIn.name + "\" cannot name a tag (1 to 10 letters, digits or _)");
+  if (def.keyLength < 1 || def.keyLength > kMaxKeyLen) {
+    fail("tag " + def.name + ": key length " + std::to_string(def.keyLength) + " is outside 1.." +
+         std::to_string(kMaxKeyLen));
+  }
+  if (def.keyExpr.size() + def.forExpr.size() + 2 > 512) {
+    fail("tag " + def.name + ": the key and FOR expressions are longer than a tag header holds");
+  }
+  if (def.keyExpr.find('\0') != std::string::npos || def.forExpr.find('\0') != std::string::npos) {
+    fail("tag " + def.name + ": an expression holds a NUL byte");
+  }
+  return def;
+}
+
+std::string CdxFile::Impl::nameTag(const TagDef& def, const TreeRef& ref) {
+  pager->writeOut();
+  writeTagHeader(ref.headerOff, def, ref.root);
+  pager->writeOut();  // the header is whole before the directory names it
+  std::string dirKey = def.name;
+  dirKey.resize(10, ' ');
+  Tree(*pager, dir).insert(dirKey, ref.headerOff);
+  return dirKey;
+}
+
+void CdxFile::Impl::listTag(const TagDef& def, const TreeRef& ref, std::string dirKey, uint64_t count) {
+  TagInfo info;
+  static_cast<TagDef&>(info) = def;
+  info.headerOffset = ref.headerOff;
+  infos.push_back(info);
+  Tag t;
+  t.tree = ref;
+  t.dirKey = std::move(dirKey);
+  t.count = static_cast<size_t>(count);
+  tags.push_back(std::move(t));
+}
+
+void CdxFile::buildTagFixed(const TagDef& defIn, FixedKeys fixed) {
+  Impl& m = *impl_;
+  m.requireWritable();
+  const TagDef def = m.checkedDef(defIn);
+  const size_t kl = static_cast<size_t>(def.keyLength);
+  const uint8_t fill = fillFor(def.keyType);
+  VX_ASSERT(fixed.width == kl);
+  // Keys held in memory are given to the load in place, those spilled to runs merged as it
+  // reads them.
+  std::optional<HeldKeys> held;
+  std::optional<MergeSource> merged;
+  std::optional<DistinctSource> distinct;
+  if (fixed.spilled()) {
+    VX_ASSERT(fixed.runs->width() == kl);
+    merged.emplace(*fixed.runs);
+    distinct.emplace(*merged, kl, def.unique);
+  } else {
+    held.emplace(fixed, def.unique, std::max(1u, std::thread::hardware_concurrency()));
+  }
   uint64_t count = 0;
   auto load = [&](const TreeRef& ref) {
     if (distinct) return Tree::build(*m.pager, ref, *distinct, &count);
-    count = keys.size();
-    return Tree::build(*m.pager, ref, keys.size(), keys.data(), recs.data());
+    count = held->keys.size();
+    return Tree::build(*m.pager, ref, held->keys.size(), held->keys.data(), held->recs.data());
   };
   int existing = tagIndex(def.name);
   Impl::Tag* oldTag = existing >= 0 ? &m.tags[static_cast<size_t>(existing)] : nullptr;
@@ -616,22 +690,89 @@ void CdxFile::buildTagFixed(const TagDef& defIn, FixedKeys fixed) {
       // sequence of creation.
       ref.headerOff = m.pager->allocAtEnd(2);
       ref.root = load(ref);
-      m.pager->writeOut();
-      m.writeTagHeader(ref.headerOff, def, ref.root);
-      m.pager->writeOut();  // the header is whole before the directory names it
-      std::string dirKey = def.name;
-      dirKey.resize(10, ' ');
-      Tree(*m.pager, m.dir).insert(dirKey, ref.headerOff);
-      TagInfo info;
-      static_cast<TagDef&>(info) = def;
-      info.headerOffset = ref.headerOff;
-      m.infos.push_back(info);
-      Impl::Tag t;
-      t.tree = ref;
-      t.dirKey = dirKey;
-      t.count = static_cast<size_t>(count);
-      m.tags.push_back(std::move(t));
+      m.listTag(def, ref, m.nameTag(def, ref), count);
     }
+    return 0;
+  });
+}
+
+void CdxFile::buildNewTags(const std::vector<TagDef>& defsIn, std::vector<FixedKeys> fixed) {
+  Impl& m = *impl_;
+  VX_ASSERT(defsIn.size() == fixed.size());
+  m.requireWritable();
+  const size_t n = defsIn.size();
+  std::vector<TagDef> defs;
+  bool together = n > 1;
+  for (size_t i = 0; i < n; ++i) {
+    defs.push_back(m.checkedDef(defsIn[i]));
+    VX_ASSERT(fixed[i].width == static_cast<size_t>(defs[i].keyLength));
+    // Keys spilled to runs are merged with a buffer a tag: one tag at a time keeps that bounded.
+    if (fixed[i].spilled() || tagIndex(defs[i].name) >= 0) together = false;
+    for (size_t j = 0; j < i; ++j)
+      if (defs[j].name == defs[i].name) together = false;
+  }
+#ifdef _WIN32
+  together = false;
+#endif
+  if (!together) {
+    for (size_t i = 0; i < n; ++i) buildTagFixed(defs[i], std::move(fixed[i]));
+    return;
+  }
+  // The trees go where building the tags one after another puts them: each tag's leaves are
+  // counted first (side by side), then the tags are placed in their sequence (header, then
+  // tree) and registered, and then the trees are encoded side by side, each page written once.
+  struct Job {
+    std::optional<HeldKeys> held;
+    TreeRef ref;
+    BuildPlan plan;
+  };
+  std::vector<Job> jobs(n);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned sortThreads = std::max<unsigned>(1, cores / static_cast<unsigned>(n));
+  sideBySide(n, [&](size_t i) {
+    Job& j = jobs[i];
+    j.held.emplace(fixed[i], defs[i].unique, sortThreads);
+    j.ref = TreeRef{"tag " + defs[i].name, 0, 0, defs[i].keyLength, fillFor(defs[i].keyType)};
+    j.plan =
+        Tree::planHeld(j.ref, j.held->keys.size(), j.held->keys.data(), j.held->recs.data(), sortThreads);
+  });
+  m.change(static_cast<Impl::Tag*>(nullptr), [&] {
+    std::vector<std::string> dirKeys;
+    for (size_t i = 0; i < n; ++i) {
+      Job& j = jobs[i];
+      j.ref.headerOff = m.pager->allocAtEnd(2);
+      Tree::placeBuild(*m.pager, j.plan);
+      j.ref.root = j.plan.root();
+      dirKeys.push_back(m.nameTag(defs[i], j.ref));
+    }
+    // Then the nodes are encoded in parts of a thousand, on every core, each part put out
+    // whole, one at a time.
+    struct Part {
+      size_t tag, level, first, end;
+    };
+    std::vector<Part> parts;
+    constexpr size_t kPartNodes = 1024;
+    for (size_t i = 0; i < n; ++i) {
+      const std::vector<size_t>& counts = jobs[i].plan.counts;
+      for (size_t l = 0; l < counts.size(); ++l)
+        for (size_t a = 0; a < counts[l]; a += kPartNodes)
+          parts.push_back({i, l, a, std::min(counts[l], a + kPartNodes)});
+    }
+    std::mutex writing;
+    std::atomic<size_t> nextPart{0};
+    sideBySide(std::min<size_t>(cores, parts.size()), [&](size_t) {
+      std::vector<std::pair<uint32_t, Page>> pages;
+      for (size_t p; (p = nextPart.fetch_add(1)) < parts.size();) {
+        const Part& part = parts[p];
+        const Job& j = jobs[part.tag];
+        pages.clear();
+        Tree::encodeHeld(j.ref, j.held->keys.data(), j.held->recs.data(), j.plan, part.level, part.first,
+                         part.end, pages);
+        std::lock_guard<std::mutex> hold(writing);
+        for (const auto& [off, page] : pages) m.pager->writePage(off, page);
+      }
+    });
+    for (size_t i = 0; i < n; ++i) m.listTag(defs[i], jobs[i].ref, std::move(dirKeys[i]), jobs[i].plan.keys);
     return 0;
   });
 }

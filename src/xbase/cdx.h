@@ -129,6 +129,10 @@ class CdxFile {
   // The same from keys at the tag's key length (width == def.keyLength), sorted or not, in
   // memory or spilled to sorted runs (merged while the leaves are written).
   void buildTagFixed(const TagDef& def, FixedKeys keys);
+  // Adds tags as buildTagFixed() one after another would, to the same bytes, with their trees
+  // encoded side by side where the keys are held in memory. For a file written from scratch:
+  // the headers and the directory are written before the trees they name.
+  void buildNewTags(const std::vector<TagDef>& defs, std::vector<FixedKeys> keys);
   // The tag's entries with `added` merged in (keys at the tag's key length, sorted or not),
   // in (key, recno) order: what buildTagFixed takes to build the tag from both, found in one
   // walk of the stored leaves instead of a sort of everything. Repeated (key, recno) pairs and

@@ -206,6 +206,18 @@ LeafSizer::LeafSizer(int keylen, uint8_t fill, size_t n, const char* const* keyP
   }
 }
 
+void keyCosts(int keylen, uint8_t fill, const char* const* keys, size_t a, size_t b, uint16_t* trail,
+              uint16_t* inner) {
+  const size_t kl = static_cast<size_t>(keylen);
+  for (size_t i = a; i < b; ++i) {
+    const size_t t = trailingFill(keys[i], keylen, fill);
+    trail[i] = static_cast<uint16_t>(t);
+    inner[i] = 0;
+    if (i > 0)
+      inner[i] = static_cast<uint16_t>(kl - std::min(commonPrefix(keys[i - 1], keys[i], keylen), kl - t) - t);
+  }
+}
+
 size_t LeafSizer::bytes(size_t a, size_t b) const {
   uint32_t maxRec = 0;
   for (size_t i = a; i < b; ++i) maxRec = std::max(maxRec, recs_[i]);

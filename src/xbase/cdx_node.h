@@ -166,6 +166,12 @@ class LeafSizer {
   std::vector<uint32_t> innerSum_;  // prefix sums of the key bytes an entry needs after its predecessor
 };
 
+// For the keys [a, b) of a sorted run: the fill bytes each ends with, and the key bytes each
+// needs after its predecessor in the run (nothing for the run's first), as LeafSizer and
+// LeafPacker count them.
+void keyCosts(int keylen, uint8_t fill, const char* const* keys, size_t a, size_t b, uint16_t* trail,
+              uint16_t* inner);
+
 // The same greedy filling as LeafSizer::greedyEnd for sorted keys that arrive one at a time
 // (a bulk load from a stream): each leaf takes keys until the next one would not fit.
 class LeafPacker {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "xbase/check.h"
 #include "xbase/error.h"
@@ -795,28 +796,6 @@ bool Tree::erase(std::string_view key, uint32_t rec) {
 // ---------------------------------------------------------------------------------------------
 // Bulk load
 
-namespace {
-
-class ArraySource : public KeySource {
- public:
-  ArraySource(size_t n, const char* const* keys, const uint32_t* recs) : n_(n), keys_(keys), recs_(recs) {}
-  void rewind() override { at_ = 0; }
-  bool next(const char*& key, uint32_t& rec) override {
-    if (at_ == n_) return false;
-    key = keys_[at_];
-    rec = recs_[at_++];
-    return true;
-  }
-  bool keysStay() const override { return true; }
-
- private:
-  size_t n_, at_ = 0;
-  const char* const* keys_;
-  const uint32_t* recs_;
-};
-
-}  // namespace
-
 uint32_t Tree::build(Pager& pager, const TreeRef& ref, size_t n, const char* const* keys,
                      const uint32_t* recs) {
   ArraySource source(n, keys, recs);
@@ -824,41 +803,111 @@ uint32_t Tree::build(Pager& pager, const TreeRef& ref, size_t n, const char* con
 }
 
 uint32_t Tree::build(Pager& pager, const TreeRef& ref, KeySource& source, uint64_t* count) {
+  BuildPlan plan = planBuild(ref, source);
+  if (count) *count = plan.keys;
+  placeBuild(pager, plan);
+  writeBuild(ref, source, plan, [&](uint32_t off, const Page& page) { pager.writePage(off, page); });
+  return plan.root();
+}
+
+BuildPlan Tree::planBuild(const TreeRef& ref, KeySource& source) {
+  const char* key = nullptr;
+  uint32_t rec = 0;
+  // The first reading decides where the leaves end (the keys of each, two bytes a leaf):
+  // every page's offset, and so every sibling link, is known before the first is written.
+  BuildPlan plan;
+  LeafPacker packer(ref.keylen, ref.fill, source.keysStay());
+  size_t inLeaf = 0;
+  source.rewind();
+  while (source.next(key, rec)) {
+    if (packer.add(key, rec)) {
+      plan.sizes.push_back(static_cast<uint16_t>(inLeaf));
+      inLeaf = 0;
+    }
+    ++inLeaf;
+    ++plan.keys;
+  }
+  plan.sizes.push_back(static_cast<uint16_t>(inLeaf));  // the last one, or the empty root of an empty tag
+  finishPlan(ref, plan);
+  return plan;
+}
+
+BuildPlan Tree::planHeld(const TreeRef& ref, size_t n, const char* const* keys, const uint32_t* recs,
+                         unsigned threads) {
+  std::vector<uint16_t> trail(n), inner(n);
+  const size_t parts = std::max<size_t>(1, std::min<size_t>(threads, n / 16384));
+  {
+    std::vector<std::thread> others;
+    auto part = [&](size_t p) {
+      keyCosts(ref.keylen, ref.fill, keys, n * p / parts, n * (p + 1) / parts, trail.data(), inner.data());
+    };
+    for (size_t p = 1; p < parts; ++p) others.emplace_back(part, p);
+    part(0);
+    for (auto& t : others) t.join();
+  }
+  // The greedy filling of LeafPacker::add over the costs.
+  BuildPlan plan;
+  plan.keys = n;
+  const size_t kl = static_cast<size_t>(ref.keylen);
+  size_t count = 0, sum = 0, R = 0;
+  uint32_t maxRec = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (count > 0) {
+      const uint32_t m = std::max(maxRec, recs[i]);
+      const size_t r = m == maxRec ? R : static_cast<size_t>(leafWidths(ref.keylen, m).R);
+      const size_t s = sum + inner[i];
+      if (r * (count + 1) + s <= static_cast<size_t>(kLeafArea)) {
+        maxRec = m;
+        R = r;
+        sum = s;
+        ++count;
+        continue;
+      }
+      plan.sizes.push_back(static_cast<uint16_t>(count));
+    }
+    count = 1;
+    maxRec = recs[i];
+    R = static_cast<size_t>(leafWidths(ref.keylen, maxRec).R);
+    sum = kl - trail[i];
+  }
+  plan.sizes.push_back(static_cast<uint16_t>(count));
+  finishPlan(ref, plan);
+  return plan;
+}
+
+void Tree::finishPlan(const TreeRef& ref, BuildPlan& plan) {
+  plan.firsts.resize(plan.sizes.size());
+  size_t first = 0;
+  for (size_t i = 0; i < plan.sizes.size(); ++i) {
+    plan.firsts[i] = first;
+    first += plan.sizes[i];
+  }
+  const size_t cap = static_cast<size_t>(interiorCapacity(ref.keylen));
+  plan.counts.assign(1, plan.sizes.size());
+  while (plan.counts.back() > 1) plan.counts.push_back((plan.counts.back() + cap - 1) / cap);
+}
+
+void Tree::placeBuild(Pager& pager, BuildPlan& plan) {
+  // The root first, then each level below it, so a small tag reads header, root, leaves.
+  plan.offs.assign(plan.counts.size(), {});
+  for (size_t l = plan.counts.size(); l-- > 0;) {
+    plan.offs[l].resize(plan.counts[l]);
+    for (auto& o : plan.offs[l]) o = pager.alloc();
+  }
+}
+
+void Tree::writeBuild(const TreeRef& ref, KeySource& source, const BuildPlan& plan,
+                      const std::function<void(uint32_t off, const Page& page)>& put) {
   const size_t kl = static_cast<size_t>(ref.keylen);
   const char* key = nullptr;
   uint32_t rec = 0;
-
-  // The first reading decides where the leaves end (the keys of each, two bytes a leaf):
-  // every page's offset, and so every sibling link, is known before the first is written.
-  std::vector<uint16_t> sizes;
-  uint64_t n = 0;
-  {
-    LeafPacker packer(ref.keylen, ref.fill, source.keysStay());
-    size_t inLeaf = 0;
-    source.rewind();
-    while (source.next(key, rec)) {
-      if (packer.add(key, rec)) {
-        sizes.push_back(static_cast<uint16_t>(inLeaf));
-        inLeaf = 0;
-      }
-      ++inLeaf;
-      ++n;
-    }
-    sizes.push_back(static_cast<uint16_t>(inLeaf));  // the last one, or the empty root of an empty tag
-  }
+  const std::vector<uint16_t>& sizes = plan.sizes;
+  const std::vector<size_t>& counts = plan.counts;
+  const std::vector<std::vector<uint32_t>>& offs = plan.offs;
   const size_t leaves = sizes.size();
-  if (count) *count = n;
+  const uint64_t n = plan.keys;
   const size_t cap = static_cast<size_t>(interiorCapacity(ref.keylen));
-  std::vector<size_t> counts{leaves};
-  while (counts.back() > 1) counts.push_back((counts.back() + cap - 1) / cap);
   const size_t top = counts.size() - 1;
-
-  // The root first, then each level below it, so a small tag reads header, root, leaves.
-  std::vector<std::vector<uint32_t>> offs(counts.size());
-  for (size_t l = counts.size(); l-- > 0;) {
-    offs[l].resize(counts[l]);
-    for (auto& o : offs[l]) o = pager.alloc();
-  }
 
   // The second reading writes the leaves as they fill, and each interior node as soon as its
   // last child is written: only one node a level is held at a time.
@@ -891,7 +940,7 @@ uint32_t Tree::build(Pager& pager, const TreeRef& ref, KeySource& source, uint64
       uint16_t attr = static_cast<uint16_t>(l == top ? kAttrRoot : 0);
       encodeInterior(page, attr, j ? offs[l][j - 1] : kNone, j + 1 < counts[l] ? offs[l][j + 1] : kNone,
                      ref.keylen, m, ptrs.data(), lv.recs.data(), lv.childs.data());
-      pager.writePage(offs[l][j], page);
+      put(offs[l][j], page);
       lv.keys.clear();
       lv.recs.clear();
       lv.childs.clear();
@@ -914,7 +963,7 @@ uint32_t Tree::build(Pager& pager, const TreeRef& ref, KeySource& source, uint64
     uint16_t attr = static_cast<uint16_t>(kAttrLeaf | (leaves == 1 ? kAttrRoot : 0));
     encodeLeaf(page, attr, leaf ? offs[0][leaf - 1] : kNone, leaf + 1 < leaves ? offs[0][leaf + 1] : kNone,
                ref.keylen, ref.fill, m, ks, leafRecs.data());
-    pager.writePage(offs[0][leaf], page);
+    put(offs[0][leaf], page);
     if (top > 0) pushUp(ks[m - 1], leafRecs[m - 1], offs[0][leaf]);
     ++leaf;
     leafKeys.clear();
@@ -933,7 +982,51 @@ uint32_t Tree::build(Pager& pager, const TreeRef& ref, KeySource& source, uint64
   writeLeaf();
   if (leaf != leaves || again != n)
     throw std::logic_error("the keys of a bulk load changed between its two readings");
-  return offs[top][0];
+}
+
+void Tree::encodeHeld(const TreeRef& ref, const char* const* keys, const uint32_t* recs,
+                      const BuildPlan& plan, size_t level, size_t first, size_t end,
+                      std::vector<std::pair<uint32_t, Page>>& out) {
+  const std::vector<uint32_t>& offs = plan.offs[level];
+  const size_t leaves = plan.sizes.size();
+  const size_t nodes = plan.counts[level];
+  if (level == 0) {
+    for (size_t leaf = first; leaf < end; ++leaf) {
+      const size_t at = plan.firsts[leaf];
+      uint16_t attr = static_cast<uint16_t>(kAttrLeaf | (leaves == 1 ? kAttrRoot : 0));
+      out.emplace_back(offs[leaf], Page{});
+      encodeLeaf(out.back().second, attr, leaf ? offs[leaf - 1] : kNone,
+                 leaf + 1 < leaves ? offs[leaf + 1] : kNone, ref.keylen, ref.fill, plan.sizes[leaf],
+                 keys + at, recs + at);
+    }
+    return;
+  }
+  // Node j of level l holds the nodes j * cap .. of the level below, and so the leaves from
+  // j * cap^l on: each child is named by the last key of its last leaf.
+  const size_t cap = static_cast<size_t>(interiorCapacity(ref.keylen));
+  size_t span = 1;  // leaves under a full node of the level below
+  for (size_t l = 1; l < level; ++l) span = std::min(span * cap, leaves);
+  const size_t below = plan.counts[level - 1];
+  const bool top = level + 1 == plan.counts.size();
+  std::vector<const char*> ks;
+  std::vector<uint32_t> rs, cs;
+  for (size_t j = first; j < end; ++j) {
+    const size_t a = j * cap, b = std::min(below, (j + 1) * cap);
+    ks.clear();
+    rs.clear();
+    cs.clear();
+    for (size_t c = a; c < b; ++c) {
+      const size_t lastLeaf = std::min(leaves, (c + 1) * span) - 1;
+      const size_t lastKey = plan.firsts[lastLeaf] + plan.sizes[lastLeaf] - 1;
+      ks.push_back(keys[lastKey]);
+      rs.push_back(recs[lastKey]);
+      cs.push_back(plan.offs[level - 1][c]);
+    }
+    uint16_t attr = static_cast<uint16_t>(top ? kAttrRoot : 0);
+    out.emplace_back(offs[j], Page{});
+    encodeInterior(out.back().second, attr, j ? offs[j - 1] : kNone, j + 1 < nodes ? offs[j + 1] : kNone,
+                   ref.keylen, b - a, ks.data(), rs.data(), cs.data());
+  }
 }
 
 }  // namespace vx::xbase::cdx

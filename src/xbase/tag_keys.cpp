@@ -1,9 +1,11 @@
 #include "xbase/tag_keys.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <limits>
@@ -274,9 +276,13 @@ void sortTags(std::vector<FixedKeys>& out, unsigned cores, bool threaded) {
   std::mutex lock;
   std::exception_ptr failure;
   std::vector<std::thread> sorting;
-  const unsigned sortThreads = std::max<unsigned>(1, cores / static_cast<unsigned>(out.size()));
+  // The cores shared out by the bytes each tag sorts.
+  double total = 0;
+  for (const FixedKeys& k : out) total += static_cast<double>(k.bytes.size()) + 1;
   for (size_t k = 0; k < out.size(); ++k) {
-    sorting.emplace_back([&, k] {
+    const double share = (static_cast<double>(out[k].bytes.size()) + 1) / total;
+    const unsigned sortThreads = std::max(1u, static_cast<unsigned>(cores * share + 0.5));
+    sorting.emplace_back([&, k, sortThreads] {
       try {
         out[k].sort(sortThreads);
       } catch (...) {
@@ -389,17 +395,36 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
   // This thread reads the records in batches (each record once) and hands out one task a tag
   // and batch to a pool of workers; the batches' keys are joined onto each tag in record order
   // as they complete. At most kInFlight batches are held at a time. Then the tags are sorted
-  // side by side.
+  // side by side. When nothing will be spilled, a tag without FOR has one key a record, at a
+  // place known beforehand: the workers put its keys there themselves.
+  std::vector<uint8_t> placed(tags, 0);
+  {
+    // The tags' room made side by side: most of the time goes to the pages it touches first.
+    std::vector<std::thread> making;
+    for (size_t k = 0; k < tags && runRecords >= n; ++k) {
+      if (keys[k]->hasFor()) continue;
+      placed[k] = 1;
+      making.emplace_back([&out, k, n] {
+        out[k].bytes.resize(size_t{n} * out[k].width);
+        out[k].recs.resize(n);
+        for (uint32_t r = 0; r < n; ++r) out[k].recs[r] = r + 1;
+      });
+    }
+    for (auto& t : making) t.join();
+  }
   const uint32_t kBatch = std::min<uint32_t>(1024, runRecords);
   struct Batch {
     std::vector<Record> records;
     std::vector<FixedKeys> keys;
-    size_t left = 0;  // tasks not yet done
+    uint32_t count = 0;                // records
+    size_t left = 0;                   // tasks not yet done (under the lock)
+    std::atomic<size_t> computing{0};  // tasks still reading the records
   };
   // Enough batches that every worker finds a task while the next batch is read.
   const size_t inFlight = 2 + (cores + tags - 1) / tags;
   std::mutex lock;
-  std::condition_variable changed;
+  std::condition_variable taskReady;            // for the workers
+  std::condition_variable batchDone;            // for this thread: a batch's last task is done
   std::deque<std::unique_ptr<Batch>> pending;   // oldest first
   std::deque<std::pair<Batch*, size_t>> tasks;  // (batch, tag)
   bool done = false;
@@ -408,14 +433,24 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
   auto work = [&] {
     std::unique_lock<std::mutex> hold(lock);
     for (;;) {
-      changed.wait(hold, [&] { return !tasks.empty() || done; });
+      taskReady.wait(hold, [&] { return !tasks.empty() || done; });
       if (tasks.empty()) return;
       auto [batch, k] = tasks.front();
       tasks.pop_front();
       const bool skip = failure != nullptr;  // after an error the rest is not worth doing
       hold.unlock();
       try {
-        if (!skip) {
+        if (!skip && placed[k]) {
+          const TagKeys& tk = *keys[k];
+          const size_t w = out[k].width;
+          for (const Record& rec : batch->records) {
+            const std::string key = tk.key(rec);
+            char* at = out[k].bytes.data() + size_t{rec.recno() - 1} * w;
+            const size_t m = std::min(key.size(), w);
+            std::memcpy(at, key.data(), m);
+            std::memset(at + m, fill[k], w - m);
+          }
+        } else if (!skip) {
           FixedKeys& piece = batch->keys[k];
           const TagKeys& tk = *keys[k];
           for (const Record& rec : batch->records)
@@ -425,9 +460,10 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
         std::lock_guard<std::mutex> failed(lock);
         if (!failure) failure = std::current_exception();
       }
+      // The last task of a batch lets its records go, here rather than on the reading thread.
+      if (batch->computing.fetch_sub(1) == 1) std::vector<Record>().swap(batch->records);
       hold.lock();
-      --batch->left;
-      changed.notify_all();
+      if (--batch->left == 0) batchDone.notify_one();
     }
   };
   // Joins the completed batches at the front onto the tags (spilling runs as they fill).
@@ -440,11 +476,12 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
       hold.unlock();
       if (!failed) {
         for (size_t k = 0; k < tags; ++k) {
+          if (placed[k]) continue;
           const FixedKeys& piece = batch->keys[k];
           out[k].bytes += piece.bytes;
           out[k].recs.insert(out[k].recs.end(), piece.recs.begin(), piece.recs.end());
         }
-        heldMore(static_cast<uint32_t>(batch->records.size()));
+        heldMore(batch->count);
       }
       batch.reset();
       hold.lock();
@@ -457,7 +494,7 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
       std::lock_guard<std::mutex> hold(lock);
       done = true;
     }
-    changed.notify_all();
+    taskReady.notify_all();
     for (auto& t : workers) t.join();
   };
   try {
@@ -468,19 +505,21 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
       for (uint32_t r = first; r <= n && r - first < kBatch; ++r) batch->records.push_back(table.record(r));
       batch->keys.resize(tags);
       for (size_t k = 0; k < tags; ++k) batch->keys[k].width = out[k].width;
+      batch->count = static_cast<uint32_t>(batch->records.size());
       batch->left = tags;
+      batch->computing = tags;
       std::unique_lock<std::mutex> hold(lock);
       joinDone(hold);
-      changed.wait(hold, [&] { return pending.size() < inFlight || pending.front()->left == 0; });
+      batchDone.wait(hold, [&] { return pending.size() < inFlight || pending.front()->left == 0; });
       joinDone(hold);
       for (size_t k = 0; k < tags; ++k) tasks.emplace_back(batch.get(), k);
       pending.push_back(std::move(batch));
       hold.unlock();
-      changed.notify_all();
+      for (size_t k = 0; k < tags; ++k) taskReady.notify_one();
     }
     std::unique_lock<std::mutex> hold(lock);
     while (!pending.empty()) {
-      changed.wait(hold, [&] { return pending.front()->left == 0; });
+      batchDone.wait(hold, [&] { return pending.front()->left == 0; });
       joinDone(hold);
     }
   } catch (...) {

@@ -22,11 +22,23 @@ bool beginsWith(std::string_view key, std::string_view v) {
 std::unique_ptr<WorkArea> WorkArea::open(const fs::path& dbf, std::string alias,
                                          const std::vector<OrderDef>& ordersIfMissing, std::string* notice,
                                          bool readOnly) {
+  return openWith(dbf, std::move(alias), ordersIfMissing, notice, readOnly, /*rebuild=*/false);
+}
+
+std::unique_ptr<WorkArea> WorkArea::openReindexed(const fs::path& dbf, std::string alias,
+                                                  std::string* notice) {
+  return openWith(dbf, std::move(alias), {}, notice, /*readOnly=*/false, /*rebuild=*/true);
+}
+
+std::unique_ptr<WorkArea> WorkArea::openWith(const fs::path& dbf, std::string alias,
+                                             const std::vector<OrderDef>& ordersIfMissing,
+                                             std::string* notice, bool readOnly, bool rebuild) {
   std::unique_ptr<WorkArea> wa(new WorkArea());
   wa->alias_ = std::move(alias);
   wa->table_ = Table::open(dbf, readOnly);
   wa->index_ = std::make_unique<Index>(*wa);
   wa->index_->readOnly = readOnly;
+  wa->index_->checkTrees = !rebuild;
   wa->index_->attach(ordersIfMissing);
   wa->table_->setListener(wa->index_.get());
   if (notice) {
@@ -34,6 +46,7 @@ std::unique_ptr<WorkArea> WorkArea::open(const fs::path& dbf, std::string alias,
     for (const std::string& s : wa->index_->notices) *notice += (notice->empty() ? "" : " ") + s;
   }
   wa->index_->notices.clear();
+  if (rebuild && wa->cdx_) wa->reindex();
   wa->goTop();
   return wa;
 }

@@ -77,6 +77,12 @@ class WorkArea {
   // is neither opened, nor checked, nor rebuilt, so the area has no orders. The table itself
   // is opened as open() opens it.
   static std::unique_ptr<WorkArea> openForRecordOrder(const std::filesystem::path& dbf, std::string alias);
+  // Opens the table and rebuilds every order of its structural index from it (open(), then
+  // reindex() when there is an index), without first walking the trees about to be replaced
+  // for damage. An index its last writer left open, or one that cannot be read at all, is
+  // handled (and `notice` filled) as open() does.
+  static std::unique_ptr<WorkArea> openReindexed(const std::filesystem::path& dbf, std::string alias,
+                                                 std::string* notice = nullptr);
   // Creates a new table (replacing one of that name) with the given orders (none: no .cdx).
   static std::unique_ptr<WorkArea> create(const std::filesystem::path& dbf, std::string alias,
                                           const std::vector<FieldSpec>& fields,
@@ -127,6 +133,9 @@ class WorkArea {
 
  private:
   WorkArea() = default;
+  static std::unique_ptr<WorkArea> openWith(const std::filesystem::path& dbf, std::string alias,
+                                            const std::vector<OrderDef>& ordersIfMissing, std::string* notice,
+                                            bool readOnly, bool rebuild);
   friend class WorkAreas;
   struct Index;
   std::string alias_;

@@ -24,10 +24,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "xbase/cp1252.h"
@@ -35,6 +37,7 @@
 #include "xbase/file_io.h"
 #include "xbase/index_mark.h"
 #include "xbase/index_salvage.h"
+#include "xbase/staged_keys.h"
 #include "xbase/strings.h"
 #include "xbase/tag_keys.h"
 #include "xbase/workarea.h"
@@ -102,6 +105,9 @@ struct WorkArea::Index : TableListener {
   // directory of its own under the system's temporary directory, used for this opening and
   // removed with it.
   bool readOnly = false;
+  // False when every tag is rebuilt right after the opening: the trees about to be replaced
+  // are not walked for damage (an index left open is still checked: its tags cannot be carried).
+  bool checkTrees = true;
   fs::path scratchDir;
   std::optional<IndexEntry> cursorEntry;  // where the cursor stands in a tag that is not live
 
@@ -260,11 +266,18 @@ struct WorkArea::Index : TableListener {
       std::vector<FixedKeys> built;
       if (!toBuild.empty()) built = freshKeys(table(), toBuild, KeySpill{tmp, indexBuildMemory()});
       auto fresh = CdxFile::create(tmp);
-      size_t next = 0;
-      for (Planned& p : planned) {
-        if (p.carried) fresh->buildTag(p.def, std::move(*p.carried));
-        else if (p.keysFrom) fresh->buildTagFixed(p.def, p.keysFrom());
-        else fresh->buildTagFixed(p.def, std::move(built[next++]));
+      if (built.size() == planned.size()) {
+        // Every tag from the table: their trees are written side by side.
+        std::vector<TagDef> defs;
+        for (const Planned& p : planned) defs.push_back(p.def);
+        fresh->buildNewTags(defs, std::move(built));
+      } else {
+        size_t next = 0;
+        for (Planned& p : planned) {
+          if (p.carried) fresh->buildTag(p.def, std::move(*p.carried));
+          else if (p.keysFrom) fresh->buildTagFixed(p.def, p.keysFrom());
+          else fresh->buildTagFixed(p.def, std::move(built[next++]));
+        }
       }
       fresh.reset();
     } catch (...) {
@@ -344,6 +357,7 @@ struct WorkArea::Index : TableListener {
                         ") and was rebuilt from the table." + droppedSentence(dropped));
       return;
     }
+    if (!checkTrees && !leftOpen) return;
     std::vector<std::string> problems;
     if (leftOpen) problems.push_back("the program that last changed it did not close it");
     const uint32_t records = table().recordCount();
@@ -394,7 +408,7 @@ struct WorkArea::Index : TableListener {
   void convertForeign() {
     bool any = std::any_of(tags.begin(), tags.end(), [](const Tag& t) { return !t.live; });
     if (!any) return;
-    if (!batchKeys.empty()) batchSpoiled = true;
+    if (staged) batchSpoiled = true;
     std::vector<std::string> rebuilt, dropped;
     // By name: every conversion may move the others in the tag list.
     std::vector<std::string> names;
@@ -543,34 +557,68 @@ struct WorkArea::Index : TableListener {
   // one.
   static constexpr uint64_t kMergeShare = 32;
 
-  std::vector<FixedKeys> batchKeys;  // parallel to tags: the keys of the staged records
-  fs::path prepared;                 // the merged index waiting for the publication
-  bool batchSpoiled = false;         // the tags changed while the batch was staged
+  std::unique_ptr<StagedKeys> staged;  // gathering the keys of the staged records
+  std::vector<FixedKeys> batchKeys;    // parallel to tags: those keys, while they are merged
+  fs::path prepared;                   // the merged index waiting for the publication
+  bool batchSpoiled = false;           // the tags changed while the batch was staged
+
+  // Gathers the keys of the live tags, from expressions of its own (a sync() during the batch
+  // leaves them standing), on worker threads beside the staging where there are cores to
+  // spare. On Windows (mingw) on the calling thread: its static runtime ends a thread that
+  // used the expression engine's thread_local pool with a fault.
+  std::unique_ptr<StagedKeys> newStaged() {
+    std::vector<std::optional<TagKeys>> keys(tags.size());
+    std::vector<size_t> widths(tags.size());
+    for (size_t i = 0; i < tags.size(); ++i) {
+      const TagInfo& info = cdx()->tags()[i];
+      widths[i] = static_cast<size_t>(std::clamp(info.keyLength, 0, kMaxKeyLength));
+      if (tags[i].live) keys[i].emplace(TagKeys::compile(info, table().fields(), wa.alias_));
+    }
+#ifdef _WIN32
+    const unsigned threads = 0;
+#else
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned threads = cores > 1 ? std::min(cores - 1, 8u) : 0;
+#endif
+    return std::make_unique<StagedKeys>(std::move(keys), widths, threads);
+  }
 
   void withdrawn(const Record& after) override {
     changePending = false;
     for (auto& k : checkedKeys) stagedKeys.insert(std::move(k));
     checkedKeys.clear();
     if (!cdx()) return;
-    if (batchKeys.size() != tags.size()) {
-      if (!batchKeys.empty()) batchSpoiled = true;
-      batchKeys.assign(tags.size(), FixedKeys{});
-      for (size_t i = 0; i < tags.size(); ++i)
-        batchKeys[i].width = static_cast<size_t>(std::clamp(cdx()->tags()[i].keyLength, 0, kMaxKeyLength));
+    if (!staged || staged->tags() != tags.size()) {
+      if (staged) batchSpoiled = true;
+      staged = newStaged();
     }
-    for (size_t i = 0; i < tags.size(); ++i) {
-      if (!tags[i].live) continue;
-      const TagKeys& k = *tags[i].keys;
-      if (k.includes(after)) batchKeys[i].add(k.key(after), after.recno(), k.def().keyType == 'C' ? ' ' : 0);
-    }
+    staged->add(after);
   }
 
   void publishing(uint32_t first, uint32_t last) override {
     dropPrepared();
-    if (!cdx() || readOnly || batchSpoiled || batchKeys.size() != tags.size()) return;
+    if (!cdx() || readOnly || batchSpoiled || !staged || staged->tags() != tags.size()) return;
     if (uint64_t{last - first + 1} * kMergeShare < first - 1) return;
     if (std::any_of(tags.begin(), tags.end(), [](const Tag& t) { return !t.live; })) return;
     std::vector<Planned> planned;
+    // The tags are written one after another, in their order; the merges of their stored
+    // entries with the batch's keys run beside that, a few tags ahead of the one written,
+    // each through an index of its own (the open one reads through a single page cache).
+    std::vector<std::future<FixedKeys>> merges(tags.size());
+    std::vector<char> keyTypes;
+    for (const TagInfo& info : cdx()->tags()) keyTypes.push_back(info.keyType);
+    size_t started = 0;
+    auto startMerges = [&](size_t upTo) {
+      for (; started < std::min(upTo, merges.size()); ++started) {
+        merges[started] = std::async(std::launch::async, [this, &keyTypes, i = started] {
+          std::unique_ptr<CdxFile> own = CdxFile::open(cdxPath, /*readOnly=*/true);
+          // Key types the open index learnt from the expressions (sync()) are not in the file.
+          for (size_t t = 0; t < own->tags().size() && t < keyTypes.size(); ++t)
+            if (own->tags()[t].keyType != keyTypes[t]) own->setKeyType(static_cast<int>(t), keyTypes[t]);
+          return own->mergedKeys(static_cast<int>(i), std::move(batchKeys[i]));
+        });
+      }
+    };
     for (size_t i = 0; i < tags.size(); ++i) {
       Planned p;
       try {
@@ -578,16 +626,25 @@ struct WorkArea::Index : TableListener {
       } catch (const std::exception&) {
         return;  // key by key after all
       }
-      p.keysFrom = [this, i] { return cdx()->mergedKeys(static_cast<int>(i), std::move(batchKeys[i])); };
+      p.keysFrom = [&merges, &startMerges, i] {
+        startMerges(i + kMergesAhead + 1);
+        return merges[i].get();
+      };
       planned.push_back(std::move(p));
     }
+    batchKeys = staged->take();
+    staged.reset();
     const fs::path tmp = rebuildPath(cdxPath);
     writeTags(planned, tmp);
     prepared = tmp;
   }
 
+  // Tags merged ahead of the one being written: each holds its merged keys until it is written.
+  static constexpr size_t kMergesAhead = 1;
+
   void published(const Table& t, uint32_t first, uint32_t last) override {
     stagedKeys.clear();
+    staged.reset();
     std::vector<FixedKeys>().swap(batchKeys);
     batchSpoiled = false;
     try {
@@ -616,6 +673,7 @@ struct WorkArea::Index : TableListener {
 
   void abandoned() override {
     stagedKeys.clear();
+    staged.reset();
     std::vector<FixedKeys>().swap(batchKeys);
     batchSpoiled = false;
     dropPrepared();

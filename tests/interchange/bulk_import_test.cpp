@@ -126,6 +126,9 @@ TEST_F(BulkImport, LeavesTheIndexAFreshBuildGives) {
       {"a large text import", 400, true, true},
       {"a large import of a label file with deleted records", 250, false, true},
       {"a text import of two records", 2, true, false},
+      // Past a thousand records the keys are computed on worker threads beside the staging.
+      {"a text import of thousands of records", 2600, true, true},
+      {"a large import of a label file, on the worker threads", 1500, false, true},
   };
   int next = 1000;
   uint32_t count = 300;

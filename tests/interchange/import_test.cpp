@@ -327,6 +327,89 @@ TEST_F(Import, LabelFileWithOtherFieldsIsMatchedByName) {
   EXPECT_EQ(labels().recordCount(), 2u);
 }
 
+// Every record of a label file is checked before the first is appended: a number too wide for
+// its field in the last record, or a memo there that cannot be read, refuses the whole file and
+// the label file keeps every byte.
+TEST_F(Import, ALabelFileWithARecordThatCannotGoInChangesNothing) {
+  test::appendRecord(areas.get("labels"), {{"genus", Value("Existing")}});
+  const struct {
+    const char* what;
+    const char* sheets;
+    bool badMemo;
+    const char* says;
+  } cases[] = {
+      {"a number too wide", "150", false, "record 40: the number 150 does not fit the field SHEETS"},
+      {"a memo that cannot be read", "3", true, "other.fpt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path other = tmp / "other.vxw";
+    {
+      auto wa = xbase::WorkArea::create(
+          other, "other", {{"genus", 'C', 40, 0}, {"sheets", 'C', 5, 0}, {"locality", 'M', 4, 0}});
+      for (int i = 1; i <= 40; ++i)
+        wa->table().append({{0, Value("Genus " + std::to_string(i))},
+                            {1, Value(i == 40 ? c.sheets : "2")},
+                            {2, Value("Locality " + std::to_string(i))}});
+    }
+    if (c.badMemo) {
+      // The last record's memo names a block far past the end of the memo file.
+      std::string bytes = test::readFile(other);
+      const auto t = xbase::Table::open(other, /*readOnly=*/true);
+      const size_t at = t->info().headerLength + 39 * size_t{t->info().recordLength} +
+                        static_cast<size_t>(t->fields()[2].offset);
+      bytes.replace(at, 4, "\xF0\xFF\xFF\x0F");
+      test::writeFile(other, bytes);
+    }
+    const std::string vxw = test::readFile(tmp / "target.vxw"), fpt = test::readFile(tmp / "target.fpt"),
+                      cdx = test::readFile(tmp / "target.cdx");
+    data::ScriptedServices refused;
+    const ImportResult r = ImportLabelFile(other.string(), areas, refused.services());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.appended, 0u);
+    ASSERT_EQ(refused.messages.size(), 1u);
+    EXPECT_NE(refused.messages[0].text.find("cannot be imported"), std::string::npos)
+        << refused.messages[0].text;
+    EXPECT_NE(refused.messages[0].text.find(c.says), std::string::npos) << refused.messages[0].text;
+    EXPECT_EQ(labels().recordCount(), 1u);
+    EXPECT_TRUE(test::readFile(tmp / "target.vxw") == vxw);
+    EXPECT_TRUE(test::readFile(tmp / "target.fpt") == fpt);
+    EXPECT_TRUE(test::readFile(tmp / "target.cdx") == cdx);
+    fs::remove(other);
+    fs::remove(tmp / "other.fpt");
+    fs::remove(tmp / "other.cdx");
+  }
+}
+
+// A number fits its field when it is written in the field's width with its decimals, a minus
+// sign and the rounding counted: on either side of each edge, for both numeric label fields.
+TEST_F(Import, NumbersAtTheEdgeOfTheirFieldsWidth) {
+  const struct {
+    const char* field;  // sheets N(2), geouncert N(4)
+    const char* value;
+    bool fits;
+  } cases[] = {
+      {"sheets", "8.9", true},        {"sheets", "9.4", true},        {"sheets", "99.4", true},
+      {"sheets", "99.5", false},      {"sheets", "-8.6", true},       {"sheets", "-9.4", true},
+      {"sheets", "-9.5", false},      {"sheets", "-10", false},       {"geouncert", "998.9", true},
+      {"geouncert", "9999.4", true},  {"geouncert", "9999.5", false}, {"geouncert", "-999.4", true},
+      {"geouncert", "-999.5", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.value);
+    data::ScriptedServices told;
+    const fs::path p = tmp / "in.txt";
+    test::writeFile(p, std::string("genus\t") + c.field + "\r\nAcer\t" + c.value + "\r\n");
+    const uint32_t before = labels().recordCount();
+    const ImportResult r = vximport(p.string(), "target", areas, told.services());
+    EXPECT_EQ(r.ok, c.fits) << r.message;
+    EXPECT_EQ(labels().recordCount(), before + (c.fits ? 1 : 0));
+    if (!c.fits) {
+      EXPECT_NE(r.message.find("does not fit the field"), std::string::npos) << r.message;
+    }
+  }
+}
+
 // Records of every kind of content the entry pages let through: 1252 letters, quotes, blanks,
 // TABs and line breaks in memos, numbers, yes/no values.
 class RoundTrip : public Import {};

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "data/label_file.h"
 #include "xbase/cdx.h"
+#include "xbase/index_mark.h"
 #include "xbase/index_util.h"
 #include "xbase/key_runs.h"
 #include "xbase/table.h"
@@ -160,6 +163,146 @@ TEST(IndexBuild, OnePassBuildWritesTheFileTheSingleThreadedBuildWrote) {
     wa->reindex();
     wa.reset();
     EXPECT_EQ(cdxHash(dbf), c.reindexed) << std::hex << cdxHash(dbf);
+    // ...and so by the rebuild that opens without checking the trees it replaces.
+    WorkArea::openReindexed(dbf, "t").reset();
+    EXPECT_EQ(cdxHash(dbf), c.reindexed) << std::hex << cdxHash(dbf);
+  }
+}
+
+// Random keys for a tag `width` bytes wide: few distinct ones where `repeats`, each now and
+// then given twice with the same record.
+FixedKeys randomKeys(Lcg& rng, size_t width, size_t n, bool repeats) {
+  FixedKeys k;
+  k.width = width;
+  for (size_t i = 0; i < n; ++i) {
+    std::string key(width, ' ');
+    for (size_t j = 0; j < width; ++j)
+      key[j] = repeats ? "AB"[rng.below(2)] : static_cast<char>(rng.below(256));
+    const uint32_t rec = 1 + rng.below(100000);
+    k.add(key, rec, ' ');
+    if (rng.below(50) == 0) k.add(key, rec, ' ');
+  }
+  return k;
+}
+
+// Tags built side by side (buildNewTags) give the file that building them one after another
+// gives, page for page: with enough tags that the directory splits, with an empty tag, a
+// unique one, trees of several levels, sorted and unsorted keys, and with a tag whose keys
+// were spilled to runs among them.
+TEST(IndexBuild, TagsBuiltSideBySideGiveTheFileOfOneAfterAnother) {
+  struct Case {
+    const char* what;
+    size_t tags;
+    size_t keys;  // of the largest tag
+    bool spillOne;
+  };
+  const Case cases[] = {
+      {"two tags", 2, 3000, false},
+      {"sixty tags: the directory splits", 60, 400, false},
+      {"long keys, several levels", 6, 20000, false},
+      {"a spilled tag among them", 4, 5000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::vector<TagDef> defs;
+    std::vector<FixedKeys> keys;
+    Lcg rng{c.tags * 7 + c.keys};
+    for (size_t t = 0; t < c.tags; ++t) {
+      TagDef d;
+      d.name = "T" + std::to_string(t);
+      d.keyExpr = "f" + std::to_string(t);
+      d.keyType = 'C';
+      const size_t width = std::vector<size_t>{1, 10, 240, 33}[t % 4];
+      d.keyLength = static_cast<int>(width);
+      d.unique = t % 3 == 1;
+      d.descending = t % 5 == 2;
+      const size_t n = t % 7 == 3 ? 0 : c.keys / (1 + t % 3);
+      FixedKeys k = randomKeys(rng, width, n, /*repeats=*/t % 2 == 0);
+      if (t % 4 == 1) k.sort(3);
+      defs.push_back(d);
+      keys.push_back(std::move(k));
+    }
+    const fs::path one = dir.path() / "one.cdx", side = dir.path() / "side.cdx";
+    {
+      auto cdx = CdxFile::create(one);
+      for (size_t t = 0; t < c.tags; ++t) cdx->buildTagFixed(defs[t], keys[t]);
+    }
+    {
+      std::vector<FixedKeys> given = keys;
+      if (c.spillOne) {
+        given[1].sort();
+        auto spilled = std::make_shared<KeyRuns>(dir.path() / "side.keys2", given[1].width);
+        spilled->add(given[1]);
+        given[1] = FixedKeys{};
+        given[1].width = spilled->width();
+        given[1].runs = std::move(spilled);
+      }
+      auto cdx = CdxFile::create(side);
+      cdx->buildNewTags(defs, std::move(given));
+      ASSERT_EQ(cdx->tags().size(), c.tags);
+      for (size_t t = 0; t < c.tags; ++t) EXPECT_EQ(cdx->tags()[t].name, defs[t].name);
+    }
+    EXPECT_TRUE(vx::testutil::readBytes(one) == vx::testutil::readBytes(side));
+    auto reopened = CdxFile::open(side, /*readOnly=*/true);
+    for (size_t t = 0; t < c.tags; ++t) EXPECT_NO_THROW(reopened->validate(static_cast<int>(t)));
+  }
+}
+
+// The rebuild that skips the check of the trees it replaces writes the file that opening
+// (with its checks and any repair) and then rebuilding writes, whatever state the index is in:
+// a tag of another program carried over, a damaged tree (of a computed tag, of a carried one:
+// dropped), an index its last writer left open (the carried tag cannot be trusted then).
+TEST(IndexBuild, RebuildWithoutTheCheckWritesWhatOpeningAndRebuildingWrites) {
+  enum class State { Sound, OursDamaged, CarriedDamaged, LeftOpen };
+  for (State state : {State::Sound, State::OursDamaged, State::CarriedDamaged, State::LeftOpen}) {
+    SCOPED_TRACE(static_cast<int>(state));
+    std::string result[2];
+    for (int way = 0; way < 2; ++way) {
+      TempDir dir;
+      const fs::path dbf = generatedTable(dir.path(), 3000, false);
+      WorkArea::open(dbf, "t", generatedOrders(false)).reset();
+      const fs::path cdxFile = dir.path() / "gen.cdx";
+      {
+        // A tag whose expression this program does not know: carried over as it is.
+        auto cdx = CdxFile::open(cdxFile);
+        TagDef odd;
+        odd.name = "odd";
+        odd.keyExpr = "NOSUCHFUNC(name)";
+        odd.keyType = 'C';
+        odd.keyLength = 6;
+        std::vector<IndexEntry> entries;
+        for (uint32_t r = 1; r <= 3000; r += 2) entries.push_back({"K" + std::to_string(r % 977), r});
+        cdx->buildTag(odd, entries);
+      }
+      if (state == State::OursDamaged || state == State::CarriedDamaged) {
+        auto cdx = CdxFile::open(cdxFile, /*readOnly=*/true);
+        const int tag = state == State::OursDamaged ? cdx->tagIndex("town") : cdx->tagIndex("odd");
+        ASSERT_GE(tag, 0);
+        std::string bytes = vx::testutil::readBytes(cdxFile);
+        const uint32_t header = cdx->tags()[static_cast<size_t>(tag)].headerOffset;
+        const uint32_t root = static_cast<uint8_t>(bytes[header]) |
+                              static_cast<uint8_t>(bytes[header + 1]) << 8 |
+                              static_cast<uint8_t>(bytes[header + 2]) << 16 |
+                              static_cast<uint32_t>(static_cast<uint8_t>(bytes[header + 3])) << 24;
+        cdx.reset();
+        ASSERT_LT(root + 512, bytes.size());
+        std::fill(bytes.begin() + root + 12, bytes.begin() + root + 512, '\x5a');
+        vx::testutil::writeBytes(cdxFile, bytes);
+      }
+      if (state == State::LeftOpen) setOpenMark(cdxFile, true);
+      if (way == 0) {
+        auto wa = WorkArea::open(dbf, "t");
+        wa->reindex();
+      } else {
+        WorkArea::openReindexed(dbf, "t").reset();
+      }
+      result[way] = vx::testutil::readBytes(cdxFile) + vx::testutil::readBytes(dbf);
+      auto wa = WorkArea::open(dbf, "t");
+      EXPECT_EQ(wa->check(), std::vector<std::string>{});
+      EXPECT_EQ(wa->hasOrder("odd"), state == State::Sound || state == State::OursDamaged);
+    }
+    EXPECT_TRUE(result[0] == result[1]);
   }
 }
 
