@@ -22,42 +22,35 @@ bool beginsWith(std::string_view key, std::string_view v) {
 std::unique_ptr<WorkArea> WorkArea::open(const fs::path& dbf, std::string alias,
                                          const std::vector<OrderDef>& ordersIfMissing, std::string* notice,
                                          bool readOnly) {
-  return openWith(dbf, std::move(alias), ordersIfMissing, notice, readOnly, /*rebuild=*/false);
+  return openWith(dbf, std::move(alias), ordersIfMissing, notice, readOnly, IndexUse::Check);
 }
 
 std::unique_ptr<WorkArea> WorkArea::openReindexed(const fs::path& dbf, std::string alias,
                                                   std::string* notice) {
-  return openWith(dbf, std::move(alias), {}, notice, /*readOnly=*/false, /*rebuild=*/true);
+  return openWith(dbf, std::move(alias), {}, notice, /*readOnly=*/false, IndexUse::Rebuild);
+}
+
+std::unique_ptr<WorkArea> WorkArea::openForRecordOrder(const fs::path& dbf, std::string alias) {
+  return openWith(dbf, std::move(alias), {}, nullptr, /*readOnly=*/true, IndexUse::None);
 }
 
 std::unique_ptr<WorkArea> WorkArea::openWith(const fs::path& dbf, std::string alias,
                                              const std::vector<OrderDef>& ordersIfMissing,
-                                             std::string* notice, bool readOnly, bool rebuild) {
+                                             std::string* notice, bool readOnly, IndexUse use) {
   std::unique_ptr<WorkArea> wa(new WorkArea());
   wa->alias_ = std::move(alias);
   wa->table_ = Table::open(dbf, readOnly);
   wa->index_ = std::make_unique<Index>(*wa);
   wa->index_->readOnly = readOnly;
-  wa->index_->checkTrees = !rebuild;
-  wa->index_->attach(ordersIfMissing);
+  wa->index_->checkTrees = use == IndexUse::Check;
+  if (use != IndexUse::None) wa->index_->attach(ordersIfMissing);
   wa->table_->setListener(wa->index_.get());
   if (notice) {
     notice->clear();
     for (const std::string& s : wa->index_->notices) *notice += (notice->empty() ? "" : " ") + s;
   }
   wa->index_->notices.clear();
-  if (rebuild && wa->cdx_) wa->reindex();
-  wa->goTop();
-  return wa;
-}
-
-std::unique_ptr<WorkArea> WorkArea::openForRecordOrder(const fs::path& dbf, std::string alias) {
-  std::unique_ptr<WorkArea> wa(new WorkArea());
-  wa->alias_ = std::move(alias);
-  wa->table_ = Table::open(dbf, /*readOnly=*/true);
-  wa->index_ = std::make_unique<Index>(*wa);
-  wa->index_->readOnly = true;
-  wa->table_->setListener(wa->index_.get());
+  if (use == IndexUse::Rebuild && wa->cdx_) wa->reindex();
   wa->goTop();
   return wa;
 }

@@ -133,9 +133,12 @@ class WorkArea {
 
  private:
   WorkArea() = default;
+  // What opening does with the structural index: checks it (open), rebuilds it without the
+  // check (openReindexed), or leaves it closed (openForRecordOrder).
+  enum class IndexUse { Check, Rebuild, None };
   static std::unique_ptr<WorkArea> openWith(const std::filesystem::path& dbf, std::string alias,
                                             const std::vector<OrderDef>& ordersIfMissing, std::string* notice,
-                                            bool readOnly, bool rebuild);
+                                            bool readOnly, IndexUse use);
   friend class WorkAreas;
   struct Index;
   std::string alias_;
