@@ -604,9 +604,10 @@ struct WorkArea::Index : TableListener {
     // The tags are written one after another, in their order; the merges of their stored
     // entries with the batch's keys run beside that, a few tags ahead of the one written,
     // each through an index of its own (the open one reads through a single page cache).
-    std::vector<std::future<FixedKeys>> merges(tags.size());
+    // (keyTypes before merges: a merge still running when this ends, by an error, reads them.)
     std::vector<char> keyTypes;
     for (const TagInfo& info : cdx()->tags()) keyTypes.push_back(info.keyType);
+    std::vector<std::future<FixedKeys>> merges(tags.size());
     size_t started = 0;
     auto startMerges = [&](size_t upTo) {
       for (; started < std::min(upTo, merges.size()); ++started) {
