@@ -423,6 +423,8 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
   // Enough batches that every worker finds a task while the next batch is read.
   const size_t inFlight = 2 + (cores + tags - 1) / tags;
   std::mutex lock;
+  // Records of batches done with, read into again (no allocation a record once they fill).
+  std::vector<std::vector<Record>> spare;
   std::condition_variable taskReady;            // for the workers
   std::condition_variable batchDone;            // for this thread: a batch's last task is done
   std::deque<std::unique_ptr<Batch>> pending;   // oldest first
@@ -460,9 +462,10 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
         std::lock_guard<std::mutex> failed(lock);
         if (!failure) failure = std::current_exception();
       }
-      // The last task of a batch lets its records go, here rather than on the reading thread.
-      if (batch->computing.fetch_sub(1) == 1) std::vector<Record>().swap(batch->records);
+      // The last task of a batch hands its records back for the next batch to be read into.
+      const bool lastReader = batch->computing.fetch_sub(1) == 1;
       hold.lock();
+      if (lastReader) spare.push_back(std::move(batch->records));
       if (--batch->left == 0) batchDone.notify_one();
     }
   };
@@ -501,8 +504,17 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
     for (unsigned w = 0; w + 1 < cores; ++w) workers.emplace_back(work);
     for (uint32_t first = 1; first <= n; first += kBatch) {
       auto batch = std::make_unique<Batch>();
-      batch->records.reserve(std::min(kBatch, n - first + 1));
-      for (uint32_t r = first; r <= n && r - first < kBatch; ++r) batch->records.push_back(table.record(r));
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!spare.empty()) {
+          batch->records = std::move(spare.back());
+          spare.pop_back();
+        }
+      }
+      const uint32_t count = std::min(kBatch, n - first + 1);
+      while (batch->records.size() < count) batch->records.emplace_back(table, std::string(), 0);
+      batch->records.resize(count, Record(table, std::string(), 0));
+      for (uint32_t i = 0; i < count; ++i) table.read(first + i, batch->records[i]);
       batch->keys.resize(tags);
       for (size_t k = 0; k < tags; ++k) batch->keys[k].width = out[k].width;
       batch->count = static_cast<uint32_t>(batch->records.size());
