@@ -512,7 +512,6 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
         }
       }
       const uint32_t count = std::min(kBatch, n - first + 1);
-      while (batch->records.size() < count) batch->records.emplace_back(table, std::string(), 0);
       batch->records.resize(count, Record(table, std::string(), 0));
       for (uint32_t i = 0; i < count; ++i) table.read(first + i, batch->records[i]);
       batch->keys.resize(tags);

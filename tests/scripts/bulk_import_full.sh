@@ -13,24 +13,7 @@ stage="$VX_BIN/stage"
 py=/usr/bin/python3
 [ -x "$vxtool" ] || { echo "no vxtool at $vxtool" >&2; exit 1; }
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "skipped: mounting a small tmpfs needs root"
-  exit 0
-fi
-tmp="$(mktemp -d)"
-small="$tmp/small"
-mkdir -p "$small"
-trap 'umount "$small" 2>/dev/null || true; rm -rf "$tmp"' EXIT
-if ! mount -t tmpfs -o size=65536k tmpfs "$small" 2>"$tmp/mount.err"; then
-  echo "skipped: cannot mount a tmpfs here ($(tr '\n' ' ' <"$tmp/mount.err"))"
-  exit 0
-fi
-
-inst="$tmp/vxwin"
-mkdir -p "$inst/prg" "$tmp/home"
-cp -r "$stage/pdata" "$stage/print" "$inst/"
-chmod -R u+w "$inst"
-export HOME="$tmp/home"
+. "$(dirname "${BASH_SOURCE[0]}")/small_tmpfs.bash"
 unset HOMEPATH || true
 data="$small/data"
 
