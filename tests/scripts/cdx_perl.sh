@@ -15,7 +15,8 @@ compare_file() {   # $1 file (any extension), $2 label
   local copy="$tmp/copy.cdx"   # XBase::Index only takes the .cdx extension
   cp "$src" "$copy"
   chmod u+w "$copy"
-  "$dump" --check "$copy" >/dev/null || { echo "FAIL $label: validate: $("$dump" --check "$copy" 2>&1)"; fail=1; }
+  local said rc
+  said="$("$dump" --check "$copy" 2>&1)" || { rc=$?; echo "FAIL $label: validate (status $rc): $said"; fail=1; }
   # Tag names: Perl lists the directory (sorted by name).
   local ours theirs
   ours="$("$dump" "$copy" | cut -f1 | sort | tr '\n' ' ')"
@@ -23,19 +24,24 @@ compare_file() {   # $1 file (any extension), $2 label
   if [ "$ours" != "$theirs" ]; then
     echo "FAIL $label: tags differ: ours [$ours] perl [$theirs]"; fail=1
   fi
+  # Every tag's entries in one run of ours: binary tags (VFP 9), which neither reader walks,
+  # are left out; integer keys are printed as bytes (C), numeric and date keys as numbers (N).
+  # XBase::Index decodes negative 4-byte keys as if they were doubles (bitwise complement),
+  # which no fixture shows; the bytes are what matter.
+  rm -rf "$tmp/ours"; mkdir "$tmp/ours"
+  said="$("$dump" --each "$copy" "$tmp/ours" 2>&1)" || {
+    rc=$?; echo "FAIL $label: cdx_dump --each (status $rc): $said"; fail=1; return; }
   while IFS=$'\t' read -r name keylen type flags _rest; do
-    case "$flags" in *B*) continue ;; esac      # VFP 9 binary tags: neither reader walks them
-    # Integer keys are compared as bytes: XBase::Index decodes negative 4-byte keys as if they
-    # were doubles (bitwise complement), which no fixture shows; the bytes are what matter.
+    case "$flags" in *B*) continue ;; esac
     local t=C
     case "$type" in N|D) t=N ;; esac
-    "$dump" "$copy" "$name" "$t" >"$tmp/ours" || { echo "FAIL $label/$name: cdx_dump"; fail=1; continue; }
+    [ -f "$tmp/ours/$name" ] || { echo "FAIL $label/$name: cdx_dump wrote no entries"; fail=1; continue; }
     perl "$perl_dump" "$copy" "$name" "$t" >"$tmp/theirs" 2>"$tmp/perl_err" || {
       echo "FAIL $label/$name: perl: $(cat "$tmp/perl_err")"; fail=1; continue; }
-    if ! cmp -s "$tmp/ours" "$tmp/theirs"; then
-      echo "FAIL $label/$name: keys differ"; diff "$tmp/ours" "$tmp/theirs" | head -5; fail=1
+    if ! cmp -s "$tmp/ours/$name" "$tmp/theirs"; then
+      echo "FAIL $label/$name: keys differ"; diff "$tmp/ours/$name" "$tmp/theirs" | head -5; fail=1
     fi
-    [ -s "$tmp/ours" ] || { echo "FAIL $label/$name: no keys read"; fail=1; }
+    [ -s "$tmp/ours/$name" ] || { echo "FAIL $label/$name: no keys read"; fail=1; }
     checked=$((checked + 1))
   done < <("$dump" "$copy")
 }

@@ -7,9 +7,16 @@
 //                                  key printed as hex without trailing blanks and NULs (C) or
 //                                  as a number (N: 8-byte double or 4-byte integer, %.15g)
 //   cdx_dump --check FILE          validate() every tag; prints "ok" or the error
+//   cdx_dump --each FILE DIR       the entries of every tag readers walk (no binary tags) into
+//                                  DIR/NAME, as TAG would print them, C for character and
+//                                  integer keys and N for numeric and date keys: one start of
+//                                  the program for the whole file (under Wine, each start costs)
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 #include "xbase/cdx.h"
@@ -52,6 +59,19 @@ std::string number(std::string_view key) {
   return hex(key);
 }
 
+void printEntries(CdxFile& f, int tag, char type, std::ostream& out) {
+  for (const auto& e : f.readAll(tag)) {
+    std::string_view k = e.key;
+    if (type == 'N') {
+      out << number(k);
+    } else {
+      while (!k.empty() && (k.back() == ' ' || k.back() == '\0')) k.remove_suffix(1);
+      out << hex(k);
+    }
+    out << '\t' << e.recno << '\n';
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +80,17 @@ int main(int argc, char** argv) {
       auto f = CdxFile::open(argv[2], true);
       for (size_t i = 0; i < f->tags().size(); ++i) f->validate(static_cast<int>(i));
       std::cout << "ok\n";
+      return 0;
+    }
+    if (argc == 4 && std::string(argv[1]) == "--each") {
+      auto f = CdxFile::open(argv[2], true);
+      for (size_t i = 0; i < f->tags().size(); ++i) {
+        const auto& t = f->tags()[i];
+        if (!t.supported()) continue;
+        std::ofstream out(std::filesystem::path(argv[3]) / t.name, std::ios::binary);
+        printEntries(*f, static_cast<int>(i), t.keyType == 'N' || t.keyType == 'D' ? 'N' : 'C', out);
+        if (!out.flush()) throw std::runtime_error("cannot write the entries of " + t.name);
+      }
       return 0;
     }
     if (argc < 2) {
@@ -90,16 +121,7 @@ int main(int argc, char** argv) {
     // how they are printed.
     char type = argc > 3 ? argv[3][0] : f->tags()[static_cast<size_t>(tag)].keyType;
     if (type == 'I' || type == 'D') type = 'N';
-    for (const auto& e : f->readAll(tag)) {
-      std::string_view k = e.key;
-      if (type == 'N') {
-        std::cout << number(k);
-      } else {
-        while (!k.empty() && (k.back() == ' ' || k.back() == '\0')) k.remove_suffix(1);
-        std::cout << hex(k);
-      }
-      std::cout << '\t' << e.recno << '\n';
-    }
+    printEntries(*f, tag, type, std::cout);
     return 0;
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";
