@@ -62,9 +62,13 @@ def load_results(folder):
                 data = json.load(fh)
             except json.JSONDecodeError:
                 continue
+        # A benchmark run several times reports its median (and mean, spread) in place of
+        # its runs: the median is its figure.
         for b in data.get("benchmarks", []):
             if b.get("run_type", "iteration") == "iteration":
                 out.append((f[:-5], b))
+            elif b.get("aggregate_name") == "median":
+                out.append((f[:-5], dict(b, name=b.get("run_name", b["name"]))))
     return out
 
 

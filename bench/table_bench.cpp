@@ -181,9 +181,26 @@ void BM_RewriteOneMemo(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AppendLabels)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadEveryField)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadEveryField_NewValues)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainFileReads)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The reads and their raw limit are set side by side as a ratio: each the median of five runs,
+// since one run of a tenth of a second moves with whatever else the machine does.
+BENCHMARK(BM_ReadEveryField)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ReadEveryField_NewValues)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PlainFileReads)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_RewriteOneMemo)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
