@@ -9,5 +9,10 @@ out="$(mktemp)"; err="$(mktemp)"
 rc=$?
 tr -d '\r' <"$out"
 tr -d '\r' <"$err" >&2
+# Our programs say why they fail; a failure with nothing said is Wine's or a kill's, and the
+# status is then all a test's log can show of it.
+if [ "$rc" -ne 0 ] && [ ! -s "$err" ]; then
+  echo "run-exe: $(basename "$1") ended with status $rc under Wine and wrote nothing on its standard error" >&2
+fi
 rm -f "$out" "$err"
 exit $rc
