@@ -8,8 +8,8 @@
 //                                  as a number (N: 8-byte double or 4-byte integer, %.15g)
 //   cdx_dump --check FILE          validate() every tag; prints "ok" or the error
 //   cdx_dump --each FILE DIR       the entries of every tag readers walk (no binary tags) into
-//                                  DIR/NAME, as TAG would print them, C for character and
-//                                  integer keys and N for numeric and date keys: one start of
+//                                  DIR/NAME, as "TAG C" (character and integer keys) or
+//                                  "TAG N" (numeric and date keys) prints them: one start of
 //                                  the program for the whole file (under Wine, each start costs)
 #include <cstdio>
 #include <cstring>
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (argc < 2) {
-      std::cerr << "usage: cdx_dump FILE [TAG [C|N]] | --check FILE\n";
+      std::cerr << "usage: cdx_dump FILE [TAG [C|N]] | --check FILE | --each FILE DIR\n";
       return 2;
     }
     auto f = CdxFile::open(argv[1], true);
