@@ -1,13 +1,11 @@
 #include "interchange/import.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -29,21 +27,6 @@ namespace {
 using Values = std::vector<std::pair<int, Value>>;
 
 bool isSystemField(const xbase::FieldDef& f) { return f.type == '0' || (f.flags & 0x01) != 0; }
-
-// fitProblem, sparing the formatting of the number where it plainly fits: below 10^k - 1,
-// with k the places its field leaves for the integer digits after a sign, the point and the
-// decimals, it rounds to at most k integer digits whatever its decimals. NaN and the
-// infinities fail the comparison and are formatted.
-std::optional<std::string> fitProblemOf(const xbase::FieldDef& to, const Value& v) {
-  if ((to.type == 'N' || to.type == 'F') && v.isNum()) {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const int k = to.length - 1 - (to.decimals > 0 ? to.decimals + 1 : 0);
-    if (k >= 1 && k < static_cast<int>(std::size(kPowers)) && std::fabs(v.num()) < kPowers[k] - 1)
-      return std::nullopt;
-  }
-  return fitProblem(to, v);
-}
 
 std::string recordsText(uint32_t n) { return std::to_string(n) + (n == 1 ? " record was" : " records were"); }
 
@@ -232,7 +215,7 @@ class TextReader {
   // Why the values cannot be stored, naming line and field, if they cannot.
   std::optional<std::string> problem(const Values& vals) const {
     for (const auto& [field, v] : vals)
-      if (auto p = fitProblemOf(labels_.fields()[static_cast<size_t>(field)], v))
+      if (auto p = fitProblem(labels_.fields()[static_cast<size_t>(field)], v))
         return "line " + std::to_string(line_) + ": " + *p;
     return {};
   }
@@ -418,7 +401,7 @@ ImportResult ImportLabelFile(const std::string& path, xbase::WorkAreas& areas, d
       // A text going into a text field stays as it is: no copy of it is made.
       if (!(v.isChar() && (to.type == 'C' || to.type == 'M'))) v = convertValue(to, v);
       if (v.isNull()) continue;
-      if (auto why = fitProblemOf(to, v))
+      if (auto why = fitProblem(to, v))
         throw std::runtime_error("record " + std::to_string(rec.recno()) + ": " + *why);
       out.emplace_back(p.to, std::move(v));
     }

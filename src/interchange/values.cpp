@@ -1,5 +1,8 @@
 #include "interchange/values.h"
 
+#include <cmath>
+#include <iterator>
+
 #include "interchange/text.h"
 #include "xbase/expr.h"
 #include "xbase/number_format.h"
@@ -82,6 +85,15 @@ xbase::Value valueFromText(const xbase::FieldDef& target, std::string_view s) {
 
 std::optional<std::string> fitProblem(const xbase::FieldDef& target, const xbase::Value& v) {
   if ((target.type == 'N' || target.type == 'F') && v.isNum()) {
+    // A number that plainly fits is not formatted to tell so (imports check every number of
+    // every record): below 10^k - 1, with k the places the field leaves for the integer digits
+    // after a sign, the point and the decimals, it rounds to at most k integer digits whatever
+    // its decimals. NaN and the infinities fail the comparison and are formatted.
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const int k = target.length - 1 - (target.decimals > 0 ? target.decimals + 1 : 0);
+    if (k >= 1 && k < static_cast<int>(std::size(kPowers)) && std::fabs(v.num()) < kPowers[k] - 1)
+      return std::nullopt;
     const std::string s = xbase::formatFixed(v.num(), target.length, target.decimals);
     if (s.find('*') != std::string::npos)
       return "the number " + textOfValue(v, target.decimals) + " does not fit the field " + target.name +

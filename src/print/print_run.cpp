@@ -25,6 +25,7 @@
 #include "xbase/cp1252.h"
 #include "xbase/error.h"
 #include "xbase/file_case.h"
+#include "xbase/threads.h"
 #include "xbase/workarea.h"
 
 namespace vx::print {
@@ -144,15 +145,10 @@ std::atomic<unsigned> labelThreads{0};
 
 // How many threads besides the walk's compose the labels.
 unsigned composeWorkers() {
-#ifdef _WIN32
-  // mingw's static runtime faults at the exit of a thread that used the expression engine's
-  // thread_local pool; the labels are composed on the calling thread there.
-  return 0;
-#else
+  if (!xbase::kEngineThreads) return 0;  // the labels are composed on the calling thread
   unsigned n = labelThreads.load();
   if (n == 0) n = std::min(std::thread::hardware_concurrency(), 8u);
   return n > 1 ? n - 1 : 0;
-#endif
 }
 
 // A look-up shared by the composing threads: each key is sought in its table once, under a

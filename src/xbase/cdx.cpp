@@ -15,6 +15,7 @@
 #include "xbase/check.h"
 #include "xbase/key_runs.h"
 #include "xbase/strings.h"
+#include "xbase/threads.h"
 
 namespace vx::xbase {
 
@@ -54,8 +55,6 @@ namespace {
 constexpr uint32_t kHeaderSize = 1024;
 constexpr uint8_t kOptUnique = 0x01, kOptCandidate = 0x04, kOptFor = 0x08, kOptCompact = 0x20,
                   kOptCompound = 0x40, kOptBag = 0x80;
-
-uint8_t fillFor(char keyType) { return keyType == 'C' ? ' ' : 0; }
 
 bool containsAny(const std::string& hay, std::initializer_list<const char*> needles) {
   for (const char* n : needles) {
@@ -286,7 +285,7 @@ void CdxFile::Impl::readTags() {
     info.keyType = guessKeyType(info, *pager);
 
     Tag t;
-    t.tree = TreeRef{where, off, root, keylen, fillFor(info.keyType)};
+    t.tree = TreeRef{where, off, root, keylen, keyFill(info.keyType)};
     t.dirKey = key;
     t.statsStale = std::any_of(b + 16, b + 36, [](uint8_t c) { return c != 0; });
     infos.push_back(std::move(info));
@@ -386,7 +385,7 @@ void CdxFile::setKeyType(int tag, char keyType) {
   Impl& m = *impl_;
   Impl::Tag& t = m.tagAt(tag);
   m.infos[static_cast<size_t>(tag)].keyType = keyType;
-  t.tree.fill = fillFor(keyType);
+  t.tree.fill = keyFill(keyType);
 }
 
 void FixedKeys::add(std::string_view k, uint32_t recno, uint8_t fill) {
@@ -529,7 +528,7 @@ void CdxFile::buildTag(const TagDef& def, std::vector<IndexEntry> entries) {
   fixed.width = static_cast<size_t>(std::clamp(def.keyLength, 0, static_cast<int>(kMaxKeyLen)));
   fixed.bytes.reserve(entries.size() * fixed.width);
   fixed.recs.reserve(entries.size());
-  const uint8_t fill = fillFor(def.keyType);
+  const uint8_t fill = keyFill(def.keyType);
   for (const IndexEntry& e : entries) fixed.add(e.key, e.recno, fill);
   std::vector<IndexEntry>().swap(entries);
   buildTagFixed(def, std::move(fixed));
@@ -561,32 +560,6 @@ struct HeldKeys {
     std::vector<uint32_t>().swap(fixed.order);
   }
 };
-
-// Runs fn(0) .. fn(n - 1), each on a thread of its own (the calling thread takes the first);
-// the first exception thrown is rethrown once all have ended.
-template <class F>
-void sideBySide(size_t n, F&& fn) {
-  std::mutex lock;
-  std::exception_ptr failure;
-  auto run = [&](size_t i) {
-    try {
-      fn(i);
-    } catch (...) {
-      std::lock_guard<std::mutex> hold(lock);
-      if (!failure) failure = std::current_exception();
-    }
-  };
-  std::vector<std::thread> others;
-  try {
-    for (size_t i = 1; i < n; ++i) others.emplace_back(run, i);
-  } catch (...) {
-    for (auto& t : others) t.join();
-    throw;
-  }
-  if (n > 0) run(0);
-  for (auto& t : others) t.join();
-  if (failure) std::rethrow_exception(failure);
-}
 
 }  // namespace
 
@@ -638,7 +611,7 @@ void CdxFile::buildTagFixed(const TagDef& defIn, FixedKeys fixed) {
   m.requireWritable();
   const TagDef def = m.checkedDef(defIn);
   const size_t kl = static_cast<size_t>(def.keyLength);
-  const uint8_t fill = fillFor(def.keyType);
+  const uint8_t fill = keyFill(def.keyType);
   VX_ASSERT(fixed.width == kl);
   // Keys held in memory are given to the load in place, those spilled to runs merged as it
   // reads them.
@@ -711,9 +684,7 @@ void CdxFile::buildNewTags(const std::vector<TagDef>& defsIn, std::vector<FixedK
     for (size_t j = 0; j < i; ++j)
       if (defs[j].name == defs[i].name) together = false;
   }
-#ifdef _WIN32
-  together = false;
-#endif
+  if (!kEngineThreads) together = false;
   if (!together) {
     for (size_t i = 0; i < n; ++i) buildTagFixed(defs[i], std::move(fixed[i]));
     return;
@@ -727,12 +698,12 @@ void CdxFile::buildNewTags(const std::vector<TagDef>& defsIn, std::vector<FixedK
     BuildPlan plan;
   };
   std::vector<Job> jobs(n);
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = engineCores();
   const unsigned sortThreads = std::max<unsigned>(1, cores / static_cast<unsigned>(n));
   sideBySide(n, [&](size_t i) {
     Job& j = jobs[i];
     j.held.emplace(fixed[i], defs[i].unique, sortThreads);
-    j.ref = TreeRef{"tag " + defs[i].name, 0, 0, defs[i].keyLength, fillFor(defs[i].keyType)};
+    j.ref = TreeRef{"tag " + defs[i].name, 0, 0, defs[i].keyLength, keyFill(defs[i].keyType)};
     j.plan =
         Tree::planHeld(j.ref, j.held->keys.size(), j.held->keys.data(), j.held->recs.data(), sortThreads);
   });
@@ -980,36 +951,18 @@ std::vector<std::optional<std::string>> CdxFile::validateAll(std::optional<uint3
       out[i] = e.what();
     }
   };
-#ifdef _WIN32
-  // Like the other threaded work of the engine, off under mingw's runtime.
-  const size_t threads = 1;
-#else
   // A small file is walked sooner than threads start.
-  const size_t threads = m.pager->size() < (size_t{4} << 20)
-                             ? 1
-                             : std::min<size_t>(n, std::max(1u, std::thread::hardware_concurrency()));
-#endif
+  const size_t threads = m.pager->size() < (size_t{4} << 20) ? 1 : std::min<size_t>(n, engineCores());
   if (threads <= 1) {
     for (size_t i = 0; i < n; ++i) check(*m.pager, i);
   } else {
     // Every byte written so far is in the file before other handles read it.
     m.pager->writeOut();
     std::atomic<size_t> next{0};
-    std::vector<std::exception_ptr> failed(threads);
-    std::vector<std::thread> walkers;
-    for (size_t w = 0; w < threads; ++w) {
-      walkers.emplace_back([&, w] {
-        try {
-          Pager own(m.path, PageFile::Mode::ReadOnly);
-          for (size_t i; (i = next++) < n;) check(own, i);
-        } catch (...) {
-          failed[w] = std::current_exception();
-        }
-      });
-    }
-    for (auto& t : walkers) t.join();
-    for (auto& f : failed)
-      if (f) std::rethrow_exception(f);
+    sideBySide(threads, [&](size_t) {
+      Pager own(m.path, PageFile::Mode::ReadOnly);
+      for (size_t i; (i = next++) < n;) check(own, i);
+    });
   }
   for (size_t i = 0; i < n; ++i)
     if (counts[i]) m.tags[i].count = counts[i];

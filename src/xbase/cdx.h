@@ -97,6 +97,10 @@ struct FixedKeys {
   void sort(unsigned threads = 1);
 };
 
+// The byte a key is padded with to its tag's key length: a blank for character keys, NUL for
+// the others.
+inline uint8_t keyFill(char keyType) { return keyType == 'C' ? ' ' : 0; }
+
 // Sortable key bytes of non-character expressions.
 std::string encodeNumericKey(double v);   // 8 bytes
 std::string encodeDateKey(Date d);        // 8 bytes (Julian day as numeric)

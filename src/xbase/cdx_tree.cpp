@@ -2,10 +2,10 @@
 
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 
 #include "xbase/check.h"
 #include "xbase/error.h"
+#include "xbase/threads.h"
 
 namespace vx::xbase::cdx {
 
@@ -796,6 +796,29 @@ bool Tree::erase(std::string_view key, uint32_t rec) {
 // ---------------------------------------------------------------------------------------------
 // Bulk load
 
+namespace {
+
+// Sorted keys held in memory, given in place.
+class ArraySource : public KeySource {
+ public:
+  ArraySource(size_t n, const char* const* keys, const uint32_t* recs) : n_(n), keys_(keys), recs_(recs) {}
+  void rewind() override { at_ = 0; }
+  bool next(const char*& key, uint32_t& rec) override {
+    if (at_ == n_) return false;
+    key = keys_[at_];
+    rec = recs_[at_++];
+    return true;
+  }
+  bool keysStay() const override { return true; }
+
+ private:
+  size_t n_, at_ = 0;
+  const char* const* keys_;
+  const uint32_t* recs_;
+};
+
+}  // namespace
+
 uint32_t Tree::build(Pager& pager, const TreeRef& ref, size_t n, const char* const* keys,
                      const uint32_t* recs) {
   ArraySource source(n, keys, recs);
@@ -806,7 +829,7 @@ uint32_t Tree::build(Pager& pager, const TreeRef& ref, KeySource& source, uint64
   BuildPlan plan = planBuild(ref, source);
   if (count) *count = plan.keys;
   placeBuild(pager, plan);
-  writeBuild(ref, source, plan, [&](uint32_t off, const Page& page) { pager.writePage(off, page); });
+  writeBuild(pager, ref, source, plan);
   return plan.root();
 }
 
@@ -836,15 +859,9 @@ BuildPlan Tree::planHeld(const TreeRef& ref, size_t n, const char* const* keys, 
                          unsigned threads) {
   std::vector<uint16_t> trail(n), inner(n);
   const size_t parts = std::max<size_t>(1, std::min<size_t>(threads, n / 16384));
-  {
-    std::vector<std::thread> others;
-    auto part = [&](size_t p) {
-      keyCosts(ref.keylen, ref.fill, keys, n * p / parts, n * (p + 1) / parts, trail.data(), inner.data());
-    };
-    for (size_t p = 1; p < parts; ++p) others.emplace_back(part, p);
-    part(0);
-    for (auto& t : others) t.join();
-  }
+  sideBySide(parts, [&](size_t p) {
+    keyCosts(ref.keylen, ref.fill, keys, n * p / parts, n * (p + 1) / parts, trail.data(), inner.data());
+  });
   // The greedy filling of LeafPacker::add over the costs.
   BuildPlan plan;
   plan.keys = n;
@@ -896,8 +913,7 @@ void Tree::placeBuild(Pager& pager, BuildPlan& plan) {
   }
 }
 
-void Tree::writeBuild(const TreeRef& ref, KeySource& source, const BuildPlan& plan,
-                      const std::function<void(uint32_t off, const Page& page)>& put) {
+void Tree::writeBuild(Pager& pager, const TreeRef& ref, KeySource& source, const BuildPlan& plan) {
   const size_t kl = static_cast<size_t>(ref.keylen);
   const char* key = nullptr;
   uint32_t rec = 0;
@@ -940,7 +956,7 @@ void Tree::writeBuild(const TreeRef& ref, KeySource& source, const BuildPlan& pl
       uint16_t attr = static_cast<uint16_t>(l == top ? kAttrRoot : 0);
       encodeInterior(page, attr, j ? offs[l][j - 1] : kNone, j + 1 < counts[l] ? offs[l][j + 1] : kNone,
                      ref.keylen, m, ptrs.data(), lv.recs.data(), lv.childs.data());
-      put(offs[l][j], page);
+      pager.writePage(offs[l][j], page);
       lv.keys.clear();
       lv.recs.clear();
       lv.childs.clear();
@@ -963,7 +979,7 @@ void Tree::writeBuild(const TreeRef& ref, KeySource& source, const BuildPlan& pl
     uint16_t attr = static_cast<uint16_t>(kAttrLeaf | (leaves == 1 ? kAttrRoot : 0));
     encodeLeaf(page, attr, leaf ? offs[0][leaf - 1] : kNone, leaf + 1 < leaves ? offs[0][leaf + 1] : kNone,
                ref.keylen, ref.fill, m, ks, leafRecs.data());
-    put(offs[0][leaf], page);
+    pager.writePage(offs[0][leaf], page);
     if (top > 0) pushUp(ks[m - 1], leafRecs[m - 1], offs[0][leaf]);
     ++leaf;
     leafKeys.clear();

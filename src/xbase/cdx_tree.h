@@ -49,29 +49,10 @@ class KeySource {
   virtual bool keysStay() const { return false; }
 };
 
-// Sorted keys held in memory, given in place.
-class ArraySource : public KeySource {
- public:
-  ArraySource(size_t n, const char* const* keys, const uint32_t* recs) : n_(n), keys_(keys), recs_(recs) {}
-  void rewind() override { at_ = 0; }
-  bool next(const char*& key, uint32_t& rec) override {
-    if (at_ == n_) return false;
-    key = keys_[at_];
-    rec = recs_[at_++];
-    return true;
-  }
-  bool keysStay() const override { return true; }
-
- private:
-  size_t n_, at_ = 0;
-  const char* const* keys_;
-  const uint32_t* recs_;
-};
-
-// A bulk load in three steps: planBuild() reads the keys once to find where the leaves end,
-// placeBuild() gives every node its page, writeBuild() reads the keys again and encodes the
-// nodes. Tree::build does the three in a row; a caller may place several trees first and
-// then encode them side by side, with the same bytes.
+// A bulk load in three steps: a plan of where the leaves end (the keys read once), a page for
+// every node (placeBuild), and the nodes encoded (the keys read again). Tree::build does the
+// three in a row; for keys held in memory a caller may plan (planHeld) and place several trees
+// first and then encode them side by side (encodeHeld), with the same bytes.
 struct BuildPlan {
   std::vector<uint16_t> sizes;  // keys in each leaf
   std::vector<size_t> firsts;   // the number of each leaf's first key
@@ -116,15 +97,11 @@ class Tree {
   // and two bytes a leaf.
   // `count` receives the number of keys.
   static uint32_t build(Pager& pager, const TreeRef& ref, KeySource& keys, uint64_t* count = nullptr);
-  // The steps of build(). writeBuild() touches no pager: `put` receives each encoded page (in
-  // the order build() writes them) and may be called from any thread.
-  static BuildPlan planBuild(const TreeRef& ref, KeySource& keys);
-  // The same plan for n keys held in memory, what each key costs found on up to `threads` threads.
+  // The plan of build() for n keys held in memory, what each key costs found on up to
+  // `threads` threads.
   static BuildPlan planHeld(const TreeRef& ref, size_t n, const char* const* keys, const uint32_t* recs,
                             unsigned threads);
   static void placeBuild(Pager& pager, BuildPlan& plan);  // the root first, then each level below
-  static void writeBuild(const TreeRef& ref, KeySource& keys, const BuildPlan& plan,
-                         const std::function<void(uint32_t off, const Page& page)>& put);
   // What writeBuild() gives for keys held in memory (those planBuild() read, in order), a
   // part at a time: the nodes [first, end) of one level (0: the leaves), each found from the
   // leaf sizes alone, so that parts can be encoded on several threads at once. The pages are
@@ -138,7 +115,9 @@ class Tree {
     NodeRef node;
     size_t idx = 0;
   };
+  static BuildPlan planBuild(const TreeRef& ref, KeySource& keys);
   static void finishPlan(const TreeRef& ref, BuildPlan& plan);  // leaf firsts, level counts
+  static void writeBuild(Pager& pager, const TreeRef& ref, KeySource& keys, const BuildPlan& plan);
   template <class Pred>
   std::optional<Cursor> findFirst(Pred pred);
   NodeRef child(const CachedNode& parent, size_t i, size_t depth);

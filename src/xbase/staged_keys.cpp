@@ -14,7 +14,7 @@ StagedKeys::StagedKeys(std::vector<std::optional<TagKeys>> keys, const std::vect
     out_[k].width = widths[k];
     if (!keys_[k]) continue;
     live.push_back(k);
-    fill_[k] = keys_[k]->def().keyType == 'C' ? ' ' : 0;
+    fill_[k] = keyFill(keys_[k]->def().keyType);
     // A memo is read through the table's file, which one thread at a time may use.
     if (!keys_[k]->readsOnlyRecord()) recordOnly = false;
   }

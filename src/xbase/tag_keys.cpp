@@ -1,7 +1,6 @@
 #include "xbase/tag_keys.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "xbase/cp1252.h"
 #include "xbase/file_case.h"
 #include "xbase/strings.h"
+#include "xbase/threads.h"
 
 namespace vx::xbase {
 
@@ -301,13 +301,7 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
                                  const KeySpill& spill) {
   const size_t tags = keys.size();
   const uint32_t n = table.recordCount();
-#ifdef _WIN32
-  // mingw's static runtime ends a thread that used the expression engine's thread_local pool
-  // with a fault; on Windows the keys are computed on the calling thread.
-  const unsigned cores = 1;
-#else
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-#endif
+  const unsigned cores = engineCores();
   std::vector<FixedKeys> out(tags);
   std::vector<uint8_t> fill(tags);
   bool threaded = cores > 1 && tags > 0;
@@ -315,7 +309,7 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
   for (size_t k = 0; k < tags; ++k) {
     const TagDef& def = keys[k]->def();
     out[k].width = static_cast<size_t>(std::clamp(def.keyLength, 0, kMaxKeyLength));
-    fill[k] = def.keyType == 'C' ? ' ' : 0;
+    fill[k] = keyFill(def.keyType);
     perRecord += out[k].width + KeySpill::kPerKey;
     // A memo is read through the table's file, which one thread at a time may use.
     if (!keys[k]->readsOnlyRecord()) threaded = false;
@@ -416,9 +410,8 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
   struct Batch {
     std::vector<Record> records;
     std::vector<FixedKeys> keys;
-    uint32_t count = 0;                // records
-    size_t left = 0;                   // tasks not yet done (under the lock)
-    std::atomic<size_t> computing{0};  // tasks still reading the records
+    uint32_t count = 0;  // records (they go back to `spare` before the keys are joined)
+    size_t left = 0;     // tasks not yet done (under the lock)
   };
   // Enough batches that every worker finds a task while the next batch is read.
   const size_t inFlight = 2 + (cores + tags - 1) / tags;
@@ -462,11 +455,12 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
         std::lock_guard<std::mutex> failed(lock);
         if (!failure) failure = std::current_exception();
       }
-      // The last task of a batch hands its records back for the next batch to be read into.
-      const bool lastReader = batch->computing.fetch_sub(1) == 1;
       hold.lock();
-      if (lastReader) spare.push_back(std::move(batch->records));
-      if (--batch->left == 0) batchDone.notify_one();
+      // The last task of a batch hands its records back for the next batch to be read into.
+      if (--batch->left == 0) {
+        spare.push_back(std::move(batch->records));
+        batchDone.notify_one();
+      }
     }
   };
   // Joins the completed batches at the front onto the tags (spilling runs as they fill).
@@ -516,9 +510,8 @@ std::vector<FixedKeys> freshKeys(const Table& table, const std::vector<const Tag
       for (uint32_t i = 0; i < count; ++i) table.read(first + i, batch->records[i]);
       batch->keys.resize(tags);
       for (size_t k = 0; k < tags; ++k) batch->keys[k].width = out[k].width;
-      batch->count = static_cast<uint32_t>(batch->records.size());
+      batch->count = count;
       batch->left = tags;
-      batch->computing = tags;
       std::unique_lock<std::mutex> hold(lock);
       joinDone(hold);
       batchDone.wait(hold, [&] { return pending.size() < inFlight || pending.front()->left == 0; });

@@ -40,6 +40,7 @@
 #include "xbase/staged_keys.h"
 #include "xbase/strings.h"
 #include "xbase/tag_keys.h"
+#include "xbase/threads.h"
 #include "xbase/workarea.h"
 
 namespace vx::xbase {
@@ -564,8 +565,7 @@ struct WorkArea::Index : TableListener {
 
   // Gathers the keys of the live tags, from expressions of its own (a sync() during the batch
   // leaves them standing), on worker threads beside the staging where there are cores to
-  // spare. On Windows (mingw) on the calling thread: its static runtime ends a thread that
-  // used the expression engine's thread_local pool with a fault.
+  // spare (engineCores()).
   std::unique_ptr<StagedKeys> newStaged() {
     std::vector<std::optional<TagKeys>> keys(tags.size());
     std::vector<size_t> widths(tags.size());
@@ -574,12 +574,8 @@ struct WorkArea::Index : TableListener {
       widths[i] = static_cast<size_t>(std::clamp(info.keyLength, 0, kMaxKeyLength));
       if (tags[i].live) keys[i].emplace(TagKeys::compile(info, table().fields(), wa.alias_));
     }
-#ifdef _WIN32
-    const unsigned threads = 0;
-#else
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = engineCores();
     const unsigned threads = cores > 1 ? std::min(cores - 1, 8u) : 0;
-#endif
     return std::make_unique<StagedKeys>(std::move(keys), widths, threads);
   }
 
